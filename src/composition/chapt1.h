@@ -1,0 +1,10 @@
+// The fuel (s = 1) and oxidizer (s = 2) composition menus.
+#pragma once
+
+#include "library/program.h"
+
+namespace vk {
+
+void chapt1(Program& p, int s);
+
+}  // namespace vk

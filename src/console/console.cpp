@@ -1,0 +1,69 @@
+#include "console/console.h"
+
+#include <istream>
+#include <ostream>
+
+namespace vk {
+
+Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
+  show(format(layout, args));
+}
+
+void Console::show(const std::vector<std::string>& records) {
+  for (const std::string& rec : records) {
+    char cc = rec.empty() ? ' ' : rec[0];
+    std::string_view text = rec.empty() ? std::string_view() : std::string_view(rec).substr(1);
+    switch (cc) {
+      case '+':
+        out_ << '\r';
+        break;
+      case '0':
+        if (line_open_) out_ << '\n';
+        out_ << '\n';
+        break;
+      case '1':
+        if (line_open_) out_ << '\n';
+        out_ << '\f';
+        break;
+      default:  // ' ' and any other character start a new line
+        if (line_open_) out_ << '\n';
+        break;
+    }
+    out_ << text;
+    line_open_ = true;
+  }
+}
+
+void Console::flush() { out_.flush(); }
+
+std::string Console::read_line() {
+  flush();
+  std::string line;
+  // A last line without its line end is still a line; only a read that finds
+  // nothing at all means the input has ended.
+  if (!std::getline(in_, line)) throw InputEnded();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::optional<std::int32_t> Console::read_int(int w) {
+  std::optional<std::int64_t> v = read_int_field(read_line(), w);
+  if (!v || *v > INT32_MAX || *v < INT32_MIN) return std::nullopt;
+  return static_cast<std::int32_t>(*v);
+}
+
+std::optional<float> Console::read_real(int w, int d) { return read_real_field(read_line(), w, d); }
+
+std::string Console::read_text(int w) { return read_text_field(read_line(), w); }
+
+void Console::pause() { (void)read_line(); }
+
+void Console::finish() {
+  if (line_open_) out_ << '\n';
+  line_open_ = false;
+  flush();
+}
+
+}  // namespace vk

@@ -1,0 +1,62 @@
+// The console: one object over an input and an output stream.
+//
+// Output goes through the layout notation (format.h): every record begins with
+// its control character, which the console interprets and does not show:
+//   ' ' new line, '0' one empty line first, '1' new page (form feed),
+//   '+' back to the start of the current line; any other character acts as ' '.
+// A line is ended only when the next one starts, so the cursor rests after a
+// prompt's text; finish() ends the last line at the stop. All output is flushed
+// before every read, so that whoever answers always sees the question.
+//
+// Input is one typed line per answer (a trailing CR is dropped). At end of
+// input every read throws InputEnded: the driver turns that into the orderly
+// stop, so no dialogue can ask again for ever.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/format.h"
+
+namespace vk {
+
+struct InputEnded : std::exception {
+  const char* what() const noexcept override { return "end of console input"; }
+};
+
+class Console {
+ public:
+  Console(std::istream& in, std::ostream& out);
+
+  // Format one output statement and show its records.
+  void print(std::string_view layout, std::initializer_list<FArg> args = {});
+  // Show records that are already formatted (first character = control character).
+  void show(const std::vector<std::string>& records);
+
+  // One whole line of input, without its line end. Throws InputEnded.
+  std::string read_line();
+  // Iw: the first w characters as an integer; nullopt on a read error.
+  std::optional<std::int32_t> read_int(int w);
+  // Fw.d: the first w characters as a real; nullopt on a read error.
+  std::optional<float> read_real(int w = 15, int d = 0);
+  // Aw: the first w characters, padded with blanks. Cannot fail but at end of input.
+  std::string read_text(int w);
+  // Console pause: read one line and ignore it.
+  void pause();
+  // End the line that is still open (at the stop).
+  void finish();
+
+ private:
+  void flush();
+  std::istream& in_;
+  std::ostream& out_;
+  bool line_open_ = false;
+};
+
+}  // namespace vk

@@ -1,0 +1,64 @@
+// The text layout notation.
+//
+// A layout is a list of items separated by blanks or commas:
+//   "text"   a literal (\" inside stands for a double quote)
+//   /        end the current record, start a new one
+//   nX       n blanks
+//   Iw       integer, right-aligned in w columns
+//   Fw.d     fixed point, d decimals
+//   Ew.d     exponent form 0.ddddE+xx
+//   kPEw.d   exponent form with k digits before the point (1PE12.4 -> 1.0133E+02);
+//            a scale factor kP stays in force for the rest of the list, 0P resets it
+//   Aw       text in w columns: a shorter one right-aligned, a longer one cut
+//   A        text in its own width
+//   kA4      a text of 4k characters held as k pieces of 4 (left-aligned, cut or padded to 4k)
+//   n( ... ) group repeated n times; values that outlast the list restart, on a
+//            new record, at the last top-level group (or at the start of the list)
+// A number that does not fit its field is shown as w asterisks. The digits shown
+// are those of the value's shortest decimal form, rounded half away from zero.
+//
+// The result is a list of records; each begins with the control character the
+// layout put there (the first character of its first literal), unchanged.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk {
+
+// One value for a layout: an integer, a (single-precision) real, or a text.
+struct FArg {
+  enum class Kind { Int, Real, Text };
+  Kind kind;
+  std::int64_t i = 0;
+  float f = 0;
+  std::string s;
+
+  FArg(int v) : kind(Kind::Int), i(v) {}  // NOLINT: values are listed inline
+  FArg(long v) : kind(Kind::Int), i(v) {}  // NOLINT
+  FArg(long long v) : kind(Kind::Int), i(v) {}  // NOLINT
+  FArg(float v) : kind(Kind::Real), f(v) {}  // NOLINT
+  FArg(double v) : kind(Kind::Real), f(static_cast<float>(v)) {}  // NOLINT: every stored real is a float
+  FArg(const char* v) : kind(Kind::Text), s(v) {}  // NOLINT
+  FArg(std::string_view v) : kind(Kind::Text), s(v) {}  // NOLINT
+  FArg(const std::string& v) : kind(Kind::Text), s(v) {}  // NOLINT
+  template <class T>
+    requires requires(const T& t) { t.view(); }
+  FArg(const T& t) : kind(Kind::Text), s(t.view()) {}  // NOLINT: fixed-length texts
+};
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args);
+std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args = {});
+
+// Input fields of one typed line. Blanks in numbers are ignored, an all-blank
+// field reads 0, a comma ends the field, a written point or exponent overrides
+// the implied decimals d. nullopt marks a read error.
+std::optional<std::int64_t> read_int_field(std::string_view line, int w);
+std::optional<float> read_real_field(std::string_view line, int w, int d);
+std::string read_text_field(std::string_view line, int w);
+
+}  // namespace vk

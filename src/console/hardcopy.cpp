@@ -1,0 +1,76 @@
+#include "console/hardcopy.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <system_error>
+
+namespace vk {
+
+namespace fs = std::filesystem;
+
+HardCopyFile::HardCopyFile(fs::path path) : path_(std::move(path)) {}
+
+bool HardCopyFile::writable() const {
+  std::error_code ec;
+  fs::file_status st = fs::status(path_, ec);
+  if (fs::exists(st)) {
+    return fs::is_regular_file(st) && ::access(path_.c_str(), W_OK) == 0;
+  }
+  fs::path dir = path_.parent_path();
+  if (dir.empty()) dir = ".";
+  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+static std::string record_text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+bool HardCopyFile::append(const std::vector<std::string>& lines) {
+  const std::string text = record_text(lines);
+  std::error_code ec;
+  if (records_ == 0) {
+    // The first record of the execution replaces the file: written beside it
+    // and renamed over it, so an earlier execution's file survives a failure.
+    fs::path tmp = path_;
+    tmp += ".new";
+    {
+      std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+      f << text;
+      f.flush();
+      if (!f) {
+        f.close();
+        fs::remove(tmp, ec);
+        return false;
+      }
+    }
+    fs::rename(tmp, path_, ec);
+    if (ec) {
+      fs::remove(tmp, ec);
+      return false;
+    }
+  } else {
+    bool ok;
+    {
+      std::ofstream f(path_, std::ios::binary | std::ios::app);
+      f << text;
+      f.flush();
+      ok = static_cast<bool>(f);
+    }
+    if (!ok) {
+      // Take back whatever part of the record reached the file.
+      fs::resize_file(path_, size_, ec);
+      return false;
+    }
+  }
+  size_ += text.size();
+  ++records_;
+  return true;
+}
+
+}  // namespace vk

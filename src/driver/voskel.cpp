@@ -1,0 +1,176 @@
+// The program driver: start-up, the run loop and the stop.
+#include "driver/voskel.h"
+
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "assigned/spceqv.h"
+#include "console/console.h"
+#include "console/hardcopy.h"
+#include "detonation/deton.h"
+#include "library/program.h"
+#include "library/voskl0.h"
+#include "menus/keybrd.h"
+#include "mixture/setup.h"
+#include "report/output.h"
+
+namespace vk {
+
+namespace {
+
+// The two credit texts of the banner: 30 and 46 characters.
+constexpr const char* kCredit1 = "Chemical equilibrium of flames";
+constexpr const char* kCredit2 = "VOSKEL founding engineers - release 2026-12-22";
+
+void banner(Console& con) {
+  con.print(R"L(/
+22X "        _________________     " /
+22X "       / _______________ \    " /
+22X "      / /               \ \   " /
+22X "     < <   V O S K E L   > >  " /
+22X "      \ \_______________/ /   " /
+22X "       \_________________/    " //
+22X A / 22X A //
+" Menu-driven, interactive calculation of the equilibrium product composition  " /
+" resulting from combustion of hydrocarbon fuels and air, for:                 " //)L",
+            {kCredit1, kCredit2});
+}
+
+void introduction(Console& con) {
+  con.print(R"L("         Assigned enthalpy and pressure \"HP\",              " /
+"         Assigned temperature and pressure \"TP\",           " /
+"         Assigned internal energy and density \"UV\",        " /
+"         Assigned temperature and density \"TV\", or         " /
+"         Chapman-Jouguet detonation \"CJ\".                  " //
+" Through menus, the default problem statement can be changed to correctly     " /
+" specify your problem.  VOSKEL then calculates, by minimization of Gibbs or   " /
+" Helmholtz function, the equilibrium temperature, pressure and composition.   " //
+" PRESS <RETURN> TO CONTINUE.")L");
+}
+
+void units_screen(Program& p) {
+  Console& con = p.con;
+  con.print(R"L(////// " A variety of units are available:" //
+" Temperature:" 3X " Pressure:" 8X " Air-fuel ratio:" /)L");
+  for (int k = 1; k <= 4; ++k) {
+    con.print("2X 3A4 4X 4A4 2X 7A4", {p.UNITS.TUNAM(k), p.UNITS.PUNAM(k), p.UNITS.RUNAM(k)});
+  }
+  con.print("36X 7A4 /", {p.UNITS.RUNAM(5)});
+}
+
+void adiabatic_note(Console& con) {
+  con.print(R"L(/
+" For adiabatic problem types (HP, UV, and CJ), the enthalpy or internal energy" /
+" is calculated automatically by VOSKEL from the specified initial pressure,   " /
+" temperature and reactant composition, using the resident thermochemical data " /
+" library contained in the VOSKEL.DAT data file.         " //
+" If you specify a fuel for which VOSKEL has no thermochemical data, you will  " /
+" be prompted for the fuel's elemental composition.  For adiabatic problems,   " /
+" you will also be prompted for either the enthalpy of formation or the        " /
+" lower heating value of the fuel. " //
+" PRESS <RETURN> TO CONTINUE.")L");
+}
+
+// One run: data menu, initial estimate, solution, report.
+void run(Program& p) {
+  keybrd(p);
+
+  p.INPUT.NSSAV = p.STATE.NS;
+  p.STATE.NS = p.INPUT.NSALL;
+  eratio(p);
+
+  // Initial estimate: the product species share 0.1 kmol/kg evenly.
+  p.STATE.NS = p.UCONV.NPROD;
+  const int NS = p.STATE.NS;
+  if (NS > 0) {
+    p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
+    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+  }
+  p.STATE.TMOLE = 0.1f;
+  p.PHYS.WMIX = 10.0f;
+
+  p.warnings.clear();
+  bool solved;
+  if (p.INPUT.IPROB == 5) {
+    solved = deton(p) != DetonResult::Failed;
+  } else {
+    if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
+    solved = spceqv(p) != SolveResult::Singular;
+    if (!solved) {
+      p.con.print(R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
+    }
+  }
+  if (solved) output(p);
+
+  p.STATE.NS = p.INPUT.NSSAV;
+}
+
+// The end-of-run dialogue; true when the user has confirmed the stop.
+bool stop_confirmed(Console& con) {
+  for (;;) {
+    con.print(R"L(" Do you want another run? (Y/N) ")L");
+    const std::string another = con.read_text(1);
+    if (another != "N" && another != "n") return false;
+    con.print(R"L(" STOP and lose this data: ARE YOU SURE? (Y/N)")L");
+    const std::string sure = con.read_text(1);
+    return sure == "Y" || sure == "y";
+  }
+}
+
+int fail(Console& con, const std::string& message) {
+  con.print("A", {" voskel: " + message});
+  con.finish();
+  return 1;
+}
+
+}  // namespace
+
+int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir) {
+  Console con(in, out);
+  HardCopyFile hardcopy(dir / "VOSKEL.OUT");
+  Program p(con, &hardcopy);
+
+  // The hard-copy file is only checked here; it is first written with the
+  // first record, so an execution that keeps nothing leaves it as it was.
+  if (!hardcopy.writable()) {
+    return fail(con, "cannot write the hard-copy file VOSKEL.OUT in this directory.");
+  }
+  std::ifstream lib(dir / "VOSKEL.DAT");
+  if (!lib) return fail(con, "cannot open the library file VOSKEL.DAT in this directory.");
+
+  banner(con);
+  introduction(con);
+  try {
+    voskl0(p, lib);
+  } catch (const LibraryError& e) {
+    return fail(con, "VOSKEL.DAT line " + std::to_string(e.line) + ": " + e.what());
+  }
+  lib.close();
+
+  try {
+    con.pause();
+    units_screen(p);
+    adiabatic_note(con);
+    con.pause();
+  } catch (const InputEnded&) {
+    return fail(con, "the input ended before the start-up screens were acknowledged.");
+  }
+  p.INPUT.NCOPY = 0;
+  p.UCONV.INIT = 0;
+
+  // Every read after start-up may find the input ended: that is an orderly
+  // stop, with every hard-copy record already on disk.
+  try {
+    do {
+      run(p);
+    } while (!stop_confirmed(con));
+  } catch (const InputEnded&) {
+  }
+
+  con.print(R"L(" Stop - Program terminated.")L");
+  con.finish();
+  return 0;
+}
+
+}  // namespace vk

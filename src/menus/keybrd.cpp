@@ -1,0 +1,5 @@
+#include "menus/keybrd.h"
+
+namespace vk {
+void keybrd(Program&) {}
+}  // namespace vk

@@ -1,0 +1,12 @@
+// The data menu.
+#pragma once
+
+#include "library/program.h"
+
+namespace vk {
+
+// Runs the data menu until the user chooses to run; the reactant mixture is
+// then set up. Writes the default problem on its first call (INIT 0).
+void keybrd(Program& p);
+
+}  // namespace vk

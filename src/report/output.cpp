@@ -1,0 +1,5 @@
+#include "report/output.h"
+
+namespace vk {
+void output(Program&) {}
+}  // namespace vk

@@ -1,0 +1,10 @@
+// The result report and the hard-copy dialogue.
+#pragma once
+
+#include "library/program.h"
+
+namespace vk {
+
+void output(Program& p);
+
+}  // namespace vk

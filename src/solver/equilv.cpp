@@ -1,0 +1,5 @@
+#include "solver/equilv.h"
+
+namespace vk {
+bool equilv(Program&) { return true; }
+}  // namespace vk

@@ -1,0 +1,5 @@
+#include "thermo/hcpgv.h"
+
+namespace vk {
+bool hcpgv(Program&) { return true; }
+}  // namespace vk
