@@ -1,5 +1,303 @@
+// The data menu: the status display, the option menu and the dialogues that
+// change the problem statement (temperatures, pressure, ratio, their units,
+// the problem type). Values are stored exactly as typed, in the unit current
+// when they are typed; conversion to kelvin, Pa and a fuel mass fraction
+// happens only in the reactant set-up when a run starts.
 #include "menus/keybrd.h"
 
+#include <string>
+#include <vector>
+
+#include "composition/chapt1.h"
+#include "library/voskl0.h"
+#include "mixture/setup.h"
+
 namespace vk {
-void keybrd(Program&) {}
+
+namespace {
+
+// Problem types (IPROB).
+constexpr int kHP = 1;
+constexpr int kTP = 2;
+constexpr int kUV = 3;
+constexpr int kTV = 4;
+constexpr int kCJ = 5;
+
+const Text<12>& temp_unit(const Program& p) { return p.UNITS.TUNAM(p.INPUT.ITUNIT); }
+const Text<16>& pres_unit(const Program& p) { return p.UNITS.PUNAM(p.UCONV.IPUNIT); }
+const Text<28>& ratio_unit(const Program& p) { return p.UNITS.RUNAM(p.UCONV.IRUNIT); }
+const Text<40>& type_text(const Program& p) { return p.PTYPE.PRBTXT(p.INPUT.IPROB); }
+
+// The status display: the problem type, then the temperatures and pressure
+// this problem type uses, each in its display unit.
+void status(Program& p) {
+  Console& con = p.con;
+  con.print(R"L("0" " *** CURRENT DATA STATUS ***" // " PROBLEM TYPE: " A40 /)L", {type_text(p)});
+  const auto& T = temp_unit(p);
+  const auto& P = pres_unit(p);
+  switch (p.INPUT.IPROB) {
+    case kHP:
+      con.print(R"L(" Fuel temperature =" F10.2 3A4 / " Air temperature =" F10.2 3A4)L",
+                {p.INPUT.TFU, T, p.INPUT.TAIR, T});
+      con.print(R"L(" Pressure  =" 1PE12.4 4A4)L", {p.INPUT.PRESIN, P});
+      break;
+    case kTP:
+      con.print(R"L(" Product gas temperature =" F10.2 3A4)L", {p.TPROD, T});
+      con.print(R"L(" Pressure  =" 1PE12.4 4A4)L", {p.INPUT.PRESIN, P});
+      break;
+    case kTV:
+      con.print(R"L(" Reactant temperature =" F10.2 3A4)L", {p.INPUT.TAIR, T});
+      con.print(R"L(" Product gas temperature =" F10.2 3A4)L", {p.TPROD, T});
+      con.print(R"L(" Reactant pressure  =" 1PE12.4 4A4)L", {p.INPUT.PRESIN, P});
+      break;
+    default:  // UV and CJ: one reactant temperature and the reactant pressure
+      con.print(R"L(" Reactant temperature =" F10.2 3A4)L", {p.INPUT.TAIR, T});
+      con.print(R"L(" Reactant pressure  =" 1PE12.4 4A4)L", {p.INPUT.PRESIN, P});
+      break;
+  }
+}
+
+void menu(Program& p) {
+  p.con.print(R"L(" A-F Ratio =" 1PE12.4 7A4 //
+" SELECT AN OPTION:" /
+"     0- Run with this data   " /
+" Change or review...  " /
+"     1- Fuels composition                 " /
+"     2- Air composition                   " /
+"     3- Fuel or reactants temperature   " /
+"     4- Air or reactants temperature   " /
+"     5- Product gas temperature      " /
+"     6- Temperature units   " /
+"     7- Pressure or pressure units   " /
+"     8- Air-fuel ratio or ratio units   " /
+"     9- Problem type        " //
+" Option number? (0-9) ")L",
+              {p.INPUT.RATIO, ratio_unit(p)});
+}
+
+// A temperature that this problem type does not take: the message, then one
+// acknowledgement line (shown again until it can be read).
+void refuse_reactant_temperature(Program& p) {
+  do {
+    p.con.print(R"L(/// " For " A40 / " problems, do not assign reactant temperatures. " // " ** PRESS RETURN TO CONTINUE.")L",
+                {type_text(p)});
+  } while (!p.con.read_int(1));
+}
+
+void refuse_product_temperature(Program& p) {
+  do {
+    p.con.print(R"L(/// " For " A40 / " problems, do not assign product gas temperature. " // "  PRESS <RETURN> TO CONTINUE.")L",
+                {type_text(p)});
+  } while (!p.con.read_int(1));
+}
+
+// Shows the prompt and reads one number until a line can be read (an empty
+// line reads 0.0).
+float ask_number(Program& p, std::string_view layout, const FArg& unit) {
+  for (;;) {
+    p.con.print(layout, {unit});
+    if (std::optional<float> v = p.con.read_real()) return *v;
+  }
+}
+
+// Options 3 and 4 for the problem types with one reactant temperature: it
+// serves as both the air and the fuel temperature.
+void reactant_temperature(Program& p) {
+  p.INPUT.TAIR = ask_number(p, R"L(/// " Enter temperature of reactants, deg" 3A4)L", temp_unit(p));
+  p.INPUT.TFU = p.INPUT.TAIR;
+}
+
+void option3(Program& p) {
+  switch (p.INPUT.IPROB) {
+    case kHP:
+      p.INPUT.TFU = ask_number(p, R"L(/// " Enter temperature of fuel mixture, deg" 3A4)L", temp_unit(p));
+      break;
+    case kTP:
+      refuse_reactant_temperature(p);
+      break;
+    default:
+      reactant_temperature(p);
+      break;
+  }
+}
+
+void option4(Program& p) {
+  switch (p.INPUT.IPROB) {
+    case kHP:
+      p.INPUT.TAIR = ask_number(p, R"L(/// " Enter temperature of air, deg-" 3A4)L", temp_unit(p));
+      break;
+    case kTP:
+      refuse_reactant_temperature(p);
+      break;
+    default:
+      reactant_temperature(p);
+      break;
+  }
+}
+
+void option5(Program& p) {
+  if (p.INPUT.IPROB == kTP || p.INPUT.IPROB == kTV) {
+    p.TPROD = ask_number(p, R"L(/// " Enter temperature of product gas, deg" 3A4)L", temp_unit(p));
+  } else {
+    refuse_product_temperature(p);
+  }
+}
+
+// Temperature units: the stored temperatures keep their numbers (relabelled).
+void option6(Program& p) {
+  for (;;) {
+    p.con.print(R"L(/// " Select an option:" /)L");
+    for (int k = 1; k <= 4; ++k) {
+      p.con.print(R"L(" " I2 "- Change units to" 3A4)L", {k, p.UNITS.TUNAM(k)});
+    }
+    p.con.print(R"L(" OPTION? (1-4) ")L");
+    std::optional<std::int32_t> choice = p.con.read_int(1);
+    if (choice && *choice >= 1 && *choice <= 4) {
+      p.INPUT.ITUNIT = *choice;
+      return;
+    }
+  }
+}
+
+// The unit menus of pressure and ratio: option 1 keeps the unit, options
+// NOPT(1..n) select units 1..n. Returns the chosen unit, or 0 to keep it.
+int unit_menu(Program& p, std::string_view same_line, std::string_view unit_layout, int n,
+              std::string_view ask_line, auto unit_text) {
+  for (;;) {
+    p.con.print(same_line);
+    for (int k = 1; k <= n; ++k) {
+      p.con.print(unit_layout, {p.UCONV.NOPT(k), unit_text(k)});
+    }
+    p.con.print(ask_line);
+    std::optional<std::int32_t> choice = p.con.read_int(1);
+    if (choice && *choice >= 1 && *choice <= n + 1) return *choice == 1 ? 0 : *choice - 1;
+  }
+}
+
+void option7(Program& p) {
+  const int unit = unit_menu(p, R"L(/// " Select an option:" // "  1- Same units, new pressure")L",
+                             R"L(" " I2 "- Change units to" 4A4)L", 4, R"L(" OPTION? (1-5) ")L",
+                             [&p](int k) { return p.UNITS.PUNAM(k); });
+  if (unit != 0) p.UCONV.IPUNIT = unit;
+  p.INPUT.PRESIN = ask_number(p, R"L(" Enter pressure, in" 4A4)L", pres_unit(p));
+}
+
+void option8(Program& p) {
+  const int unit = unit_menu(p, R"L(/// " Select an option:" // "  1- Same units, new ratio")L",
+                             R"L(" " I2 "- Change units to" 7A4)L", 5, R"L(" OPTION? (1-6) ")L",
+                             [&p](int k) { return p.UNITS.RUNAM(k); });
+  if (unit != 0) p.UCONV.IRUNIT = unit;
+  p.INPUT.RATIO = ask_number(p, R"L(" Enter" 7A4)L", ratio_unit(p));
+}
+
+// Problem type: besides IPROB it sets the switches the solution keys on
+// (temperature assigned, density assigned) and the property mode (4: internal
+// energies and Helmholtz functions at assigned density, 2: enthalpies and Gibbs
+// functions). Types with one reactant temperature give the fuel the air's.
+void option9(Program& p) {
+  for (;;) {
+    const auto& txt = p.PTYPE.PRBTXT;
+    p.con.print(R"L(/// " Select an option:" / " 0- No more changes here" /
+" 1- Change to " A40 / " 2- Change to " A40 / " 3- Change to " A40 /
+" 4- Change to " A40 / " 5- Change to " A40 // " Option number? (0-5) ")L",
+                {txt(1), txt(2), txt(3), txt(4), txt(5)});
+    std::optional<std::int32_t> choice = p.con.read_int(1);
+    if (!choice) continue;
+    if (*choice == 0) return;
+    if (*choice < 1 || *choice > 5) continue;
+
+    p.INPUT.IPROB = *choice;
+    p.STATE.VFIX = false;
+    p.PHYS.TFIX = false;
+    p.COUNTS.MODE = 2;
+    switch (*choice) {
+      case kTP:
+        p.PHYS.TFIX = true;
+        break;
+      case kUV:
+        p.STATE.VFIX = true;
+        p.INPUT.TFU = p.INPUT.TAIR;
+        p.COUNTS.MODE = 4;
+        break;
+      case kTV:
+        p.STATE.VFIX = true;
+        p.PHYS.TFIX = true;
+        p.INPUT.TFU = p.INPUT.TAIR;
+        p.COUNTS.MODE = 4;
+        break;
+      case kCJ:
+        p.INPUT.TFU = p.INPUT.TAIR;
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+}
+
+// Option 0: a problem the set-up cannot run is not started; the user is told
+// what to change and comes back to the status display. True when the
+// reactant mixture has been set up.
+bool run_requested(Program& p) {
+  const std::vector<std::string> problems = setup_problems(p);
+  if (problems.empty()) {
+    reactant_setup(p);
+    return true;
+  }
+  std::vector<std::string> records = {"", "", ""};
+  records.insert(records.end(), problems.begin(), problems.end());
+  records.push_back(" PRESS <RETURN> TO CONTINUE.");
+  p.con.show(records);
+  p.con.pause();
+  return false;
+}
+
+}  // namespace
+
+void keybrd(Program& p) {
+  if (p.UCONV.INIT == 0) {
+    default_problem(p);
+    p.UCONV.INIT = 1;
+  }
+  p.con.print("/////");
+  for (;;) {
+    status(p);
+    menu(p);
+    std::optional<std::int32_t> option = p.con.read_int(1);
+    if (!option) continue;
+    switch (*option) {
+      case 0:
+        if (run_requested(p)) return;
+        break;
+      case 1:
+      case 2:
+        chapt1(p, *option);
+        break;
+      case 3:
+        option3(p);
+        break;
+      case 4:
+        option4(p);
+        break;
+      case 5:
+        option5(p);
+        break;
+      case 6:
+        option6(p);
+        break;
+      case 7:
+        option7(p);
+        break;
+      case 8:
+        option8(p);
+        break;
+      case 9:
+        option9(p);
+        break;
+      default:  // a sign read as a number: nothing to do
+        break;
+    }
+  }
+}
+
 }  // namespace vk
