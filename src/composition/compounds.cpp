@@ -1,0 +1,142 @@
+// The user-supplied compound dialogue and the compound list.
+#include "composition/compounds.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vk {
+
+namespace {
+
+bool is_yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
+
+// Atoms of element j in slot i; an element the library lacks (index 0) counts 0.
+float atoms(const Program& p, int j, int i) { return j >= 1 ? p.ELCOMP.AEL(j, i) : 0.0f; }
+
+int ask_kind(Program& p) {
+  for (;;) {
+    p.con.print(R"L(" " / " You may specify either:" / " 1- Standard-state enthalpy of formation" /
+" 2- Lower heating value" / " " / " Which value? (1/2) ")L");
+    std::optional<int> kind = p.con.read_int(1);
+    if (kind && (*kind == 1 || *kind == 2)) return *kind;
+  }
+}
+
+int ask_units(Program& p) {
+  for (;;) {
+    p.con.print(R"L(" Select units:" / " " / " 1- kJ/kmol" / " 2- kJ/kg" / " 3- BTU/lb" /
+" 4- cal/g" / " 5- cal/gmol" / " " / " Which units? (1-5) ")L");
+    std::optional<int> units = p.con.read_int(1);
+    if (units && *units >= 1 && *units <= 5) return *units;
+  }
+}
+
+}  // namespace
+
+float heat_to_j_per_kmol(float q, int units, float wmol) {
+  switch (units) {
+    case 2:
+      return wmol * q * 1000.0f;
+    case 3:
+      return wmol * q / 0.00043005816f;
+    case 4:
+      return wmol * q * 4186.7f;
+    case 5:
+      return 4186.7f * q;
+    default:
+      return 1000.0f * q;
+  }
+}
+
+float hf_from_lhv(const Program& p, int i, float q) {
+  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * -241827008.0f;
+  hf = hf + atoms(p, p.COUNTS.IEC, i) * -393521984.0f;
+  hf = hf + atoms(p, p.ELINDX.IEN, i) * 33723000.0f;
+  hf = hf + atoms(p, p.ELINDX.IES, i) * -300363008.0f;
+  hf = hf + q;
+  return hf;
+}
+
+bool define_compound(Program& p, const Text<12>& name, int k) {
+  p.con.print(R"L(" " / " " / " ")L");
+  p.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L",
+              {name});
+  p.con.print(R"L(" ")L");
+  if (p.PHYS.TFIX) {
+    p.con.print(
+        R"L(" If you wish to use this compound, you will have to specify the elemental     " /
+" composition of the fuel. Do you have this information?  (Y/N)                ")L");
+  } else {
+    p.con.print(
+        R"L(" If you wish to use this compound, you will have to specify the elemental     " /
+" composition of the fuel, and either the lower heating value or the enthalpy  " /
+" of formation of the fuel. Do you have this information?  (Y/N)               ")L");
+  }
+  p.con.print(R"L(" ")L");
+  if (!is_yes(p.con.read_text(1))) {
+    p.INPUT.ISPEC(1, k) = 0;
+    return false;
+  }
+
+  p.INPUT.NSALL += 1;
+  if (p.INPUT.NSALL > MAXSP) {
+    p.con.print(R"L(" SORRY, no more memory for user-supplied compounds.")L");
+    p.INPUT.NSALL -= 1;
+    p.INPUT.ISPEC(1, k) = 0;
+    return false;
+  }
+  const int i = p.INPUT.NSALL;
+  p.SPNAME.SNAM(i) = name;
+  p.INPUT.ISPEC(1, k) = i;
+  p.INPUT.NCOMP(1) = k;
+
+  // Elemental formula, one element at a time, in the library's element order.
+  p.con.print(R"L(" " / "  Specify chemical composition: " /
+"         (Example: C3H8 has 3 g-atoms C per g-mol C3H8)" / " " / " ")L");
+  for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+    for (;;) {
+      p.con.print(R"L(" Enter g-atoms " A1 " per g-mol " 3A4 " :")L", {p.SPNAME.ELNAM(j), name});
+      if (std::optional<float> a = p.con.read_real()) {
+        p.ELCOMP.AEL(j, i) = *a;
+        break;
+      }
+    }
+  }
+  float wmol = 0.0f;
+  for (int j = 1; j <= p.COUNTS.NEL; ++j) wmol = wmol + p.ELCOMP.AEL(j, i) * p.ELCOMP.ELDAT(1, j);
+  p.THDATA.WMOL(i) = wmol;
+
+  // Heat value: with an assigned temperature the product enthalpy is not
+  // sought, so the compound keeps the default 100000 kJ/kmol.
+  float q = 100000.0f;
+  int units = 1;
+  int kind = 1;
+  if (!p.PHYS.TFIX) {
+    kind = ask_kind(p);
+    units = ask_units(p);
+    for (;;) {
+      p.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
+      if (std::optional<float> v = p.con.read_real()) {
+        q = *v;
+        break;
+      }
+    }
+  }
+  q = heat_to_j_per_kmol(q, units, p.THDATA.WMOL(i));
+  const float hf = kind == 2 ? hf_from_lhv(p, i, q) : q;
+  p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * 298.0f);
+  return true;
+}
+
+void list_compounds(Program& p) {
+  p.con.print(R"L(" " / " *Compounds available in THERMO library*")L");
+  std::vector<FArg> names;
+  names.reserve(static_cast<std::size_t>(p.INPUT.NSALL));
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) names.emplace_back(p.SPNAME.SNAM(i));
+  p.con.show(format(R"L(4(" " 3A4 3X))L", std::span<const FArg>(names)));
+  p.con.print(R"L(" " / " Press <RETURN> to continue.")L");
+  (void)p.con.read_text(1);
+}
+
+}  // namespace vk
