@@ -1,0 +1,266 @@
+// The program driver seen from the console: start-up screens, the end-of-run
+// dialogue, the hard-copy file's fate, and the fatal start-up conditions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/session.h"
+
+namespace {
+
+using vkt::count_lines;
+using vkt::find_line;
+using vkt::kStartup;
+using vkt::run_session;
+using vkt::ScratchDir;
+using vkt::SessionResult;
+
+// Input lines that state nothing and run the default problem once: option 0
+// at the data menu, RETURN at the report's pause, no hard copy.
+const std::vector<std::string> kRunNoCopy = {"0", "", "N"};
+const std::vector<std::string> kRunCopy = {"0", "", "Y"};
+
+std::vector<std::string> script(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+int data_menus(const SessionResult& r) {
+  int n = 0;
+  for (const std::string& l : r.lines()) n += l.find("*** CURRENT DATA STATUS ***") != std::string::npos;
+  return n;
+}
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string s;
+  for (std::string_view p : parts) s.append(p);
+  return s;
+}
+
+const std::string kAnother = "Do you want another run? (Y/N) ";
+const std::string kSure = "STOP and lose this data: ARE YOU SURE? (Y/N)";
+const std::string kStop = "Stop - Program terminated.";
+
+TEST(StartUp, ScreensCharacterForCharacter) {
+  ScratchDir dir;
+  dir.copy_library();
+  SessionResult r = run_session(dir, kStartup);  // the input ends at the data menu
+  ASSERT_EQ(r.status, 0);
+  const std::string pad(21, ' ');  // 22X: the first blank is the control character
+  const std::vector<std::string> expected = {
+      "",
+      cat({pad, "        _________________     "}),
+      cat({pad, "       / _______________ \\    "}),
+      cat({pad, "      / /               \\ \\   "}),
+      cat({pad, "     < <   V O S K E L   > >  "}),
+      cat({pad, "      \\ \\_______________/ /   "}),
+      cat({pad, "       \\_________________/    "}),
+      "",
+      cat({pad, "Chemical equilibrium of flames"}),
+      cat({pad, "VOSKEL founding engineers - release 2026-12-22"}),
+      "",
+      "Menu-driven, interactive calculation of the equilibrium product composition  ",
+      "resulting from combustion of hydrocarbon fuels and air, for:                 ",
+      "",
+      "",
+      "        Assigned enthalpy and pressure \"HP\",              ",
+      "        Assigned temperature and pressure \"TP\",           ",
+      "        Assigned internal energy and density \"UV\",        ",
+      "        Assigned temperature and density \"TV\", or         ",
+      "        Chapman-Jouguet detonation \"CJ\".                  ",
+      "",
+      "Through menus, the default problem statement can be changed to correctly     ",
+      "specify your problem.  VOSKEL then calculates, by minimization of Gibbs or   ",
+      "Helmholtz function, the equilibrium temperature, pressure and composition.   ",
+      "",
+      "PRESS <RETURN> TO CONTINUE.",
+      "", "", "", "", "", "",
+      "A variety of units are available:",
+      "",
+      cat({"Temperature:", "   ", " Pressure:", "        ", " Air-fuel ratio:"}),
+      "",
+      // 2X 3A4 4X 4A4 2X 7A4 of the k-th temperature, pressure and ratio unit texts
+      cat({" ", " Kelvin     ", "    ", " kPa (kN/sq m)  ", "  ", " kg air/kg fuel             "}),
+      cat({" ", " Celsius    ", "    ", " lbf/sq in      ", "  ", " kg fuel/kg air             "}),
+      cat({" ", " Fahrenheit ", "    ", " atmospheres    ", "  ", " mols air/mol fuel          "}),
+      cat({" ", " Rankine    ", "    ", " bar            ", "  ", " mols fuel/mol air          "}),
+      cat({std::string(35, ' '), " fuel/air equivalence ratio "}),
+      "",
+      "",
+      "For adiabatic problem types (HP, UV, and CJ), the enthalpy or internal energy",
+      "is calculated automatically by VOSKEL from the specified initial pressure,   ",
+      "temperature and reactant composition, using the resident thermochemical data ",
+      "library contained in the VOSKEL.DAT data file.         ",
+      "",
+      "If you specify a fuel for which VOSKEL has no thermochemical data, you will  ",
+      "be prompted for the fuel's elemental composition.  For adiabatic problems,   ",
+      "you will also be prompted for either the enthalpy of formation or the        ",
+      "lower heating value of the fuel. ",
+      "",
+      "PRESS <RETURN> TO CONTINUE.",
+  };
+  std::vector<std::string> lines = r.lines();
+  ASSERT_GE(lines.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  }
+  // The prompt's line stays open until the next output: the first pause's
+  // answer is typed on the "PRESS <RETURN>" line.
+  EXPECT_NE(r.out.find("PRESS <RETURN> TO CONTINUE.\n\n\n"), std::string::npos);
+  EXPECT_EQ(lines.back(), kStop);
+}
+
+TEST(StartUp, CreditTextsHaveTheirWidths) {
+  EXPECT_EQ(std::string("Chemical equilibrium of flames").size(), 30u);
+  EXPECT_EQ(std::string("VOSKEL founding engineers - release 2026-12-22").size(), 46u);
+}
+
+// Each row of the end-of-run table: the answers after one run, and how many
+// data menus the execution shows before it stops.
+struct EndOfRunCase {
+  const char* name;
+  std::vector<std::string> answers;
+  int menus;          // data menus shown
+  int another_asked;  // times "Do you want another run?" is asked
+  int sure_asked;     // times the stop confirmation is asked
+};
+
+class EndOfRun : public ::testing::TestWithParam<EndOfRunCase> {};
+
+TEST_P(EndOfRun, FollowsTheTable) {
+  const EndOfRunCase& c = GetParam();
+  ScratchDir dir;
+  dir.copy_library();
+  std::vector<std::string> input = script({kStartup, kRunNoCopy, c.answers});
+  SessionResult r = run_session(dir, input);
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> lines = r.lines();
+  EXPECT_EQ(data_menus(r), c.menus);
+  EXPECT_EQ(count_lines(lines, kAnother), c.another_asked);
+  EXPECT_EQ(count_lines(lines, kSure), c.sure_asked);
+  EXPECT_EQ(lines.back(), kStop);
+  EXPECT_EQ(count_lines(lines, kStop), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndOfRun,
+    ::testing::Values(
+        EndOfRunCase{"N_then_Y_stops", {"N", "Y"}, 1, 1, 1},
+        EndOfRunCase{"n_then_y_stops", {"n", "y"}, 1, 1, 1},
+        EndOfRunCase{"Y_runs_again", {"Y", "0", "", "N", "N", "Y"}, 2, 2, 1},
+        EndOfRunCase{"y_runs_again", {"y", "0", "", "N", "N", "Y"}, 2, 2, 1},
+        EndOfRunCase{"empty_line_runs_again", {"", "0", "", "N", "N", "Y"}, 2, 2, 1},
+        EndOfRunCase{"blank_then_N_runs_again", {" N", "0", "", "N", "N", "Y"}, 2, 2, 1},
+        // At the confirmation anything but Y goes to the next run, not back to
+        // the first question.
+        EndOfRunCase{"N_then_empty_runs_again", {"N", "", "0", "", "N", "N", "Y"}, 2, 2, 2},
+        EndOfRunCase{"N_then_N_runs_again", {"N", "N", "0", "", "N", "N", "Y"}, 2, 2, 2},
+        EndOfRunCase{"N_then_blank_Y_runs_again", {"N", " Y", "0", "", "N", "N", "Y"}, 2, 2, 2},
+        // The input ends at either question: the orderly stop.
+        EndOfRunCase{"input_ends_at_first_question", {}, 1, 1, 0},
+        EndOfRunCase{"input_ends_at_confirmation", {"N"}, 1, 1, 1}),
+    [](const ::testing::TestParamInfo<EndOfRunCase>& info) { return std::string(info.param.name); });
+
+std::filesystem::file_time_type mtime(const ScratchDir& dir, const std::string& name) {
+  return std::filesystem::last_write_time(dir / name);
+}
+
+TEST(HardCopyFile, NoRecordLeavesNoFileBehind) {
+  ScratchDir dir;
+  dir.copy_library();
+  SessionResult r = run_session(dir, script({kStartup, kRunNoCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(dir.exists("VOSKEL.OUT"));
+}
+
+TEST(HardCopyFile, NoRecordLeavesAnOldFileUntouched) {
+  ScratchDir dir;
+  dir.copy_library();
+  const std::string old = "results of an earlier execution\r\n";
+  dir.write("VOSKEL.OUT", old);
+  const auto before = std::filesystem::last_write_time(dir / "VOSKEL.OUT") - std::chrono::hours(1);
+  std::filesystem::last_write_time(dir / "VOSKEL.OUT", before);
+  SessionResult r = run_session(dir, script({kStartup, kRunNoCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), old);
+  EXPECT_EQ(mtime(dir, "VOSKEL.OUT"), before);
+}
+
+TEST(HardCopyFile, FirstRecordReplacesAnOldFileAndLaterOnesFollow) {
+  ScratchDir dir;
+  dir.copy_library();
+  dir.write("VOSKEL.OUT", "results of an earlier execution\r\n");
+  SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"Y"}, kRunCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  const std::string file = dir.read("VOSKEL.OUT");
+  EXPECT_EQ(file.find("earlier execution"), std::string::npos);
+  ASSERT_EQ(file.rfind("0\r\n\r\n\r\n\r\n\r\n\r\n", 0), 0u) << "a record starts with 0 and five empty lines";
+  // Two records, each opened by the line "0".
+  int records = 0;
+  for (std::size_t at = 0; (at = file.find("\r\n0\r\n", at)) != std::string::npos; ++at) ++records;
+  EXPECT_EQ(records + 1, 2);
+}
+
+TEST(HardCopyFile, InputEndingAfterARecordKeepsIt) {
+  ScratchDir dir;
+  dir.copy_library();
+  SessionResult r = run_session(dir, script({kStartup, kRunCopy}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.lines().back(), kStop);
+  EXPECT_EQ(dir.read("VOSKEL.OUT").rfind("0\r\n", 0), 0u);
+}
+
+TEST(FatalStartUp, MissingLibraryEndsBeforeTheBanner) {
+  ScratchDir dir;
+  dir.write("VOSKEL.OUT", "kept\r\n");
+  SessionResult r = run_session(dir, kStartup);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos);
+  std::vector<std::string> lines = r.lines();
+  ASSERT_EQ(lines.size(), 1u) << r.out;
+  EXPECT_NE(lines[0].find("VOSKEL.DAT"), std::string::npos);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept\r\n");
+}
+
+TEST(FatalStartUp, MissingLibraryCreatesNoHardCopyFile) {
+  ScratchDir dir;
+  SessionResult r = run_session(dir, kStartup);
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(dir.exists("VOSKEL.OUT"));
+}
+
+TEST(FatalStartUp, UnwritableHardCopyFileEndsAtOnce) {
+  ScratchDir dir;
+  dir.copy_library();
+  std::filesystem::create_directory(dir / "VOSKEL.OUT");  // a folder where the file should be
+  SessionResult r = run_session(dir, kStartup);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos);
+  EXPECT_NE(r.out.find("VOSKEL.OUT"), std::string::npos);
+}
+
+TEST(FatalStartUp, InputEndingAtEitherPauseIsAnError) {
+  for (std::size_t answered : {0u, 1u}) {
+    ScratchDir dir;
+    dir.copy_library();
+    SessionResult r = run_session(dir, std::vector<std::string>(answered, ""));
+    EXPECT_NE(r.status, 0) << answered << " pauses answered";
+    EXPECT_EQ(data_menus(r), 0);
+    EXPECT_NE(r.lines().back().find("input ended"), std::string::npos) << r.lines().back();
+    EXPECT_FALSE(dir.exists("VOSKEL.OUT"));
+  }
+}
+
+TEST(Console, InputWithCarriageReturnsIsReadLikePlainLines) {
+  ScratchDir dir;
+  dir.copy_library();
+  SessionResult r = vkt::run_session_text(dir, "\r\n\r\n0\r\n\r\nN\r\nN\r\nY\r\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(data_menus(r), 1);
+  EXPECT_EQ(count_lines(r.lines(), kSure), 1);
+}
+
+}  // namespace
