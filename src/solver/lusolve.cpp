@@ -1,6 +1,106 @@
+// Crout LU decomposition with implicit partial pivoting, and the forward and
+// backward substitution that goes with it.
+//
+// Each row is scaled by its largest magnitude only for the choice of the pivot;
+// the stored factors are those of the unscaled, row-permuted matrix. Of several
+// rows with the same scaled magnitude the last one is taken. An exact zero pivot
+// is replaced by a tiny number so that the factorization always completes.
 #include "solver/lusolve.h"
 
+#include <cmath>
+
 namespace vk {
-bool lufac(double*, int, int, int*, Console&) { return true; }
-void lusub(const double*, int, int, const int*, double*) {}
+
+namespace {
+
+constexpr int kMaxOrder = 100;    // capacity of the row scale factors
+constexpr double kTinyPivot = 1.0E-20;
+
+}  // namespace
+
+bool lufac(double* a, int n, int np, int* ipvt, Console& con) {
+  // Entry (i, j) of the column-major matrix, 1-based.
+  auto A = [a, np](int i, int j) -> double& { return a[(j - 1) * np + (i - 1)]; };
+  double vv[kMaxOrder + 1];  // 1/(largest magnitude) of each row
+
+  for (int i = 1; i <= n; ++i) {
+    double big = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const double t = std::fabs(A(i, j));
+      if (t > big) big = t;
+    }
+    if (big == 0.0) {
+      // A row of zeros has no scale: the system has no unique solution.
+      con.print(R"L(" Singular matrix.")L");
+      con.pause();
+      return false;
+    }
+    vv[i] = 1.0 / big;
+  }
+
+  for (int j = 1; j <= n; ++j) {
+    // Upper factor above the diagonal.
+    for (int i = 1; i <= j - 1; ++i) {
+      double s = A(i, j);
+      for (int k = 1; k <= i - 1; ++k) s = s - A(i, k) * A(k, j);
+      A(i, j) = s;
+    }
+    // Diagonal and below; choose the pivot by scaled magnitude (last row wins a tie).
+    double best = 0.0;
+    int p = j;
+    for (int i = j; i <= n; ++i) {
+      double s = A(i, j);
+      for (int k = 1; k <= j - 1; ++k) s = s - A(i, k) * A(k, j);
+      A(i, j) = s;
+      const double d = vv[i] * std::fabs(s);
+      if (d >= best) {
+        best = d;
+        p = i;
+      }
+    }
+    if (p != j) {
+      for (int k = 1; k <= n; ++k) {
+        const double t = A(p, k);
+        A(p, k) = A(j, k);
+        A(j, k) = t;
+      }
+      vv[p] = vv[j];
+    }
+    ipvt[j - 1] = p;
+    if (j < n) {
+      if (A(j, j) == 0.0) A(j, j) = kTinyPivot;
+      const double r = 1.0 / A(j, j);
+      for (int i = j + 1; i <= n; ++i) A(i, j) = A(i, j) * r;
+    }
+  }
+  if (A(n, n) == 0.0) A(n, n) = kTinyPivot;
+  return true;
+}
+
+void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
+  auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
+  auto B = [b](int i) -> double& { return b[i - 1]; };
+
+  // Forward pass with the row interchanges; products are skipped until the
+  // first non-zero right-hand side value, since every earlier one is zero.
+  int first = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int p = ipvt[i - 1];
+    double s = B(p);
+    B(p) = B(i);
+    if (first != 0) {
+      for (int j = first; j <= i - 1; ++j) s = s - A(i, j) * B(j);
+    } else if (s != 0.0) {
+      first = i;
+    }
+    B(i) = s;
+  }
+  // Backward pass.
+  for (int i = n; i >= 1; --i) {
+    double s = B(i);
+    for (int j = i + 1; j <= n; ++j) s = s - A(i, j) * B(j);
+    B(i) = s / A(i, i);
+  }
+}
+
 }  // namespace vk
