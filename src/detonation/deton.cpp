@@ -1,5 +1,91 @@
+// The Chapman-Jouguet detonation.
+//
+// A fixed-point iteration on the product temperature around the assigned
+// enthalpy and pressure solve. Each pass takes the density ratio mu = rho2/rho1
+// across the wave from the Chapman-Jouguet relations of a gas with a fixed
+// ratio of specific heats GAM2 (the larger root of
+// GAM2 mu^2 - (GAM2 + 1) mu + q1/(R2 T2) = 0, which joins the ideal-gas law,
+// the Rayleigh line and the sonic condition D = mu a2), sets the pressure and
+// the enthalpy (energy balance h2 = h1 + (D^2 - a2^2)/2) that the wave
+// requires, and lets the equilibrium solve find the temperature belonging to
+// them. The loop ends when a solve returns the temperature it started from,
+// compared as stored in single precision.
 #include "detonation/deton.h"
 
+#include <cmath>
+
+#include "assigned/spceqv.h"
+
 namespace vk {
-DetonResult deton(Program&) { return DetonResult::Converged; }
+
+namespace {
+
+constexpr int kMaxPasses = 100;
+
+DetonResult no_state(Program& p, const char* why) {
+  p.con.print(R"L(/ " No Chapman-Jouguet state was found for these reactants" A)L", {why});
+  return DetonResult::Failed;
+}
+
+}  // namespace
+
+DetonResult deton(Program& p) {
+  State& S = p.STATE;
+  Phys& PH = p.PHYS;
+  Input& IN = p.INPUT;
+  const float RGAS = PH.RGAS;
+
+  // Reactant state: enthalpy, density, temperature, gas constant per kg.
+  const float h1 = S.HSUB0;
+  const float rho1 = S.RHO;
+  const float T1 = S.TK;
+  const float P1 = S.PA;
+  const float R1 = S.PA / (rho1 * T1);
+  const float q1 = R1 * T1;
+  const float nr = R1 / RGAS;
+  IN.GAM1 = PH.CPSUM / (PH.CPSUM - nr);
+
+  // First trial state: a wave moving at the reactants' sound speed.
+  S.HSUB0 = h1 + 0.5f * IN.GAM1 * R1 * T1;
+  IN.GAM2 = 1.2f;
+  S.PA = (IN.GAM1 * rho1 * R1 * T1 + P1) / (IN.GAM2 + 1.0f);
+  S.TK = 3800.0f;
+  if (spceqv(p) == SolveResult::Singular) return no_state(p, ": the equilibrium system is singular.");
+
+  // The products' frozen cp/cv is taken from this first solve and kept.
+  IN.GAM2 = PH.CPSUM / (PH.CPSUM - S.TMOLE);
+  float R2 = RGAS * S.TMOLE;
+  float mu = 1.0f + 0.5f / IN.GAM2;
+  float T2 = q1 / (R2 * mu * (1.0f + (1.0f - mu) * IN.GAM2));
+  S.TK = T2;
+
+  bool converged = false;
+  for (int pass = 1; pass <= kMaxPasses && !converged; ++pass) {
+    const float c = 0.5f * (IN.GAM2 + 1.0f) / IN.GAM2;
+    const float disc = c * c - q1 / (IN.GAM2 * R2 * T2);
+    if (!(disc >= 0.0f) || !std::isfinite(disc)) {
+      return no_state(p, ": the Rayleigh line does not meet the Hugoniot.");
+    }
+    mu = c + std::sqrt(disc);
+    S.PA = mu * rho1 * R2 * T2;
+    S.HSUB0 = h1 + 0.5f * (mu * mu - 1.0f) * IN.GAM2 * R2 * T2;
+    if (spceqv(p) == SolveResult::Singular) return no_state(p, ": the equilibrium system is singular.");
+    const float Tnew = S.TK;
+    R2 = RGAS * S.TMOLE;
+    const float d = std::fabs(T2 - Tnew);
+    T2 = Tnew;
+    S.TK = T2;
+    converged = d <= 1.0E-4f;
+  }
+  if (!converged) {
+    const char* layout = R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L";
+    p.con.print(layout, {kMaxPasses});
+    for (const std::string& line : format(layout, {kMaxPasses})) p.warnings.push_back(line);
+  }
+
+  PH.VDET = mu * std::sqrt(IN.GAM2 * R2 * T2);
+  S.RMACH = PH.VDET / std::sqrt(IN.GAM1 * T1 * R1);
+  return converged ? DetonResult::Converged : DetonResult::PassLimit;
+}
+
 }  // namespace vk
