@@ -1,7 +1,425 @@
+// The reactant mixture set-up and the fuel-air equivalence ratio.
+//
+// One kilogram of reactants is built from the two streams (fuel s = 1,
+// oxidizer s = 2): the moles of each component per kg of its stream, the fuel
+// mass fraction YFU from the entered ratio, the stream enthalpies at their own
+// temperatures, the element vector B0, and the reactant state (pressure,
+// density, frozen cp/cv). Every value is single precision and formed in the
+// order written below, so that results repeat to the last bit.
+//
+// A problem that cannot be run is refused before anything is stored: the
+// check (setup_problems) and the set-up (reactant_setup) run the same code,
+// the check on a copy of the program state, so they can never disagree. No
+// quotient is formed whose denominator has not been tested, and no value that
+// is not finite is kept.
 #include "mixture/setup.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/format.h"
+#include "thermo/hcpgv.h"
+
 namespace vk {
-std::vector<std::string> setup_problems(const Program&) { return {}; }
-void reactant_setup(Program&) {}
-void eratio(Program&) {}
+
+namespace {
+
+[[noreturn]] void internal_error(const char* what) {
+  std::fprintf(stderr, "voskel: internal error: %s\n", what);
+  std::abort();
+}
+
+// ---- the words of the refusal lines -------------------------------------
+
+std::string trim_left(std::string s) {
+  std::size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+std::string trim_right(std::string_view s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+// A number in exponent form, without its leading blanks: "8.5000E-01".
+std::string num_e(float x) {
+  std::vector<std::string> r = format(R"L(" " 1PE12.4)L", {x});
+  return r.empty() ? std::string() : trim_left(r.front());
+}
+
+// A temperature as the status display shows it (two decimals), or in exponent
+// form when it is too large for that field.
+std::string num_f(float x) {
+  if (!(std::fabs(x) < 1.0e6f)) return num_e(x);
+  std::vector<std::string> r = format(R"L(" " F10.2)L", {x});
+  return r.empty() ? std::string() : trim_left(r.front());
+}
+
+const char* stream_word(int s) { return s == 1 ? "fuel" : "air"; }
+
+// ---- the values computed from the problem statement alone ---------------
+
+// One stream: the moles of each component per kilogram of the stream, its
+// mean molecular weight and (for an equivalence ratio) its valences.
+struct StreamPlan {
+  bool usable = false;  // components, moles and weights all in order
+  std::vector<std::string> faults;  // why it is not usable, one line each
+  Arr1<float, MAXCOMP> XSTRM;
+  float WSTRM = 0;
+  float VPOS = 0;
+  float VNEG = 0;
+};
+
+struct Plan {
+  StreamPlan stream[2];
+  bool air_needed = true;  // false: all the mass is fuel, so a faulty oxidizer does not matter
+  float YFU = 0;
+  float ATF = 0;
+  float TKFU = 0;
+  float TKAIR = 0;
+  float TKPROD = 0;
+  float PA = 0;
+};
+
+StreamPlan plan_stream(const Program& p, int s) {
+  StreamPlan sp;
+  const int ncomp = p.INPUT.NCOMP(s);
+  const char* word = stream_word(s);
+  if (ncomp < 0 || ncomp > MAXCOMP) {
+    sp.faults.push_back(std::string(" The ") + word + " lists " + std::to_string(ncomp) +
+                        " components; at most 12 are allowed.");
+    return sp;
+  }
+  if (ncomp == 0) {
+    sp.faults.push_back(std::string(" The ") + word + " has no components; add one in the " +
+                        (s == 1 ? "fuels" : "air") + " composition menu.");
+    return sp;
+  }
+  const int nsall = p.INPUT.NSALL < MAXSP ? p.INPUT.NSALL : MAXSP;
+  bool slots_ok = true;
+  bool negative = false;
+  float sum = 0.0f;
+  for (int k = 1; k <= ncomp; ++k) {
+    const int i = p.INPUT.ISPEC(s, k);
+    if (i < 1 || i > nsall) {
+      std::string line = " Component " + std::to_string(k) + " of the " + word +
+                         " names no compound (slot " + std::to_string(i) +
+                         "); remove it or enter it again.";
+      sp.faults.push_back(line);
+      slots_ok = false;
+      continue;
+    }
+    const float r = p.INPUT.RMOLE(s, k);
+    if (!(r >= 0.0f)) {
+      sp.faults.push_back(" The relative moles of " + std::string(word) + " " +
+                          trim_right(p.SPNAME.SNAM(i).view()) + " are " + num_e(r) +
+                          "; make them 0 or more.");
+      negative = true;
+    }
+    sum += r;
+  }
+  if (!slots_ok || negative) return sp;
+  if (!(sum > 0.0f)) {
+    sp.faults.push_back(" The relative moles of the " + std::string(word) + " sum to " + num_e(sum) +
+                        "; make one greater than 0.");
+    return sp;
+  }
+
+  // Moles per kilogram of the stream.
+  float w = 0.0f;
+  for (int k = 1; k <= ncomp; ++k) w += p.INPUT.RMOLE(s, k) * p.THDATA.WMOL(p.INPUT.ISPEC(s, k));
+  if (std::isinf(w) || !std::isfinite(sum)) {
+    sp.faults.push_back(" The relative moles of the " + std::string(word) +
+                        " are too large; scale them down.");
+    return sp;
+  }
+  if (!(w > 0.0f)) {
+    sp.faults.push_back(" The " + std::string(word) + "'s mean molecular weight is " + num_e(w) +
+                        " kg/kmol; check its formulas.");
+    return sp;
+  }
+  float xsum = 0.0f;
+  for (int k = 1; k <= ncomp; ++k) {
+    sp.XSTRM(k) = p.INPUT.RMOLE(s, k) / w;
+    xsum += sp.XSTRM(k);
+  }
+  if (!(xsum > 0.0f) || !std::isfinite(xsum) || !std::isfinite(1.0f / xsum)) {
+    sp.faults.push_back(" The " + std::string(word) +
+                        "'s mean molecular weight cannot be formed; check its formulas.");
+    return sp;
+  }
+  sp.WSTRM = 1.0f / xsum;
+
+  // Reducing and oxidizing valence per kilogram of the stream.
+  float pos = 0.0f;
+  float neg = 0.0f;
+  for (int k = 1; k <= ncomp; ++k) {
+    const int i = p.INPUT.ISPEC(s, k);
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+      if (p.ELCOMP.AEL(j, i) == 0.0f) continue;
+      const float v = p.ELCOMP.ELDAT(2, j);
+      if (v > 0.0f) pos += p.ELCOMP.AEL(j, i) * sp.XSTRM(k) * v;
+      if (v < 0.0f) neg += p.ELCOMP.AEL(j, i) * sp.XSTRM(k) * v;
+    }
+  }
+  sp.VPOS = pos;
+  sp.VNEG = -neg;
+  sp.usable = std::isfinite(sp.VPOS) && std::isfinite(sp.VNEG);
+  if (!sp.usable)
+    sp.faults.push_back(" The " + std::string(word) + "'s valences cannot be formed; check its formulas.");
+  return sp;
+}
+
+// A temperature in kelvin from the display unit.
+float to_kelvin(float t, int unit) {
+  switch (unit) {
+    case 2: return t + 273.15f;
+    case 3: return (t - 32.0f) / 1.8f + 273.15f;
+    case 4: return t / 1.8f;
+    default: return t;
+  }
+}
+
+// Everything that follows from the problem statement without species
+// properties. Each failing condition adds one line to `why`.
+Plan make_plan(const Program& p, std::vector<std::string>& why) {
+  Plan plan;
+  const Input& in = p.INPUT;
+  plan.stream[0] = plan_stream(p, 1);
+  plan.stream[1] = plan_stream(p, 2);
+  const StreamPlan& fu = plan.stream[0];
+  const StreamPlan& ox = plan.stream[1];
+
+  // The fuel mass fraction.
+  const int iru = p.UCONV.IRUNIT;
+  const float r = in.RATIO;
+  bool ratio_known = false;  // the fraction could be formed from the ratio
+  float num = 0.0f;
+  float den = 0.0f;
+  if (iru < 1 || iru > 5) {
+    why.push_back(" The ratio unit is not set; choose one in the air-fuel ratio menu.");
+  } else if (iru == 1 || iru == 2) {
+    num = iru == 1 ? 1.0f : r;
+    den = r + 1.0f;
+    ratio_known = true;
+  } else if (fu.usable && ox.usable) {
+    if (iru == 3) {
+      num = fu.WSTRM;
+      den = ox.WSTRM * r + fu.WSTRM;
+    } else if (iru == 4) {
+      num = fu.WSTRM * r;
+      den = fu.WSTRM * r + ox.WSTRM;
+    } else {
+      num = ox.VPOS - ox.VNEG * r;
+      den = (fu.VNEG - ox.VNEG) * r + ox.VPOS - fu.VPOS;
+    }
+    ratio_known = true;
+  }
+  if (ratio_known) {
+    const std::string ratio = " The ratio " + num_e(r) + trim_right(p.UNITS.RUNAM(iru).view());
+    if (den == 0.0f || !std::isfinite(den) || !std::isfinite(num)) {
+      why.push_back(ratio + " gives no mixture; change it.");
+    } else {
+      plan.YFU = num / den;
+      if (!(plan.YFU > 0.0f)) {
+        why.push_back(ratio + " leaves no fuel; change it.");
+      } else if (plan.YFU > 1.0f) {
+        why.push_back(ratio + " needs negative air; change it.");
+      } else {
+        plan.ATF = (1.0f - plan.YFU) / plan.YFU;
+        if (!std::isfinite(plan.ATF)) why.push_back(ratio + " leaves no fuel; change it.");
+      }
+    }
+  }
+  // All the mass in the fuel (a monopropellant): with a mass ratio the
+  // oxidizer stream is never read. The molar ratios and the equivalence
+  // ratio need the oxidizer's molecular weight or valences.
+  plan.air_needed = !((iru == 1 || iru == 2) && ratio_known && plan.YFU == 1.0f);
+  for (const std::string& line : fu.faults) why.push_back(line);
+  if (plan.air_needed)
+    for (const std::string& line : ox.faults) why.push_back(line);
+
+  // Temperatures.
+  const int itu = in.ITUNIT;
+  if (itu < 1 || itu > 4) {
+    why.push_back(" The temperature unit is not set; choose one in the temperature units menu.");
+  } else {
+    plan.TKFU = to_kelvin(in.TFU, itu);
+    plan.TKAIR = to_kelvin(in.TAIR, itu);
+    plan.TKPROD = to_kelvin(p.TPROD, itu);
+    const std::string unit = trim_right(p.UNITS.TUNAM(itu).view());
+    auto check = [&](const char* what, float shown, float kelvin) {
+      if (!(kelvin > 0.0f) || !std::isfinite(kelvin))
+        why.push_back(std::string(" The ") + what + " temperature must be above 0 K (now " + num_f(shown) +
+                      unit + ").");
+    };
+    // UV, TV and CJ hold one reactant temperature for both streams.
+    if (in.IPROB >= 3 && in.TFU == in.TAIR) {
+      check("reactant", in.TAIR, plan.TKAIR);
+    } else {
+      check("fuel", in.TFU, plan.TKFU);
+      check(in.IPROB >= 3 ? "reactant" : "air", in.TAIR, plan.TKAIR);
+    }
+    if (p.PHYS.TFIX) check("product gas", p.TPROD, plan.TKPROD);
+  }
+
+  // Pressure.
+  const int ipu = p.UCONV.IPUNIT;
+  if (ipu < 1 || ipu > 4) {
+    why.push_back(" The pressure unit is not set; choose one in the pressure menu.");
+  } else {
+    const std::string unit = trim_right(p.UNITS.PUNAM(ipu).view());
+    plan.PA = p.UCONV.PFAC(ipu) * in.PRESIN;
+    if (!(in.PRESIN > 0.0f))
+      why.push_back(" The pressure must be greater than zero (now " + num_e(in.PRESIN) + unit + ").");
+    else if (!std::isfinite(plan.PA) || !(plan.PA > 0.0f))
+      why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit + "); change it.");
+  }
+
+  if (p.COUNTS.MODE < 1 || p.COUNTS.MODE > 4) internal_error("property mode outside 1..4 in the set-up");
+  return plan;
+}
+
+void evaluate(Program& p) {
+  if (!hcpgv(p)) internal_error("species properties refused a reactant temperature");
+}
+
+// The enthalpy of one kilogram of stream s at TK (internal energy in mode 4),
+// J/kg, from the properties just evaluated. A user-supplied compound (a slot
+// above the library species) has no heat capacity: its enthalpy is its heat of
+// formation HF = HRT x R x 298 at every temperature, its internal energy
+// HF - R T; both enter the sum as the equivalent H/RT (U/RT) at TK.
+float stream_enthalpy(Program& p, const Plan& plan, int s) {
+  p.SOLVE.HSUM = 0.0f;
+  const StreamPlan& sp = plan.stream[s - 1];
+  if (sp.usable) {
+    for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
+      const int i = p.INPUT.ISPEC(s, k);
+      float hrt = p.THDATA.HRT(i);
+      if (i > p.STATE.NS) {
+        hrt = hrt * (298.0f / p.STATE.TK);
+        if (p.COUNTS.MODE == 4) hrt = hrt - 1.0f;
+      }
+      p.SOLVE.HSUM += sp.XSTRM(k) * hrt;
+    }
+  }
+  return p.SOLVE.HSUM * p.PHYS.RGAS * p.STATE.TK;
+}
+
+// The set-up proper, from the plan on. Returns the reasons it stopped for
+// (none on success); it stops before storing a value that is not finite.
+std::vector<std::string> finish(Program& p, const Plan& plan) {
+  Input& in = p.INPUT;
+  State& st = p.STATE;
+  for (int s = 1; s <= 2; ++s) {
+    const StreamPlan& sp = plan.stream[s - 1];
+    in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
+    if (p.UCONV.IRUNIT == 5) {
+      in.VPOS(s) = sp.VPOS;
+      in.VNEG(s) = sp.VNEG;
+    }
+  }
+
+  // Stream enthalpies, each at its own temperature; TK is left at the air's.
+  st.TK = plan.TKFU;
+  evaluate(p);
+  const float h1 = stream_enthalpy(p, plan, 1);
+  st.TK = plan.TKAIR;
+  evaluate(p);
+  const float h2 = stream_enthalpy(p, plan, 2);
+  const float yfu = plan.YFU;
+  const float hsub0 = (1.0f - yfu) * h2 + h1 * yfu;
+  if (!std::isfinite(h1) || !std::isfinite(h2) || !std::isfinite(hsub0))
+    return {" The reactant enthalpy cannot be evaluated at these temperatures; check them."};
+  in.HSTRM(1) = h1;
+  in.HSTRM(2) = h2;
+  st.HSUB0 = hsub0;
+  in.ATF = plan.ATF;
+
+  // Reactant mole numbers and the element vector.
+  const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
+  p.ELCOMP.B0.fill(0.0f);
+  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = 0.0f;
+  for (int k = 1; k <= in.NCOMP(1); ++k) st.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
+  if (plan.stream[1].usable)
+    for (int k = 1; k <= in.NCOMP(2); ++k)
+      st.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+  for (int j = 1; j <= p.COUNTS.NEL; ++j)
+    for (int i = 1; i <= nsall; ++i)
+      if (st.XREAC(i) != 0.0f) p.ELCOMP.B0(j) += p.ELCOMP.AEL(j, i) * st.XREAC(i);
+
+  st.PA = plan.PA;
+  p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);
+  p.PTYPE.PUTXT = p.UNITS.PUNAM(p.UCONV.IPUNIT);
+  p.PTYPE.TUTXT = p.UNITS.TUNAM(in.ITUNIT);
+
+  // The reactant mixture at the air temperature (library species only).
+  float tmole = 0.0f;
+  for (int i = 1; i <= st.NS; ++i) {
+    tmole += st.XREAC(i);
+    st.XMOL(i) = st.XREAC(i);
+  }
+  if (!(tmole > 0.0f))
+    return {" The reactants hold no library compound; add one to the fuel or the air."};
+  st.TMOLE = tmole;
+  evaluate(p);
+
+  const float rho = st.PA / (p.PHYS.RGAS * st.TK * st.TMOLE);
+  if (!std::isfinite(rho) || !(rho > 0.0f))
+    return {" The reactant density cannot be evaluated; check pressure and temperatures."};
+  st.RHO = rho;
+
+  const float cpsum = p.PHYS.CPSUM;
+  const float gden = p.STATE.VFIX ? cpsum : cpsum - st.TMOLE;
+  const float gnum = p.STATE.VFIX ? cpsum + st.TMOLE : cpsum;
+  const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
+  if (gden == 0.0f || !std::isfinite(gam1))
+    return {" The reactants' frozen cp/cv is undefined; check their compounds."};
+  in.GAM1 = gam1;
+
+  if (p.PHYS.TFIX) st.TK = plan.TKPROD;
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> setup_problems(const Program& p) {
+  std::vector<std::string> why;
+  const Plan plan = make_plan(p, why);
+  if (!why.empty()) return why;
+  // The rest needs species properties: run it on a copy of the state.
+  Program trial = p;
+  return finish(trial, plan);
+}
+
+void reactant_setup(Program& p) {
+  // A refused problem changes nothing (the data menu never asks for one).
+  if (!setup_problems(p).empty()) return;
+  std::vector<std::string> why;
+  const Plan plan = make_plan(p, why);
+  finish(p, plan);
+}
+
+void eratio(Program& p) {
+  float vp = 0.0f;
+  float vm = 0.0f;
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    if (!(p.STATE.XREAC(i) > 1.0e-20f)) continue;
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+      if (p.ELCOMP.AEL(j, i) == 0.0f) continue;
+      const float v = p.ELCOMP.ELDAT(2, j);
+      if (v > 0.0f) vp += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
+      if (v < 0.0f) vm += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
+    }
+  }
+  vm = -vm;
+  if (vm >= 1.0e-20f)
+    p.STATE.PHI = vp >= 1.0e-20f ? vp / vm : 0.0f;
+  else
+    p.STATE.PHI = 1.0e6f;
+}
+
 }  // namespace vk
