@@ -1,0 +1,117 @@
+#include "fuzz/fuzz_checks.h"
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "driver/voskel.h"
+
+namespace vkt {
+
+namespace {
+
+struct Execution {
+  int status;
+  std::string out;
+};
+
+Execution execute(const ScratchDir& dir, std::string_view input) {
+  std::istringstream in{std::string(input)};
+  std::ostringstream out;
+  Execution e;
+  e.status = vk::voskel(in, out, dir.path());
+  e.out = out.str();
+  return e;
+}
+
+std::string last_line(const std::string& out) {
+  std::size_t end = out.size();
+  while (end > 0 && out[end - 1] == '\n') --end;
+  std::size_t start = out.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return out.substr(start, end - start);
+}
+
+// "nan" or "inf" standing as a word of its own (not inside "information").
+bool shows_non_finite(const std::string& out) {
+  std::string lower(out);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : {"nan", "inf"}) {
+    for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+      const bool left = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+      const bool right = at + 3 >= lower.size() || !std::isalpha(static_cast<unsigned char>(lower[at + 3]));
+      if (left && right) return true;
+    }
+  }
+  return false;
+}
+
+int count(const std::string& text, std::string_view what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// VOSKEL.OUT must hold exactly the records the console said were written,
+// each whole: opened by "0" and five empty lines, every line ended by CR LF.
+std::string check_hard_copy(const ScratchDir& dir, const std::string& out) {
+  const int reported = count(out, "Data and results are being appended to");
+  if (!dir.exists("VOSKEL.OUT")) {
+    return reported == 0 ? "" : "records were reported but VOSKEL.OUT is missing";
+  }
+  const std::string file = dir.read("VOSKEL.OUT");
+  const std::string header = "0\r\n\r\n\r\n\r\n\r\n\r\n INPUT: Problem type is ";
+  const int records = count(file, header);
+  if (records != reported) {
+    return "VOSKEL.OUT holds " + std::to_string(records) + " records, the console reported " +
+           std::to_string(reported);
+  }
+  if (records > 0 && file.rfind(header, 0) != 0) return "VOSKEL.OUT does not begin with a record";
+  if (!file.empty() && (file.size() < 2 || file.compare(file.size() - 2, 2, "\r\n") != 0)) {
+    return "VOSKEL.OUT ends inside a line";
+  }
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) return "VOSKEL.OUT has a line not ended by CR LF";
+  }
+  return "";
+}
+
+void clear_hard_copy(const ScratchDir& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir / "VOSKEL.OUT", ec);
+  std::filesystem::remove_all(dir / "VOSKEL.OUT.new", ec);
+}
+
+}  // namespace
+
+std::string check_console_session(const ScratchDir& dir, std::string_view text) {
+  clear_hard_copy(dir);
+  Execution e = execute(dir, text);
+  if (shows_non_finite(e.out)) return "the output shows nan or inf";
+  const std::string last = last_line(e.out);
+  if (e.status == 0) {
+    if (last != "Stop - Program terminated.") return "exit 0 without the stop line; last line: " + last;
+  } else if (last.rfind("voskel: ", 0) != 0) {
+    return "non-zero exit without the program's own message; last line: " + last;
+  }
+  return check_hard_copy(dir, e.out);
+}
+
+std::string check_library_file(const ScratchDir& dir, std::string_view library) {
+  clear_hard_copy(dir);
+  dir.write("VOSKEL.DAT", std::string(library));
+  Execution e = execute(dir, "\n\n0\n\nN\nN\nY\n");
+  const std::string last = last_line(e.out);
+  if (e.status == 0) {
+    if (last != "Stop - Program terminated.") return "exit 0 without the stop line; last line: " + last;
+    return "";
+  }
+  if (last.rfind("voskel: ", 0) != 0 || last.find("VOSKEL.DAT") == std::string::npos) {
+    return "a rejected library without a message naming VOSKEL.DAT; last line: " + last;
+  }
+  if (e.out.find("Do you want another run?") != std::string::npos) return "a rejected library was used";
+  return "";
+}
+
+}  // namespace vkt

@@ -1,0 +1,54 @@
+// Replays the saved fuzzing corpus (and the faults it once found) through the
+// same checks as the fuzzers, so every input that ever mattered stays tested.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fuzz/fuzz_checks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> corpus(const char* which) {
+  std::vector<fs::path> files;
+  fs::path dir = fs::path(VOSKEL_FUZZ_CORPUS) / which;
+  if (fs::is_directory(dir)) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.is_regular_file()) files.push_back(e.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(FuzzCorpus, ConsoleSessionsReachTheStop) {
+  vkt::ScratchDir dir;
+  dir.copy_library();
+  auto files = corpus("console");
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& f : files) {
+    EXPECT_EQ(vkt::check_console_session(dir, slurp(f)), "") << f.filename();
+  }
+}
+
+TEST(FuzzCorpus, LibraryFilesAreReadOrRefused) {
+  vkt::ScratchDir dir;
+  auto files = corpus("library");
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& f : files) {
+    EXPECT_EQ(vkt::check_library_file(dir, slurp(f)), "") << f.filename();
+  }
+}
+
+}  // namespace
