@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""A person at a terminal: the program runs under a pseudo-terminal and each
+answer is typed only once its prompt has appeared, through start-up, one run
+of the default problem and the stop. A prompt that is not flushed before its
+read, or that is followed by a line end before the answer, fails the test."""
+import os
+import pty
+import select
+import shutil
+import sys
+import tempfile
+import time
+
+TIMEOUT = 20.0
+
+# (text that must appear, answer typed after it)
+DIALOGUE = [
+    ("PRESS <RETURN> TO CONTINUE.", ""),
+    ("PRESS <RETURN> TO CONTINUE.", ""),
+    ("Option number? (0-9) ", "0"),
+    ("Press <RETURN> to continue", ""),
+    ("input and output? (Y/N) ", "N"),
+    ("Do you want another run? (Y/N) ", "N"),
+    ("STOP and lose this data: ARE YOU SURE? (Y/N)", "Y"),
+    ("Stop - Program terminated.", None),
+]
+
+
+def main():
+    program, library = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="voskel-tty-")
+    shutil.copy(library, os.path.join(work, "VOSKEL.DAT"))
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(work)
+        os.execv(program, [program])
+    seen = b""
+    pos = 0
+    try:
+        for prompt, answer in DIALOGUE:
+            want = prompt.encode()
+            deadline = time.monotonic() + TIMEOUT
+            while seen.find(want, pos) < 0:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    sys.exit("FAIL: prompt never appeared: %r\nlast output: %r" % (prompt, seen[-400:]))
+                ready, _, _ = select.select([fd], [], [], left)
+                if ready:
+                    try:
+                        chunk = os.read(fd, 4096)
+                    except OSError:
+                        chunk = b""
+                    if not chunk:
+                        sys.exit("FAIL: output ended before %r" % prompt)
+                    seen += chunk
+            end = seen.find(want, pos) + len(want)
+            if answer is not None:
+                # Nothing may follow the prompt before the answer: the cursor
+                # rests after the prompt's text, on its line.
+                time.sleep(0.05)
+                ready, _, _ = select.select([fd], [], [], 0)
+                if ready:
+                    extra = os.read(fd, 4096)
+                    seen += extra
+                if seen[end:].strip(b" ") not in (b"",):
+                    sys.exit("FAIL: output after the prompt %r before the answer: %r" % (prompt, seen[end:]))
+                os.write(fd, answer.encode() + b"\r")
+            pos = end
+        _, status = os.waitpid(pid, 0)
+        if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
+            sys.exit("FAIL: exit status %r" % status)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
