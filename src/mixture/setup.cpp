@@ -107,7 +107,7 @@ StreamPlan plan_stream(const Program& p, int s) {
     if (i < 1 || i > nsall) {
       std::string line = " Component " + std::to_string(k) + " of the " + word +
                          " names no compound (slot " + std::to_string(i) +
-                         "); remove it or enter it again.";
+                         "); enter it again.";
       sp.faults.push_back(line);
       slots_ok = false;
       continue;
@@ -279,7 +279,8 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit + "); change it.");
   }
 
-  if (p.COUNTS.MODE < 1 || p.COUNTS.MODE > 4) internal_error("property mode outside 1..4 in the set-up");
+  if (p.COUNTS.MODE < 1 || p.COUNTS.MODE > 4)
+    why.push_back(" The problem type is not set; choose one in the problem type menu.");
   return plan;
 }
 
