@@ -1,19 +1,580 @@
-// Placeholder until the formatter lands: literals and records only.
+// The text layout notation: parsing a layout, formatting values into records,
+// and reading the numeric and text input fields of a typed line.
 #include "console/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
 
 namespace vk {
 
-std::vector<std::string> format(std::string_view layout, std::span<const FArg>) {
-  return {std::string(layout)};
+namespace {
+
+// ---------------------------------------------------------------------------
+// Layout items
+
+enum class Op { Literal, Slash, Blanks, Int, Fixed, Exp, Text, TextPieces, Scale, Group };
+
+struct Item {
+  explicit Item(Op o) : op(o) {}
+  Op op;
+  int rep = 1;  // repeat count (data descriptors, groups, slashes)
+  int w = 0;    // width; for Text, -1 means the text's own width
+  int d = 0;    // decimals
+  int k = 0;    // scale factor (Scale)
+  std::string lit;
+  std::vector<Item> kids;  // Group
+};
+
+[[noreturn]] void bad_layout(std::string_view layout, std::size_t pos, const char* what) {
+  throw std::invalid_argument("layout error at column " + std::to_string(pos + 1) + " (" + what +
+                              "): " + std::string(layout));
 }
+
+class Parser {
+ public:
+  explicit Parser(std::string_view s) : s_(s) {}
+
+  std::vector<Item> parse_all() {
+    std::vector<Item> items = parse_list(false);
+    if (pos_ < s_.size()) bad_layout(s_, pos_, "unmatched ')'");
+    return items;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+
+  bool at_end() const { return pos_ >= s_.size(); }
+  char peek() const { return at_end() ? '\0' : s_[pos_]; }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+  static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+  void skip_separators() {
+    while (!at_end() && (s_[pos_] == ' ' || s_[pos_] == ',' || s_[pos_] == '\t' || s_[pos_] == '\n' ||
+                         s_[pos_] == '\r'))
+      ++pos_;
+  }
+
+  // Unsigned number at the cursor, or -1 when there is none.
+  int number() {
+    if (!is_digit(peek())) return -1;
+    long v = 0;
+    while (is_digit(peek())) {
+      v = v * 10 + (s_[pos_] - '0');
+      if (v > 1000000) bad_layout(s_, pos_, "number too large");
+      ++pos_;
+    }
+    return static_cast<int>(v);
+  }
+
+  std::vector<Item> parse_list(bool in_group) {
+    std::vector<Item> items;
+    for (;;) {
+      skip_separators();
+      if (at_end()) {
+        if (in_group) bad_layout(s_, pos_, "missing ')'");
+        return items;
+      }
+      char c = s_[pos_];
+      if (c == ')') {
+        if (!in_group) return items;  // reported by the caller
+        ++pos_;
+        return items;
+      }
+      if (c == '"') {
+        items.push_back(literal());
+        continue;
+      }
+      if (c == '/') {
+        ++pos_;
+        items.push_back(Item(Op::Slash));
+        continue;
+      }
+      // Optional count (or signed scale factor) before a descriptor.
+      std::size_t start = pos_;
+      int sign = 1;
+      if (c == '-' || c == '+') {
+        sign = c == '-' ? -1 : 1;
+        ++pos_;
+        if (!is_digit(peek())) bad_layout(s_, start, "sign without a scale factor");
+      }
+      int count = number();
+      char op = upper(peek());
+      if (sign < 0 && op != 'P') bad_layout(s_, start, "negative count");
+      if (count == 0 && op != 'P') bad_layout(s_, start, "zero count");
+      const int n = count < 0 ? 1 : count;
+      switch (op) {
+        case 'P': {
+          if (count < 0) bad_layout(s_, start, "P without a scale factor");
+          ++pos_;
+          Item it{Op::Scale};
+          it.k = sign * count;
+          items.push_back(it);
+          break;
+        }
+        case 'X': {
+          ++pos_;
+          Item it{Op::Blanks};
+          it.w = n;
+          items.push_back(it);
+          break;
+        }
+        case '/': {
+          ++pos_;
+          Item it{Op::Slash};
+          it.rep = n;
+          items.push_back(it);
+          break;
+        }
+        case '(': {
+          ++pos_;
+          Item it{Op::Group};
+          it.rep = n;
+          it.kids = parse_list(true);
+          items.push_back(std::move(it));
+          break;
+        }
+        case 'I': {
+          ++pos_;
+          Item it{Op::Int};
+          it.rep = n;
+          it.w = width(start);
+          items.push_back(it);
+          break;
+        }
+        case 'F':
+        case 'E': {
+          ++pos_;
+          Item it(op == 'F' ? Op::Fixed : Op::Exp);
+          it.rep = n;
+          it.w = width(start);
+          if (peek() == '.') {
+            ++pos_;
+            it.d = number();
+            if (it.d < 0) bad_layout(s_, start, "missing decimals");
+          }
+          items.push_back(it);
+          break;
+        }
+        case 'A': {
+          ++pos_;
+          int w = number();
+          Item it{Op::Text};
+          if (w == 0) bad_layout(s_, start, "zero width");
+          if (w == 4 && count > 0) {
+            // k pieces of 4: one text of 4k characters.
+            it.op = Op::TextPieces;
+            it.w = 4 * count;
+          } else {
+            it.rep = n;
+            it.w = w;  // -1: the text's own width
+          }
+          items.push_back(it);
+          break;
+        }
+        default:
+          bad_layout(s_, start, "unknown item");
+      }
+    }
+  }
+
+  int width(std::size_t start) {
+    int w = number();
+    if (w <= 0) bad_layout(s_, start, "missing width");
+    return w;
+  }
+
+  Item literal() {
+    std::size_t start = pos_;
+    ++pos_;
+    Item it{Op::Literal};
+    for (;;) {
+      if (at_end()) bad_layout(s_, start, "unterminated literal");
+      char c = s_[pos_++];
+      if (c == '"') break;
+      if (c == '\\' && peek() == '"') {
+        it.lit += '"';
+        ++pos_;
+        continue;
+      }
+      it.lit += c;
+    }
+    return it;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Decimal digits of a value: |value| = 0.DIGITS x 10^exp, DIGITS without
+// leading or trailing zeros (empty for zero).
+
+struct Decimal {
+  bool neg = false;
+  std::string digits;
+  int exp = 0;
+};
+
+// The shortest decimal form that reads back as the same float.
+Decimal decimal_of(float f) {
+  Decimal r;
+  r.neg = f < 0;  // -0 is shown as 0
+  if (f == 0) return r;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
+  std::size_t e = s.find('e');
+  for (char c : s.substr(0, e))
+    if (c != '.') r.digits += c;
+  r.exp = std::atoi(std::string(s.substr(e + 1)).c_str()) + 1;
+  while (!r.digits.empty() && r.digits.back() == '0') r.digits.pop_back();
+  return r;
+}
+
+Decimal decimal_of(std::int64_t v) {
+  Decimal r;
+  r.neg = v < 0;
+  if (v == 0) return r;
+  // Magnitude without overflow for the most negative value.
+  std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  r.digits = std::to_string(m);
+  r.exp = static_cast<int>(r.digits.size());
+  while (!r.digits.empty() && r.digits.back() == '0') r.digits.pop_back();
+  return r;
+}
+
+// The first n digits of d (zero-filled), rounded half away from zero on the
+// digit after them. The result may have n + 1 digits after a carry.
+std::string round_digits(const std::string& digits, int n) {
+  if (n <= 0) return (n == 0 && !digits.empty() && digits[0] >= '5') ? "1" : "0";
+  const std::size_t len = static_cast<std::size_t>(n);
+  // One spare place in front for a carry out of the first digit.
+  std::string kept(len + 1, '0');
+  for (std::size_t i = 0; i < len && i < digits.size(); ++i) kept[i + 1] = digits[i];
+  if (len < digits.size() && digits[len] >= '5') {
+    std::size_t i = len;
+    while (kept[i] == '9') kept[i--] = '0';
+    ++kept[i];
+  }
+  if (kept[0] == '0') kept.erase(0, 1);
+  return kept;
+}
+
+void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
+
+void right(std::string& out, const std::string& text, int w) {
+  if (static_cast<int>(text.size()) > w) return stars(out, w);
+  out.append(static_cast<std::size_t>(w) - text.size(), ' ');
+  out += text;
+}
+
+// |value| rounded to an integer, as a digit string without leading zeros.
+std::string integer_digits(const Decimal& v) {
+  std::string m = round_digits(v.digits, v.exp);
+  std::size_t nz = m.find_first_not_of('0');
+  return nz == std::string::npos ? "0" : m.substr(nz);
+}
+
+void put_int(std::string& out, const Decimal& v, int w) {
+  std::string m = integer_digits(v);
+  if (v.neg && m != "0") m.insert(m.begin(), '-');
+  right(out, m, w);
+}
+
+void put_fixed(std::string& out, const Decimal& v, int w, int d) {
+  // The value times 10^d, rounded to an integer.
+  std::string m = v.digits.empty() ? std::string("0") : round_digits(v.digits, v.exp + d);
+  if (m.size() <= static_cast<std::size_t>(d)) m.insert(0, static_cast<std::size_t>(d) + 1 - m.size(), '0');
+  std::string ip = m.substr(0, m.size() - static_cast<std::size_t>(d));
+  std::size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? "0" : ip.substr(nz);
+  std::string text = (v.neg ? "-" : "") + ip + "." + m.substr(m.size() - static_cast<std::size_t>(d));
+  if (static_cast<int>(text.size()) > w && ip == "0") text.erase(v.neg ? 1 : 0, 1);  // "0." -> "."
+  right(out, text, w);
+}
+
+void put_exp(std::string& out, const Decimal& v, int w, int d, int k) {
+  // k <= 0: 0.(-k zeros)(d+k digits); k > 0: (k digits).(d-k+1 digits).
+  const int n = k <= 0 ? d + k : d + 1;
+  if (n <= 0 || k > d + 1) return stars(out, w);
+  std::string m;
+  int e = 0;  // shown exponent
+  if (v.digits.empty()) {
+    m.assign(static_cast<std::size_t>(n), '0');
+  } else {
+    m = round_digits(v.digits, n);
+    int ve = v.exp;
+    if (static_cast<int>(m.size()) > n) {  // 9.99995 -> 10.0000: one more power of ten
+      m.pop_back();
+      ++ve;
+    }
+    e = ve - k;
+  }
+  std::string mant;
+  bool lead_zero = false;
+  if (k <= 0) {
+    mant = "0." + std::string(static_cast<std::size_t>(-k), '0') + m;
+    lead_zero = true;
+  } else {
+    mant = m.substr(0, static_cast<std::size_t>(k)) + "." + m.substr(static_cast<std::size_t>(k));
+  }
+  const int ae = std::abs(e);
+  std::string ex;
+  if (ae <= 99) {
+    ex = std::string("E") + (e < 0 ? '-' : '+') + static_cast<char>('0' + ae / 10) + static_cast<char>('0' + ae % 10);
+  } else {
+    ex = std::string(1, e < 0 ? '-' : '+') + std::to_string(ae);
+  }
+  std::string text = (v.neg ? "-" : "") + mant + ex;
+  if (static_cast<int>(text.size()) > w && lead_zero) text.erase(v.neg ? 1 : 0, 1);
+  right(out, text, w);
+}
+
+std::string text_of(const FArg& a) {
+  if (a.kind == FArg::Kind::Text) return a.s;
+  if (a.kind == FArg::Kind::Int) return std::to_string(a.i);
+  if (!std::isfinite(a.f)) return "*";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, a.f);
+  return std::string(buf, res.ptr);
+}
+
+// ---------------------------------------------------------------------------
+// Running a layout over its values
+
+class Writer {
+ public:
+  explicit Writer(std::span<const FArg> args) : args_(args) {}
+
+  // false: a data descriptor found no value left, output ends here.
+  bool run(const std::vector<Item>& items, std::size_t from = 0) {
+    for (std::size_t i = from; i < items.size(); ++i)
+      if (!item(items[i])) return false;
+    return true;
+  }
+
+  bool values_left() const { return next_ < args_.size(); }
+  void new_record() {
+    records_.push_back(std::move(cur_));
+    cur_.clear();
+  }
+  std::vector<std::string> finish() {
+    records_.push_back(std::move(cur_));
+    return std::move(records_);
+  }
+
+ private:
+  std::span<const FArg> args_;
+  std::size_t next_ = 0;
+  int scale_ = 0;
+  std::string cur_;
+  std::vector<std::string> records_;
+
+  bool item(const Item& it) {
+    switch (it.op) {
+      case Op::Literal:
+        cur_ += it.lit;
+        return true;
+      case Op::Slash:
+        for (int r = 0; r < it.rep; ++r) new_record();
+        return true;
+      case Op::Blanks:
+        cur_.append(static_cast<std::size_t>(it.w), ' ');
+        return true;
+      case Op::Scale:
+        scale_ = it.k;
+        return true;
+      case Op::Group:
+        for (int r = 0; r < it.rep; ++r)
+          if (!run(it.kids)) return false;
+        return true;
+      default:
+        for (int r = 0; r < it.rep; ++r) {
+          if (next_ >= args_.size()) return false;
+          value(it, args_[next_++]);
+        }
+        return true;
+    }
+  }
+
+  void value(const Item& it, const FArg& a) {
+    if (it.op == Op::Text || it.op == Op::TextPieces) {
+      std::string t = text_of(a);
+      if (it.op == Op::TextPieces) {
+        t.resize(static_cast<std::size_t>(it.w), ' ');
+        cur_ += t;
+      } else if (it.w < 0) {
+        cur_ += t;
+      } else if (static_cast<int>(t.size()) >= it.w) {
+        cur_.append(t, 0, static_cast<std::size_t>(it.w));
+      } else {
+        cur_.append(static_cast<std::size_t>(it.w) - t.size(), ' ');
+        cur_ += t;
+      }
+      return;
+    }
+    // A text in a number field, or a number that is not finite, does not fit.
+    if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f)))
+      return stars(cur_, it.w);
+    const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
+    switch (it.op) {
+      case Op::Int:
+        return put_int(cur_, v, it.w);
+      case Op::Fixed:
+        return put_fixed(cur_, v, it.w, it.d);
+      default:
+        return put_exp(cur_, v, it.w, it.d, scale_);
+    }
+  }
+};
+
+bool has_data(const Item& it) {
+  switch (it.op) {
+    case Op::Int:
+    case Op::Fixed:
+    case Op::Exp:
+    case Op::Text:
+    case Op::TextPieces:
+      return true;
+    case Op::Group:
+      for (const Item& k : it.kids)
+        if (has_data(k)) return true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+  const std::vector<Item> items = Parser(layout).parse_all();
+  // Reversion point: the last top-level group, or the start of the list.
+  std::size_t restart = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].op == Op::Group) restart = i;
+  // Values left over start a new record at the reversion point, unless that
+  // part of the list takes no values at all (they are then dropped).
+  bool takes_values = false;
+  for (std::size_t i = restart; i < items.size() && !takes_values; ++i) takes_values = has_data(items[i]);
+  Writer wr(args);
+  if (wr.run(items, 0)) {
+    while (takes_values && wr.values_left()) {
+      wr.new_record();
+      if (!wr.run(items, restart)) break;
+    }
+  }
+  return wr.finish();
+}
+
 std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args) {
   return format(layout, std::span<const FArg>(args.begin(), args.size()));
 }
-std::optional<std::int64_t> read_int_field(std::string_view, int) { return 0; }
-std::optional<float> read_real_field(std::string_view, int, int) { return 0.0f; }
+
+// ---------------------------------------------------------------------------
+// Input fields
+
+namespace {
+
+// The first w characters of the line, up to a comma.
+std::string_view numeric_field(std::string_view line, int w) {
+  std::string_view f = line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(w, 0))));
+  std::size_t comma = f.find(',');
+  return comma == std::string_view::npos ? f : f.substr(0, comma);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> read_int_field(std::string_view line, int w) {
+  bool neg = false, sign = false, any = false;
+  std::uint64_t v = 0;
+  for (char c : numeric_field(line, w)) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !any) {
+      sign = true;
+      neg = c == '-';
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    any = true;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  }
+  if (sign && !any) return std::nullopt;  // a sign alone
+  const auto s = static_cast<std::int64_t>(v);
+  return neg ? -s : s;
+}
+
+std::optional<float> read_real_field(std::string_view line, int w, int d) {
+  bool neg = false, sign = false, point = false;
+  std::string mant;  // every mantissa digit, the point left out
+  int frac = 0;      // digits typed after the point
+  bool expo = false, exp_sign = false, exp_neg = false, exp_digits = false;
+  long ex = 0;
+  for (char c : numeric_field(line, w)) {
+    if (c == ' ') continue;
+    const bool digit = c >= '0' && c <= '9';
+    if (!expo) {
+      if (digit) {
+        mant += c;
+        if (point) ++frac;
+      } else if ((c == '+' || c == '-') && !sign && mant.empty() && !point) {
+        sign = true;
+        neg = c == '-';
+      } else if (c == '.' && !point) {
+        point = true;
+      } else if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && !mant.empty()) {
+        expo = true;
+      } else if ((c == '+' || c == '-') && !mant.empty()) {  // a bare signed exponent: 1.0+3
+        expo = exp_sign = true;
+        exp_neg = c == '-';
+      } else {
+        return std::nullopt;
+      }
+    } else if (digit) {
+      exp_digits = true;
+      if (ex < 100000) ex = ex * 10 + (c - '0');
+    } else if ((c == '+' || c == '-') && !exp_sign && !exp_digits) {
+      exp_sign = true;
+      exp_neg = c == '-';
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (expo && !exp_digits) return std::nullopt;  // "1E", "1.0+"
+  if (mant.empty()) {
+    // Nothing typed reads 0; so does a point without digits ("." or "-.").
+    // A sign alone is an error.
+    if (sign && !point) return std::nullopt;
+    return neg ? -0.0f : 0.0f;
+  }
+  // A typed point or exponent overrides the implied decimals.
+  const long scale = (expo ? (exp_neg ? -ex : ex) : 0) - (point ? frac : (expo ? 0 : d));
+  const std::size_t nz = mant.find_first_not_of('0');
+  if (nz == std::string::npos) return neg ? -0.0f : 0.0f;
+  mant.erase(0, nz);
+  // |value| = 0.MANT x 10^(size + scale): decide overflow and underflow
+  // before the conversion, which would reject both alike.
+  const long mag = static_cast<long>(mant.size()) + scale;
+  if (mag > 40) return std::nullopt;
+  if (mag < -50) return neg ? -0.0f : 0.0f;
+  const std::string text = mant + "e" + std::to_string(scale);
+  float v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Beyond the largest float is an error; below the smallest reads 0.
+    if (mag > 0) return std::nullopt;
+    v = 0;
+  } else if (res.ec != std::errc() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return neg ? -v : v;
+}
+
 std::string read_text_field(std::string_view line, int w) {
-  std::string s(line.substr(0, static_cast<std::size_t>(w)));
-  s.resize(static_cast<std::size_t>(w), ' ');
+  std::string s(line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(w, 0)))));
+  s.resize(static_cast<std::size_t>(std::max(w, 0)), ' ');
   return s;
 }
 
