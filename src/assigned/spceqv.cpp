@@ -1,6 +1,211 @@
+// The assigned-state equilibrium iteration (HP, TP, UV, TV and the detonation's
+// trial states) and the equilibrium heat capacities of its result.
+//
+// The estimate is kept as logarithms: ln n_j, ln n and ln T. Each iteration
+// takes one correction step (element potentials), limits it so that no major
+// quantity changes by more than a factor e^2 and no growing trace species
+// passes a mole fraction of 1e-4, and updates the estimate. Species are never
+// taken below 1e-20 kmol/kg. With an assigned density the pressure follows the
+// estimate through the ideal-gas law.
 #include "assigned/spceqv.h"
 
+#include <cmath>
+
+#include "console/format.h"
+#include "solver/equilv.h"
+#include "solver/lusolve.h"
+#include "thermo/hcpgv.h"
+
 namespace vk {
-SolveResult spceqv(Program&) { return SolveResult::Converged; }
-bool eqderiv(Program&) { return true; }
+
+namespace {
+
+constexpr int kMaxIter = 50;
+constexpr float kLnAtm = 11.526089668f;  // ln 101325
+constexpr float kFloorLn = -46.0517f;    // ln 1e-20
+constexpr float kFloor = 1.0E-20f;
+constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
+constexpr float kTest = 1.0E-4f;
+constexpr int kLd = 10;
+
+// A species that holds an element of which the reactants have none cannot
+// form: its element multiplier is undetermined and it would only drift down
+// to the floor over many iterations. It is held at the floor instead.
+bool cannot_form(const Program& p, int j) {
+  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
+    if (p.ELCOMP.AEL(k, j) != 0.0f && p.ELCOMP.B0(k) == 0.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+SolveResult spceqv(Program& p) {
+  auto& S = p.STATE;
+  auto& PH = p.PHYS;
+  auto& SV = p.SOLVE;
+  auto& C = p.COUNTS;
+  const int NS = S.NS;
+  const int NS1 = C.NS1, NS2 = C.NS2;
+  const bool TFIX = PH.TFIX != 0;
+  const bool VFIX = S.VFIX != 0;
+
+  bool held[MAXSP + 1] = {};
+  for (int j = 1; j <= NS; ++j) held[j] = cannot_form(p, j);
+
+  PH.PLOG = std::log(S.PA) - kLnAtm;
+  PH.TINV = 1.0f / S.TK;
+  PH.TLOG = std::log(S.TK);
+  SV.XLN(NS2) = PH.TLOG;
+  SV.XLN(NS1) = std::log(S.TMOLE);
+  for (int j = 1; j <= NS; ++j) {
+    if (held[j]) {
+      S.XMOL(j) = kFloor;
+      SV.XLN(j) = kFloorLn;
+    } else {
+      SV.XLN(j) = std::log(S.XMOL(j));
+    }
+  }
+
+  for (C.ITER = 1; C.ITER <= kMaxIter; ++C.ITER) {
+    if (VFIX) {
+      S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
+      PH.PLOG = std::log(S.PA) - kLnAtm;
+    }
+    if (!equilv(p)) return SolveResult::Singular;
+    for (int j = 1; j <= NS; ++j) {
+      if (held[j]) SV.DLN(j) = 0.0f;
+    }
+
+    // Step factor: the largest growth of a major quantity is limited to 2 in
+    // the logarithm; a growing trace species stops the step at x = 1e-4.
+    float lambda = 1.0f;
+    float lambda2 = 1.0f;
+    float b = std::fabs(SV.DLN(NS1));
+    if (std::fabs(SV.DLN(NS2)) > b) b = std::fabs(SV.DLN(NS2));
+    for (int j = 1; j <= NS; ++j) {
+      const float d = SV.DLN(j);
+      if (!(d > 0.0f)) continue;
+      if (S.XMOL(j) * PH.WMIX > 1.0E-8f) {
+        if (d > b) b = d;
+      } else if (d != SV.DLN(NS1)) {
+        const float r = std::fabs((SV.XLN(NS1) - SV.XLN(j) - kLnTrace) / (d - SV.DLN(NS1)));
+        if (r < lambda2) lambda2 = r;
+      }
+    }
+    if (b > 2.0f) lambda = 2.0f / b;
+    if (lambda2 < lambda) lambda = lambda2;
+
+    // Update the estimate.
+    for (int j = 1; j <= NS; ++j) {
+      if (held[j]) continue;
+      SV.XLN(j) = SV.XLN(j) + lambda * SV.DLN(j);
+      if (SV.XLN(j) >= kFloorLn) {
+        S.XMOL(j) = std::exp(SV.XLN(j));
+      } else {
+        SV.XLN(j) = kFloorLn;
+        S.XMOL(j) = kFloor;
+        SV.DLN(j) = 0.0f;
+      }
+    }
+    SV.XLN(NS1) = SV.XLN(NS1) + lambda * SV.DLN(NS1);
+    S.TMOLE = std::exp(SV.XLN(NS1));
+    PH.WMIX = 1.0f / S.TMOLE;
+    if (!TFIX) {
+      SV.XLN(NS2) = SV.XLN(NS2) + lambda * SV.DLN(NS2);
+      PH.TLOG = SV.XLN(NS2);
+      S.TK = std::exp(PH.TLOG);
+      PH.TINV = 1.0f / S.TK;
+    }
+
+    // Converged after an undamped step whose species corrections are all small.
+    bool converged = lambda >= 1.0f;
+    for (int j = 1; converged && j <= NS; ++j) {
+      if (std::fabs(SV.DLN(j)) > kTest) converged = false;
+    }
+    if (converged) {
+      if (!eqderiv(p)) return SolveResult::Singular;
+      if (VFIX) S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
+      return SolveResult::Converged;
+    }
+  }
+  C.ITER = kMaxIter;
+
+  constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
+  p.con.print(kWarning, {kMaxIter});
+  for (const std::string& rec : format(kWarning, {kMaxIter})) p.warnings.push_back(rec);
+  return SolveResult::NotConverged;
+}
+
+// Equilibrium derivatives at constant pressure and at constant temperature:
+// one symmetric system in the element-multiplier and total-moles derivatives,
+// with a right-hand side for d/dln T and one for d/dln p. The heat capacities
+// and the isentropic exponent follow. Held in double precision inside.
+bool eqderiv(Program& p) {
+  auto& S = p.STATE;
+  auto& C = p.COUNTS;
+  auto& E = p.ELCOMP;
+  auto& TH = p.THDATA;
+  const int NS = S.NS;
+  const int NEL = C.NEL, NEL1 = C.NEL1;
+
+  const int mode = C.MODE;
+  C.MODE = 1;
+  const bool evaluated = hcpgv(p);
+  C.MODE = mode;
+  if (!evaluated) return false;
+
+  double dm[kLd * kLd] = {};
+  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  double cp[kLd] = {};
+  double ct[kLd] = {};
+  auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
+  auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
+  int ipvt[kLd];
+
+  for (int j = 1; j <= NS; ++j) {
+    const double nj = S.XMOL(j);
+    const double hj = TH.HRT(j);
+    CP(NEL1) += nj;
+    CT(NEL1) -= nj * hj;
+    for (int k = 1; k <= NEL; ++k) {
+      const double akj = E.AEL(k, j);
+      if (akj == 0.0) continue;
+      const double an = akj * nj;
+      for (int l = k; l <= NEL; ++l) {
+        const double alj = E.AEL(l, j);
+        if (alj != 0.0) D(k, l) += alj * an;
+      }
+      D(k, NEL1) += an;
+      CP(k) += an;
+      CT(k) -= hj * an;
+    }
+  }
+  for (int i = 1; i <= NEL1; ++i) {
+    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
+  }
+
+  if (!lufac(dm, NEL1, kLd, ipvt, p.con)) return false;
+  lusub(dm, NEL1, kLd, ipvt, cp);
+  lusub(dm, NEL1, kLd, ipvt, ct);
+
+  // Cp/R per kg: frozen part plus the shift of composition with temperature.
+  double cpeq = p.PHYS.CPSUM;
+  for (int j = 1; j <= NS; ++j) {
+    double s = TH.HRT(j) + CT(NEL1);
+    for (int k = 1; k <= NEL; ++k) s += static_cast<double>(E.AEL(k, j)) * CT(k);
+    cpeq += static_cast<double>(TH.HRT(j)) * S.XMOL(j) * s;
+  }
+  const double dlnvdlnt = CT(NEL1) + 1.0;
+  const double mdlnvdlnp = 1.0 - CP(NEL1);  // -(dln v/dln p)_T
+  double cveq = cpeq - dlnvdlnt * dlnvdlnt * S.TMOLE / mdlnvdlnp;
+  const double rgas = p.PHYS.RGAS;
+  cpeq *= rgas;
+  cveq *= rgas;
+  p.EQPROP.CPEQ = static_cast<float>(cpeq);
+  p.EQPROP.CVEQ = static_cast<float>(cveq);
+  p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
+  return true;
+}
+
 }  // namespace vk
