@@ -547,18 +547,18 @@ std::optional<float> read_real_field(std::string_view line, int w, int d) {
     // Nothing typed reads 0; so does a point without digits ("." or "-.").
     // A sign alone is an error.
     if (sign && !point) return std::nullopt;
-    return neg ? -0.0f : 0.0f;
+    return 0.0f;  // never a negative zero
   }
   // A typed point or exponent overrides the implied decimals.
   const long scale = (expo ? (exp_neg ? -ex : ex) : 0) - (point ? frac : (expo ? 0 : d));
   const std::size_t nz = mant.find_first_not_of('0');
-  if (nz == std::string::npos) return neg ? -0.0f : 0.0f;
+  if (nz == std::string::npos) return 0.0f;  // never a negative zero
   mant.erase(0, nz);
   // |value| = 0.MANT x 10^(size + scale): decide overflow and underflow
   // before the conversion, which would reject both alike.
   const long mag = static_cast<long>(mant.size()) + scale;
   if (mag > 40) return std::nullopt;
-  if (mag < -50) return neg ? -0.0f : 0.0f;
+  if (mag < -50) return 0.0f;  // never a negative zero
   const std::string text = mant + "e" + std::to_string(scale);
   float v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -569,7 +569,7 @@ std::optional<float> read_real_field(std::string_view line, int w, int d) {
   } else if (res.ec != std::errc() || !std::isfinite(v)) {
     return std::nullopt;
   }
-  return neg ? -v : v;
+  return neg && v != 0 ? -v : v;
 }
 
 std::string read_text_field(std::string_view line, int w) {

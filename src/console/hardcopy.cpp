@@ -31,6 +31,24 @@ static std::string record_text(const std::vector<std::string>& lines) {
   return text;
 }
 
+bool HardCopyFile::replace_in_place(const std::string& text) {
+  bool ok;
+  {
+    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
+    f << text;
+    f.flush();
+    ok = static_cast<bool>(f);
+  }
+  if (!ok) {
+    std::error_code ec;
+    if (fs::is_regular_file(path_, ec)) fs::resize_file(path_, 0, ec);
+    return false;
+  }
+  size_ = text.size();
+  records_ = 1;
+  return true;
+}
+
 bool HardCopyFile::append(const std::vector<std::string>& lines) {
   const std::string text = record_text(lines);
   std::error_code ec;
@@ -41,6 +59,11 @@ bool HardCopyFile::append(const std::vector<std::string>& lines) {
     tmp += ".new";
     {
       std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+      if (!f.is_open()) {
+        // No file can be made beside it (a folder that is not writable
+        // holding a writable file): replace the content in place.
+        return replace_in_place(text);
+      }
       f << text;
       f.flush();
       if (!f) {

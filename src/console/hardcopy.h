@@ -30,6 +30,7 @@ class HardCopyFile {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  bool replace_in_place(const std::string& text);
   std::filesystem::path path_;
   int records_ = 0;
   std::uintmax_t size_ = 0;  // bytes of whole records written in this execution

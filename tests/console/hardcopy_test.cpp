@@ -1,0 +1,133 @@
+// The hard-copy file: untouched until the first record, replaced by it, later
+// records appended, CR LF line ends, whole records only.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/hardcopy.h"
+#include "support/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HardCopy, NothingTouchedBeforeTheFirstRecord) {
+  vkt::ScratchDir dir;
+  {
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+    EXPECT_TRUE(hc.writable());
+    EXPECT_EQ(hc.records(), 0);
+  }
+  EXPECT_FALSE(dir.exists("VOSKEL.OUT"));
+
+  dir.write("VOSKEL.OUT", "kept from before\r\n");
+  const auto stamp = fs::last_write_time(dir / "VOSKEL.OUT");
+  {
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+    EXPECT_TRUE(hc.writable());
+  }
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept from before\r\n");
+  EXPECT_EQ(fs::last_write_time(dir / "VOSKEL.OUT"), stamp);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(HardCopy, FirstRecordReplacesLaterOnesFollow) {
+  vkt::ScratchDir dir;
+  dir.write("VOSKEL.OUT", "an earlier execution's results, quite long\r\n");
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  ASSERT_TRUE(hc.append({"1 RESULTS", " T = 2000.", "", "-----"}));
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "1 RESULTS\r\n T = 2000.\r\n\r\n-----\r\n");
+  ASSERT_TRUE(hc.append({"0second"}));
+  ASSERT_TRUE(hc.append({" third", "+over"}));
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "1 RESULTS\r\n T = 2000.\r\n\r\n-----\r\n0second\r\n third\r\n+over\r\n");
+  EXPECT_EQ(hc.records(), 3);
+  // No helper file left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(HardCopy, PlacesThatCannotBeWritten) {
+  vkt::ScratchDir dir;
+  {
+    vk::HardCopyFile hc(dir / "missing" / "VOSKEL.OUT");
+    EXPECT_FALSE(hc.writable());
+    EXPECT_FALSE(hc.append({" a"}));
+    EXPECT_EQ(hc.records(), 0);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+  }
+  {
+    fs::create_directory(dir / "VOSKEL.OUT");
+    dir.write("VOSKEL.OUT/inside", "x");
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+    EXPECT_FALSE(hc.writable());
+    EXPECT_FALSE(hc.append({" a"}));
+    EXPECT_FALSE(hc.append({" b"}));
+    EXPECT_TRUE(fs::is_directory(dir / "VOSKEL.OUT"));
+    EXPECT_EQ(dir.read("VOSKEL.OUT/inside"), "x");
+    EXPECT_FALSE(dir.exists("VOSKEL.OUT.new"));
+  }
+}
+
+TEST(HardCopy, RecordThatDoesNotFitIsTakenBack) {
+  vkt::ScratchDir dir;
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  ASSERT_TRUE(hc.append({" first"}));
+  // Limit the file size so the next record can only be written in part.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = old;
+  lim.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  const bool ok = hc.append({std::string(10000, 'x')});
+  const bool small_ok = hc.append({" fits"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(small_ok);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " first\r\n fits\r\n");
+  EXPECT_EQ(hc.records(), 2);
+}
+
+TEST(HardCopy, FailedFirstRecordKeepsTheOldFile) {
+  vkt::ScratchDir dir;
+  dir.write("VOSKEL.OUT", "old results\r\n");
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = old;
+  lim.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  const bool ok = hc.append({std::string(10000, 'x')});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "old results\r\n");
+  EXPECT_EQ(hc.records(), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
+  // The file is writable but no other file can be created next to it (here a
+  // folder takes the helper file's place): the record still replaces the file.
+  vkt::ScratchDir dir;
+  dir.write("VOSKEL.OUT", "old results, longer than the new ones\r\n");
+  fs::create_directory(dir / "VOSKEL.OUT.new");
+  dir.write("VOSKEL.OUT.new/keep", "k");
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  ASSERT_TRUE(hc.writable());
+  ASSERT_TRUE(hc.append({" new"}));
+  ASSERT_TRUE(hc.append({" next"}));
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
+  EXPECT_EQ(dir.read("VOSKEL.OUT.new/keep"), "k");
+}
+
+}  // namespace
