@@ -19,6 +19,22 @@
 //
 // The result is a list of records; each begins with the control character the
 // layout put there (the first character of its first literal), unchanged.
+//
+// Details:
+// - The scale factor acts on E fields only; F fields are never scaled.
+// - Output ends at the first data descriptor that finds no value left (the
+//   literals, blanks and record ends before it are printed); a list without
+//   values prints up to its first data descriptor; an empty layout gives one
+//   empty record. Values left over when the reverted part of the list takes no
+//   values are dropped.
+// - A value below 1 in magnitude loses its leading 0 when the field has no
+//   room for it (F4.3 of 0.5 is ".500"); a negative value keeps its minus sign
+//   even when it rounds to zero ("-0.00"); a negative zero is shown as zero.
+// - Values of another kind: an integer in an F or E field is shown from its
+//   own exact digits; a real in an I field is rounded half away from zero; a
+//   text in a number field, NaN and infinities show w asterisks; a number in
+//   an A field is shown in its shortest decimal form.
+// - A malformed layout is a programming error: std::invalid_argument.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +70,15 @@ struct FArg {
 std::vector<std::string> format(std::string_view layout, std::span<const FArg> args);
 std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args = {});
 
-// Input fields of one typed line. Blanks in numbers are ignored, an all-blank
-// field reads 0, a comma ends the field, a written point or exponent overrides
-// the implied decimals d. nullopt marks a read error.
+// Input fields of one typed line. A field takes the first w characters (a
+// shorter line is padded with blanks). Blanks in numbers are ignored, an
+// all-blank field reads 0, a comma ends the field, a written point or exponent
+// overrides the implied decimals d ("123" in F10.2 reads 1.23). Exponents:
+// E, D (either case) or a bare sign (1.0+3). nullopt marks a read error: a
+// character that cannot belong to the number, a sign alone ("-", "+"), an
+// exponent without digits, a point in an I field, a value beyond the float (or
+// 64-bit integer) range. A point without digits ("." or "-.") reads 0, as
+// Fortran run-times read it; a value below the smallest float reads 0.
 std::optional<std::int64_t> read_int_field(std::string_view line, int w);
 std::optional<float> read_real_field(std::string_view line, int w, int d);
 std::string read_text_field(std::string_view line, int w);
