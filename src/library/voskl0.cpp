@@ -1,6 +1,269 @@
+// The library file reader: element table, species table (two NASA
+// seven-coefficient fits per species), the gas constant, the lookup indices
+// of the species and elements the program names, and the default problem.
+//
+// Layout of the file: free comment lines; an "ELEM" line; one line per element
+// (symbol in columns 1-2, atomic weight 10-19, valence 20-29) ended by a line
+// with columns 1-2 blank; more free lines; a "THER" line; four-line species
+// entries, optionally split by an "ENDP" line into product species and
+// reactant-only species; a line with columns 1-4 blank ends the file's use.
+//
+// Every line is read with the full layout of its section, so the end lines
+// and the ENDP line must have blank or numeric number columns too. A file that
+// ends early, overflows a table or holds a malformed number is refused with a
+// LibraryError naming the line; nothing is ever stored past a table.
 #include "library/voskl0.h"
 
+#include <string>
+#include <string_view>
+
+#include "console/format.h"
+
 namespace vk {
-void voskl0(Program&, std::istream&) {}
-void default_problem(Program&) {}
+
+namespace {
+
+// The columns any read of a library line can use: the species header reaches
+// column 65, a coefficient line column 75.
+constexpr std::size_t kLineWidth = 80;
+
+// Sequential reader of the library, one whole line at a time.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in) {}
+
+  // The next line, blank-padded to the columns a read uses and without a
+  // carriage return before its end; false at the end of the file.
+  bool next() {
+    if (!std::getline(in_, line_)) return false;
+    ++number_;
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    if (line_.size() < kLineWidth) line_.resize(kLineWidth, ' ');
+    return true;
+  }
+
+  // As next(), but the end of the file is an error: `what` says what was
+  // still missing.
+  void require(const char* what) {
+    if (!next()) throw LibraryError(number_ + 1, std::string("the file ends ") + what);
+  }
+
+  int number() const { return number_; }
+
+  // Columns first..last (1-based) of the current line.
+  std::string_view cols(int first, int last) const {
+    return std::string_view(line_).substr(static_cast<std::size_t>(first - 1),
+                                          static_cast<std::size_t>(last - first + 1));
+  }
+
+  // The real number in columns first..last with d implied decimals.
+  float real(int first, int last, int d, const char* what) const {
+    const std::string_view field = cols(first, last);
+    const std::optional<float> v = read_real_field(field, last - first + 1, d);
+    if (!v) {
+      throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" +
+                                      what + ") are not a number: \"" + std::string(field) + "\"");
+    }
+    return *v;
+  }
+
+  bool blank(int first, int last) const { return cols(first, last).find_first_not_of(' ') == std::string_view::npos; }
+
+ private:
+  std::istream& in_;
+  std::string line_;
+  int number_ = 0;
+};
+
+void element_section(Program& p, LineReader& in) {
+  p.PHYS.RGAS = 8314.4f;
+  p.PHYS.RINV = 1.0f / p.PHYS.RGAS;
+  p.COUNTS.ICO = p.COUNTS.IH2 = p.COUNTS.IN2 = p.COUNTS.IO2 = 0;
+  p.COUNTS.IEC = p.COUNTS.IEH = 0;
+  p.ELINDX.IEN = p.ELINDX.IES = 0;
+
+  int j = 1;
+  for (;;) {
+    in.require("inside the element section (no line with columns 1-2 blank ends it)");
+    // The end line is stored in slot j like an element line, so ELNAM(NEL+1)
+    // is blank afterwards. Slot 7 can take only the end line.
+    const float weight = in.real(10, 19, 6, "atomic weight");
+    const float valence = in.real(20, 29, 6, "valence");
+    const bool end = in.blank(1, 2);
+    if (!end && j == MAXEL) {
+      throw LibraryError(in.number(), "a seventh element line: the library holds at most 6 elements");
+    }
+    p.SPNAME.ELNAM(j).set(in.cols(1, 2));
+    p.ELCOMP.ELDAT(1, j) = weight;
+    p.ELCOMP.ELDAT(2, j) = valence;
+    if (end) break;
+
+    // Only the single letter followed by blanks names the element: "CL" or
+    // " C" is not carbon.
+    const Text<4>& sym = p.SPNAME.ELNAM(j);
+    if (sym.equals("C")) p.COUNTS.IEC = j;
+    if (sym.equals("H")) p.COUNTS.IEH = j;
+    if (sym.equals("N")) p.ELINDX.IEN = j;
+    if (sym.equals("S")) p.ELINDX.IES = j;
+    ++j;
+  }
+
+  p.COUNTS.NEL = j - 1;
+  p.COUNTS.NEL1 = p.COUNTS.NEL + 1;
+  p.COUNTS.NEL2 = p.COUNTS.NEL + 2;
+  p.COUNTS.NEL3 = p.COUNTS.NEL + 3;
+  // Without sulfur, IES points at the empty element slot after the last one,
+  // which holds no atoms in any species.
+  if (p.ELINDX.IES == 0) p.ELINDX.IES = p.COUNTS.NEL1;
+}
+
+// Five coefficients of 15 columns each from the current line.
+void coefficients(const LineReader& in, float (&a)[5], int n) {
+  for (int k = 0; k < n; ++k) a[k] = in.real(1 + 15 * k, 15 + 15 * k, 8, "polynomial coefficient");
+}
+
+void species_section(Program& p, LineReader& in) {
+  int& NS = p.STATE.NS;
+  NS = 1;
+  p.UCONV.NPROD = 13;
+
+  for (;;) {
+    in.require("inside the species section (no line with columns 1-4 blank ends it)");
+
+    // Header line: name, formula as four (symbol, count) pairs, phase and
+    // temperature bounds. The bounds are checked for form only: the fits
+    // always meet at 1000 K.
+    const Text<12> name(in.cols(1, 12));
+    Text<4> sym[4];
+    float count[4];
+    for (int m = 0; m < 4; ++m) {
+      const int c = 25 + 5 * m;
+      sym[m].set(in.cols(c, c + 1));
+      count[m] = in.real(c + 2, c + 4, 0, "atom count");
+    }
+    in.real(46, 55, 3, "lower temperature bound");
+    in.real(56, 65, 3, "upper temperature bound");
+
+    if (in.blank(1, 4)) break;
+    if (in.cols(1, 4) == "ENDP") {
+      // The entries read so far are the product species.
+      p.UCONV.NPROD = NS - 1;
+      continue;
+    }
+    if (NS > MAXSP) {
+      throw LibraryError(in.number(), "an 81st species entry: the library holds at most 80 species");
+    }
+
+    // Coefficient lines: upper fit a1..a7, then lower fit a1..a7.
+    const int header = in.number();
+    float c2[5], c3[5], c4[5];
+    const std::string cut = "inside the species entry of line " + std::to_string(header) + " (it has 4 lines)";
+    in.require(cut.c_str());
+    coefficients(in, c2, 5);
+    in.require(cut.c_str());
+    coefficients(in, c3, 5);
+    in.require(cut.c_str());
+    coefficients(in, c4, 4);
+    for (int k = 1; k <= 5; ++k) p.THDATA.COEF(k, 1, NS) = c2[k - 1];
+    p.THDATA.COEF(6, 1, NS) = c3[0];
+    p.THDATA.COEF(7, 1, NS) = c3[1];
+    for (int k = 1; k <= 3; ++k) p.THDATA.COEF(k, 2, NS) = c3[k + 1];
+    for (int k = 4; k <= 7; ++k) p.THDATA.COEF(k, 2, NS) = c4[k - 4];
+
+    // Elemental composition and molecular weight. A symbol that names no
+    // element of the library contributes nothing.
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) p.ELCOMP.AEL(j, NS) = 0.0f;
+    float w = 0.0f;
+    for (int m = 0; m < 4; ++m) {
+      if (count[m] == 0.0f) continue;
+      for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+        if (p.SPNAME.ELNAM(j) == sym[m]) {
+          p.ELCOMP.AEL(j, NS) = p.ELCOMP.AEL(j, NS) + count[m];
+          w = w + count[m] * p.ELCOMP.ELDAT(1, j);
+        }
+      }
+    }
+    p.THDATA.WMOL(NS) = w;
+    p.STATE.XMOL(NS) = 1.0E-20f;
+    p.SPNAME.SNAM(NS) = name;
+
+    // The default problem's species, found by the first four characters of
+    // the name; a later entry of the same name wins.
+    const std::string_view head = name.head(4);
+    if (head == "CO  ") p.COUNTS.ICO = NS;
+    if (head == "H2  ") p.COUNTS.IH2 = NS;
+    if (head == "N2  ") p.COUNTS.IN2 = NS;
+    if (head == "O2  ") p.COUNTS.IO2 = NS;
+    ++NS;
+  }
+
+  NS = NS - 1;
+  p.COUNTS.NS1 = NS + 1;
+  p.COUNTS.NS2 = NS + 2;
+}
+
+}  // namespace
+
+void voskl0(Program& p, std::istream& lib) {
+  LineReader in(lib);
+  bool elements = false;
+  for (;;) {
+    if (!in.next()) {
+      throw LibraryError(in.number() + 1, elements ? "the file ends before the species section (a THER line)"
+                                                   : "the file ends before the element section (an ELEM line) "
+                                                     "and the species section (a THER line)");
+    }
+    if (in.blank(1, 4)) continue;
+    if (in.cols(1, 4) == "ELEM") {
+      element_section(p, in);
+      elements = true;
+    } else if (in.cols(1, 4) == "THER") {
+      // Species before any element section are read with NEL = 0: no
+      // compositions and zero molecular weights.
+      species_section(p, in);
+      return;
+    }
+  }
+}
+
+void default_problem(Program& p) {
+  p.UCONV.INIT = 1;
+  for (int s = 1; s <= 2; ++s) {
+    for (int k = 1; k <= MAXCOMP; ++k) {
+      p.INPUT.ISPEC(s, k) = 0;
+      p.INPUT.RMOLE(s, k) = 0.0f;
+    }
+  }
+  p.INPUT.IPROB = 1;
+  p.STATE.VFIX = 0;
+  p.PHYS.TFIX = 0;
+  p.COUNTS.MODE = 2;
+  p.UCONV.IRUNIT = 5;
+  p.UCONV.IPUNIT = 3;
+  p.INPUT.ITUNIT = 1;
+
+  // Fuel H2 + 2 CO, air O2 + 3.76 N2. A species the library lacks is left
+  // out and the stream's other component moves up.
+  auto add = [&p](int s, int slot, float moles) {
+    if (slot <= 0) return;
+    const int k = p.INPUT.NCOMP(s) + 1;
+    p.INPUT.NCOMP(s) = k;
+    p.INPUT.ISPEC(s, k) = slot;
+    p.INPUT.RMOLE(s, k) = moles;
+  };
+  p.INPUT.NCOMP(1) = 0;
+  add(1, p.COUNTS.IH2, 1.0f);
+  add(1, p.COUNTS.ICO, 2.0f);
+  p.INPUT.NCOMP(2) = 0;
+  add(2, p.COUNTS.IO2, 1.0f);
+  add(2, p.COUNTS.IN2, 3.76f);
+
+  p.INPUT.NSALL = p.STATE.NS;
+  p.INPUT.RATIO = 0.85f;
+  p.INPUT.TFU = 298.0f;
+  p.INPUT.TAIR = 750.0f;
+  p.TPROD = 2500.0f;
+  p.INPUT.PRESIN = 5.0f;
+}
+
 }  // namespace vk
