@@ -53,6 +53,9 @@ int count(const std::string& text, std::string_view what) {
   return n;
 }
 
+// How every hard-copy record begins: "0", five empty lines, the problem type.
+constexpr const char* kRecordHeader = "0\r\n\r\n\r\n\r\n\r\n\r\n INPUT: Problem type is ";
+
 // VOSKEL.OUT must hold exactly the records the console said were written,
 // each whole: opened by "0" and five empty lines, every line ended by CR LF.
 std::string check_hard_copy(const ScratchDir& dir, const std::string& out) {
@@ -61,7 +64,7 @@ std::string check_hard_copy(const ScratchDir& dir, const std::string& out) {
     return reported == 0 ? "" : "records were reported but VOSKEL.OUT is missing";
   }
   const std::string file = dir.read("VOSKEL.OUT");
-  const std::string header = "0\r\n\r\n\r\n\r\n\r\n\r\n INPUT: Problem type is ";
+  const std::string header = kRecordHeader;
   const int records = count(file, header);
   if (records != reported) {
     return "VOSKEL.OUT holds " + std::to_string(records) + " records, the console reported " +
@@ -86,16 +89,38 @@ void clear_hard_copy(const ScratchDir& dir) {
 }  // namespace
 
 std::string check_console_session(const ScratchDir& dir, std::string_view text) {
+  return run_checked_session(dir, text).fault;
+}
+
+CheckedSession run_checked_session(const ScratchDir& dir, std::string_view text) {
   clear_hard_copy(dir);
   Execution e = execute(dir, text);
-  if (shows_non_finite(e.out)) return "the output shows nan or inf";
-  const std::string last = last_line(e.out);
-  if (e.status == 0) {
-    if (last != "Stop - Program terminated.") return "exit 0 without the stop line; last line: " + last;
+  CheckedSession r;
+  r.status = e.status;
+  r.out = std::move(e.out);
+  r.hard_copy = dir.exists("VOSKEL.OUT");
+  if (r.hard_copy) r.file = dir.read("VOSKEL.OUT");
+  const std::string last = last_line(r.out);
+  if (shows_non_finite(r.out)) {
+    r.fault = "the output shows nan or inf";
+  } else if (r.status == 0) {
+    if (last != "Stop - Program terminated.") r.fault = "exit 0 without the stop line; last line: " + last;
   } else if (last.rfind("voskel: ", 0) != 0) {
-    return "non-zero exit without the program's own message; last line: " + last;
+    r.fault = "non-zero exit without the program's own message; last line: " + last;
   }
-  return check_hard_copy(dir, e.out);
+  if (r.fault.empty()) r.fault = check_hard_copy(dir, r.out);
+  return r;
+}
+
+std::vector<std::string> hard_copy_records(const std::string& file) {
+  std::vector<std::string> records;
+  std::size_t at = file.find(kRecordHeader);
+  while (at != std::string::npos) {
+    const std::size_t next = file.find(kRecordHeader, at + 1);
+    records.push_back(file.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return records;
 }
 
 std::string check_library_file(const ScratchDir& dir, std::string_view library) {
