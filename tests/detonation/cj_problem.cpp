@@ -1,0 +1,82 @@
+#include "cj_problem.h"
+
+#include <gtest/gtest.h>
+
+#include "library/voskl0.h"
+#include "mixture/setup.h"
+#include "support/scratch.h"
+
+namespace vkt {
+
+int slot(const vk::Program& p, const std::string& name) {
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
+    if (p.SPNAME.SNAM(i).equals(name)) return i;
+  }
+  return 0;
+}
+
+CjReactants with_air(const std::string& fuel) {
+  CjReactants r;
+  r.fuel = {{fuel, 1.0f}};
+  r.oxid = {{"O2", 1.0f}, {"N2", 3.76f}};
+  return r;
+}
+
+CjProblem::CjProblem(const CjReactants& re, const std::string& library, const std::string& input)
+    : in(input), con(in, out), p(con) {
+  std::istringstream lib(library.empty() ? shipped_library() : library);
+  vk::voskl0(p, lib);
+  vk::default_problem(p);
+
+  const std::vector<Part>* streams[2] = {&re.fuel, &re.oxid};
+  for (int s = 1; s <= 2; ++s) {
+    p.INPUT.NCOMP(s) = static_cast<int>(streams[s - 1]->size());
+    int k = 0;
+    for (const Part& c : *streams[s - 1]) {
+      ++k;
+      p.INPUT.ISPEC(s, k) = slot(p, c.name);
+      EXPECT_GT(p.INPUT.ISPEC(s, k), 0) << c.name << " is not in the library";
+      p.INPUT.RMOLE(s, k) = c.moles;
+    }
+  }
+  p.INPUT.ITUNIT = 1;
+  p.INPUT.TAIR = re.T;
+  p.INPUT.TFU = re.T;
+  p.UCONV.IPUNIT = 3;
+  p.INPUT.PRESIN = re.patm;
+  p.UCONV.IRUNIT = 5;
+  p.INPUT.RATIO = re.phi;
+  p.INPUT.IPROB = 5;
+  p.PHYS.TFIX = false;
+  p.STATE.VFIX = false;
+  p.COUNTS.MODE = 2;
+
+  const std::vector<std::string> why = vk::setup_problems(p);
+  EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
+  vk::reactant_setup(p);
+
+  p.INPUT.NSSAV = p.STATE.NS;
+  p.STATE.NS = p.INPUT.NSALL;
+  vk::eratio(p);
+  p.STATE.NS = p.UCONV.NPROD;
+  const int NS = p.STATE.NS;
+  for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = 0.1f / static_cast<float>(NS);
+  p.STATE.TMOLE = 0.1f;
+  p.PHYS.WMIX = 10.0f;
+
+  r.h1 = p.STATE.HSUB0;
+  r.P1 = p.STATE.PA;
+  r.T1 = p.STATE.TK;
+  r.rho1 = p.STATE.RHO;
+  r.cpsum = p.PHYS.CPSUM;
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) r.moles += p.STATE.XREAC(i);
+}
+
+std::vector<std::string> CjProblem::printed() const {
+  std::vector<std::string> lines;
+  std::istringstream s(out.str());
+  for (std::string l; std::getline(s, l);) lines.push_back(l);
+  return lines;
+}
+
+}  // namespace vkt

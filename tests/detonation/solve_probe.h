@@ -1,0 +1,35 @@
+// A recorder around the assigned-state solve: the test executable is linked
+// so that every call of vk::spceqv comes here first. Each call is logged with
+// the assigned enthalpy, pressure and start temperature it was given and the
+// state it returned; a test may also replace the result of one call.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "assigned/spceqv.h"
+#include "library/program.h"
+
+namespace vkt {
+
+struct SolveCall {
+  // What the solve was given.
+  float HSUB0 = 0, PA = 0, TK_start = 0;
+  // What it returned.
+  float TK = 0, TMOLE = 0, CPSUM = 0;
+  vk::SolveResult result = vk::SolveResult::Converged;
+};
+
+struct SolveProbe {
+  std::vector<SolveCall> calls;
+  // When set: call number (1-based) whose result is replaced, and by what.
+  int replace_call = 0;
+  vk::SolveResult replacement = vk::SolveResult::Singular;
+
+  void reset() { *this = SolveProbe{}; }
+};
+
+// The one recorder of the executable.
+SolveProbe& probe();
+
+}  // namespace vkt
