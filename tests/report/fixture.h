@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +26,9 @@
 #include "report/output.h"
 
 namespace rt {
+
+// Marks a fixed-width field in a line pattern (followed by its width).
+inline constexpr char kField = '\x01';
 
 enum Type { HP = 1, TP = 2, UV = 3, TV = 4, CJ = 5 };
 
@@ -113,14 +115,28 @@ struct Bench {
 // returns the numbers; fails the test when the line does not match or a
 // field does not read as a number.
 inline std::vector<double> fields(const std::string& line, const std::string& pattern) {
-  std::smatch m;
-  if (!std::regex_match(line, m, std::regex(pattern))) {
-    ADD_FAILURE() << "line\n  [" << line << "]\ndoes not match\n  [" << pattern << "]";
+  // A pattern is literal text with fixed-width fields marked by fld(w): the
+  // line must be the literals exactly, each field exactly w characters.
+  std::vector<std::string> found;
+  std::size_t at = 0;
+  bool ok = true;
+  for (std::size_t i = 0; i < pattern.size() && ok; ++i) {
+    if (pattern[i] == kField && i + 1 < pattern.size()) {
+      const std::size_t w = static_cast<unsigned char>(pattern[++i]);
+      ok = at + w <= line.size();
+      if (ok) found.push_back(line.substr(at, w));
+      at += w;
+    } else {
+      ok = at < line.size() && line[at] == pattern[i];
+      ++at;
+    }
+  }
+  if (!ok || at != line.size()) {
+    ADD_FAILURE() << "line\n  [" << line << "]\ndoes not match the layout";
     return std::vector<double>(8, NAN);
   }
   std::vector<double> v;
-  for (std::size_t g = 1; g < m.size(); ++g) {
-    const std::string s = m[g].str();
+  for (const std::string& s : found) {
     char* end = nullptr;
     double x = std::strtod(s.c_str(), &end);
     if (s.find_first_not_of(' ') == std::string::npos || *end != '\0') {
@@ -156,16 +172,8 @@ inline Nasa nasa(const vk::Program& p, int i, double T) {
 }
 
 // A literal piece of a line pattern, and a field of w characters.
-inline std::string lit(const std::string& s) {
-  static const std::string special = R"(\^$.|?*+()[]{}/)";
-  std::string r;
-  for (char c : s) {
-    if (special.find(c) != std::string::npos) r += '\\';
-    r += c;
-  }
-  return r;
-}
-inline std::string fld(int w) { return "(.{" + std::to_string(w) + "})"; }
+inline std::string lit(const std::string& s) { return s; }
+inline std::string fld(int w) { return std::string{kField, static_cast<char>(w)}; }
 
 // Half a unit of the last printed digit, plus a little for single precision.
 inline double half_digit(int decimals, double value) {
