@@ -1,5 +1,59 @@
+// Species thermodynamic functions from the NASA seven-coefficient fits:
+//   cp/R = a1 + a2 T + a3 T^2 + a4 T^3 + a5 T^4
+//   H/RT = a1 + a2 T/2 + a3 T^2/3 + a4 T^3/4 + a5 T^4/5 + a6/T
+//   S/R  = a1 ln T + a2 T + a3 T^2/2 + a4 T^3/3 + a5 T^4/4 + a7
+// at the standard pressure of 1 atm, and the frozen heat capacity of the
+// current mixture. Every term is held in single precision and the sums are
+// formed in a fixed order, so that a result does not depend on the compiler.
 #include "thermo/hcpgv.h"
 
+#include <cmath>
+
 namespace vk {
-bool hcpgv(Program&) { return true; }
+
+bool hcpgv(Program& p) {
+  const float T = p.STATE.TK;
+  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+
+  // The fits meet at 1000 K; the upper one covers 1000 K itself.
+  const int r = T < 1000.0f ? 2 : 1;
+  const int mode = p.COUNTS.MODE;
+  const int NS = p.STATE.NS;
+
+  const float tinv = 1.0f / T;
+  const float tlog = std::log(T);
+  p.PHYS.TINV = tinv;
+  p.PHYS.TLOG = tlog;
+  const float T2 = T * T;
+  const float T3 = T * T2;
+  const float T4 = T * T3;
+
+  float cpsum = 0.0f;
+  float moles = 0.0f;  // total moles, for the cv sum of mode 4
+  for (int i = 1; i <= NS; ++i) {
+    const float* a = &p.THDATA.COEF(1, r, i);  // a[0..6] = a1..a7 (first index runs fastest)
+    const float c1 = a[0];
+    const float c2 = a[1] * T;
+    const float c3 = a[2] * T2;
+    const float c4 = a[3] * T3;
+    const float c5 = a[4] * T4;
+    const float x = p.STATE.XMOL(i);
+    cpsum = cpsum + (c1 + c2 + c3 + c4 + c5) * x;
+
+    const float hrt = a[5] * tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
+    // Internal energy for the assigned-density problems: U/RT = H/RT - 1.
+    const float h = mode == 4 ? hrt - 1.0f : hrt;
+    p.THDATA.HRT(i) = h;
+    if (mode == 1) continue;
+
+    const float sr = a[6] + tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
+    if (mode >= 3) p.THDATA.SR(i) = sr;
+    p.THDATA.GRT(i) = h - sr;
+    if (mode == 4) moles = moles + x;
+  }
+  if (mode == 4) cpsum = cpsum - moles;
+  p.PHYS.CPSUM = cpsum;
+  return true;
+}
+
 }  // namespace vk

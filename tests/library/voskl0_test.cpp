@@ -29,6 +29,8 @@ struct ReadCase {
   std::function<void(const vk::Program&)> check;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.what; }
+
 class Reader : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(Reader, Tables) {
@@ -70,30 +72,32 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.ELCOMP.AEL(3, 1), 2.0f);
                  }},
         ReadCase{"a symbol in column 2 is an element of its own, not carbon",
-                 "ELEM\n" + fx::element(" C", 12.0, 4.0) + fx::element("H", 1.0, 1.0) + "\nTHER\n" +
-                     species("A", " C  1") + species("B", "C   1H   4") + "\n",
+                 "ELEM\n" + fx::element(" C", 12.0, 4.0) + fx::element("H", 1.0, 1.0) + fx::element("C", 13.0, 4.0) +
+                     "\nTHER\n" + species("A", " C  1") + species("B", "C   1H   4") + "\n",
                  [](const vk::Program& p) {
-                   EXPECT_EQ(p.COUNTS.NEL, 2);
+                   EXPECT_EQ(p.COUNTS.NEL, 3);
                    EXPECT_EQ(p.SPNAME.ELNAM(1).view(), " C  ");
-                   EXPECT_EQ(p.COUNTS.IEC, 0);
+                   EXPECT_EQ(p.COUNTS.IEC, 3);
                    EXPECT_EQ(p.COUNTS.IEH, 2);
-                   EXPECT_EQ(p.ELINDX.IES, 3);
-                   EXPECT_EQ(p.ELCOMP.AEL(1, 1), 1.0f);  // " C" in the formula matches it
+                   EXPECT_EQ(p.ELINDX.IES, 4);
+                   EXPECT_EQ(p.ELCOMP.AEL(1, 1), 1.0f);  // " C" in the formula matches slot 1 only
+                   EXPECT_EQ(p.ELCOMP.AEL(3, 1), 0.0f);
                    EXPECT_EQ(p.THDATA.WMOL(1), 12.0f);
-                   EXPECT_EQ(p.ELCOMP.AEL(1, 2), 0.0f);  // "C " does not
+                   EXPECT_EQ(p.ELCOMP.AEL(1, 2), 0.0f);  // "C " matches slot 3 only
+                   EXPECT_EQ(p.ELCOMP.AEL(3, 2), 1.0f);
                    EXPECT_EQ(p.ELCOMP.AEL(2, 2), 4.0f);
-                   EXPECT_EQ(p.THDATA.WMOL(2), 4.0f);
+                   EXPECT_EQ(p.THDATA.WMOL(2), 17.0f);
                  }},
         ReadCase{"formula pairs: a blank first pair, point and blanks in counts, an unknown symbol",
                  elements() + "THERMO\n" + species("H2", "     H   2") + species("X", "C 1.5O   2") +
-                     species("Y", "H   1XX  3C   1") + species("Z", "H 0.0C   1") + "\n",
+                     species("Y", "H   1XX  3C   1CL  2") + species("Z", "H 0.0C   1") + "\n",
                  [](const vk::Program& p) {
                    EXPECT_EQ(p.ELCOMP.AEL(2, 1), 2.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
                    EXPECT_EQ(p.ELCOMP.AEL(1, 2), 1.5f);
                    EXPECT_EQ(p.ELCOMP.AEL(3, 2), 2.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(2), 1.5f * 12.0107f + 2 * 15.9994f);
-                   // XX is no element: dropped, the species stays.
+                   // XX and CL are no elements: dropped, the species stays.
                    EXPECT_EQ(p.ELCOMP.AEL(2, 3), 1.0f);
                    EXPECT_EQ(p.ELCOMP.AEL(1, 3), 1.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(3), kH + 12.0107f);
@@ -221,6 +225,8 @@ struct FailCase {
   int line;
   const char* message;  // a part of the message
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.what; }
 
 class Refused : public ::testing::TestWithParam<FailCase> {};
 
