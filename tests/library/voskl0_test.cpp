@@ -315,7 +315,7 @@ TEST(DefaultProblem, OnTheShippedLibrary) {
   fx::State s;
   s.read(vkt::shipped_library());
   vk::Program& p = s.p;
-  p.INPUT.ISPEC(1, 7) = 12;  // left over from nothing: must be cleared
+  p.INPUT.ISPEC(1, 7) = 12;  // stale entries: the default problem clears them
   p.INPUT.RMOLE(2, 12) = 4.0f;
   p.COUNTS.MODE = 4;
   p.STATE.VFIX = p.PHYS.TFIX = 1;
