@@ -1,0 +1,234 @@
+// Problems the set-up refuses, each with the line that tells the user what to
+// change; problems it accepts set up with finite values throughout.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mini.h"
+#include "mixture/setup.h"
+
+namespace {
+
+using mini::Bench;
+using vk::Program;
+
+using Change = std::function<void(Program&)>;
+
+void no_air(Program& p) { p.INPUT.NCOMP(2) = 0; }
+void monopropellant(Program& p) {
+  p.UCONV.IRUNIT = 1;
+  p.INPUT.RATIO = 0.0f;
+}
+// Slot 8: a user-supplied fuel (formula and heat of formation, no fits).
+void user_fuel(Program& p, float c, float h) {
+  const int i = mini::kNs + 1;
+  p.INPUT.NSALL = i;
+  p.SPNAME.SNAM(i) = vk::Text<12>("MYFUEL");
+  p.ELCOMP.AEL(1, i) = c;
+  p.ELCOMP.AEL(2, i) = h;
+  p.THDATA.WMOL(i) = c * p.ELCOMP.ELDAT(1, 1) + h * p.ELCOMP.ELDAT(1, 2);
+  p.THDATA.HRT(i) = -1.0e8f / (8314.4f * 298.0f);
+  p.INPUT.NCOMP(1) = 1;
+  p.INPUT.ISPEC(1, 1) = i;
+  p.INPUT.RMOLE(1, 1) = 1.0f;
+}
+void problem_type(Program& p, int iprob) {
+  p.INPUT.IPROB = iprob;
+  p.PHYS.TFIX = iprob == 2 || iprob == 4;
+  p.STATE.VFIX = iprob == 3 || iprob == 4;
+  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
+}
+
+struct Case {
+  const char* what;
+  Change change;
+  std::vector<std::string> lines;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> table = {
+      {"the default problem", [](Program&) {}, {}},
+      {"a monopropellant: all the mass in the fuel, no air",
+       [](Program& p) { monopropellant(p); no_air(p); }, {}},
+      {"a monopropellant whose unused air has no moles",
+       [](Program& p) {
+         monopropellant(p);
+         p.INPUT.RMOLE(2, 1) = p.INPUT.RMOLE(2, 2) = 0.0f;
+       },
+       {}},
+      {"product temperature 0 is not needed for HP", [](Program& p) { p.TPROD = 0.0f; }, {}},
+      {"no fuel component", [](Program& p) { p.INPUT.NCOMP(1) = 0; },
+       {" The fuel has no components; add one in the fuels composition menu."}},
+      {"no air for an equivalence ratio", no_air,
+       {" The air has no components; add one in the air composition menu."}},
+      {"no air for a molar ratio of 0",
+       [](Program& p) {
+         no_air(p);
+         p.UCONV.IRUNIT = 3;
+         p.INPUT.RATIO = 0.0f;
+       },
+       {" The air has no components; add one in the air composition menu."}},
+      {"negative relative moles", [](Program& p) { p.INPUT.RMOLE(1, 2) = -2.0f; },
+       {" The relative moles of fuel CO are -2.0000E+00; make them 0 or more."}},
+      {"relative moles summing to zero",
+       [](Program& p) { p.INPUT.RMOLE(2, 1) = p.INPUT.RMOLE(2, 2) = 0.0f; },
+       {" The relative moles of the air sum to 0.0000E+00; make one greater than 0."}},
+      {"a component naming no compound", [](Program& p) { p.INPUT.ISPEC(1, 2) = 0; },
+       {" Component 2 of the fuel names no compound (slot 0); enter it again."}},
+      {"a fuel of no molecular weight", [](Program& p) { user_fuel(p, 0.0f, 0.0f); },
+       {" The fuel's mean molecular weight is 0.0000E+00 kg/kmol; check its formulas."}},
+      {"no fuel in the mass ratio",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 2;
+         p.INPUT.RATIO = 0.0f;
+       },
+       {" The ratio 0.0000E+00 kg fuel/kg air leaves no fuel; change it."}},
+      {"no fuel in the molar ratio",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 4;
+         p.INPUT.RATIO = 0.0f;
+       },
+       {" The ratio 0.0000E+00 mols fuel/mol air leaves no fuel; change it."}},
+      {"equivalence ratio 0", [](Program& p) { p.INPUT.RATIO = 0.0f; },
+       {" The ratio 0.0000E+00 fuel/air equivalence ratio leaves no fuel; change it."}},
+      {"a mass ratio of -1: no mixture",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 1;
+         p.INPUT.RATIO = -1.0f;
+       },
+       {" The ratio -1.0000E+00 kg air/kg fuel gives no mixture; change it."}},
+      {"a mass ratio needing negative air",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 1;
+         p.INPUT.RATIO = -0.5f;
+       },
+       {" The ratio -5.0000E-01 kg air/kg fuel needs negative air; change it."}},
+      {"fuel and air alike: the equivalence ratio does not depend on the mixture",
+       [](Program& p) {
+         p.INPUT.ISPEC(1, 1) = mini::O2;
+         p.INPUT.RMOLE(1, 2) = 3.76f;
+         p.INPUT.ISPEC(1, 2) = mini::N2;
+       },
+       {" The ratio 8.5000E-01 fuel/air equivalence ratio gives no mixture; change it."}},
+      {"pressure 0", [](Program& p) { p.INPUT.PRESIN = 0.0f; },
+       {" The pressure must be greater than zero (now 0.0000E+00 atmospheres)."}},
+      {"negative pressure in kPa",
+       [](Program& p) {
+         p.UCONV.IPUNIT = 1;
+         p.INPUT.PRESIN = -100.0f;
+       },
+       {" The pressure must be greater than zero (now -1.0000E+02 kPa (kN/sq m))."}},
+      {"air below absolute zero in Celsius",
+       [](Program& p) {
+         p.INPUT.ITUNIT = 2;
+         p.INPUT.TFU = 25.0f;
+         p.INPUT.TAIR = -300.0f;
+       },
+       {" The air temperature must be above 0 K (now -300.00 Celsius)."}},
+      {"fuel at 0 K and pressure 0",
+       [](Program& p) {
+         p.INPUT.TFU = 0.0f;
+         p.INPUT.PRESIN = 0.0f;
+       },
+       {" The fuel temperature must be above 0 K (now 0.00 Kelvin).",
+        " The pressure must be greater than zero (now 0.0000E+00 atmospheres)."}},
+      {"product gas at 0 Rankine for TP",
+       [](Program& p) {
+         problem_type(p, 2);
+         p.INPUT.ITUNIT = 4;
+         p.INPUT.TFU = 540.0f;
+         p.INPUT.TAIR = 540.0f;
+         p.TPROD = 0.0f;
+       },
+       {" The product gas temperature must be above 0 K (now 0.00 Rankine)."}},
+      {"UV reactants below absolute zero in Fahrenheit",
+       [](Program& p) {
+         problem_type(p, 3);
+         p.INPUT.ITUNIT = 3;
+         p.INPUT.TFU = p.INPUT.TAIR = -500.0f;
+       },
+       {" The reactant temperature must be above 0 K (now -500.00 Fahrenheit)."}},
+      {"reactants holding no library compound",
+       [](Program& p) {
+         user_fuel(p, 8.0f, 18.0f);
+         monopropellant(p);
+         no_air(p);
+       },
+       {" The reactants hold no library compound; add one to the fuel or the air."}},
+      {"reactants whose cp equals R: no frozen cp/cv",
+       [](Program& p) {
+         user_fuel(p, 8.0f, 18.0f);
+         p.INPUT.NCOMP(2) = 1;
+         p.INPUT.ISPEC(2, 1) = mini::AR;
+         p.UCONV.IRUNIT = 1;
+         p.INPUT.RATIO = 1.0f;
+         p.THDATA.COEF(1, 1, mini::AR) = p.THDATA.COEF(1, 2, mini::AR) = 1.0f;
+       },
+       {" The reactants' frozen cp/cv is undefined; check their compounds."}},
+      {"a temperature too high to evaluate",
+       [](Program& p) { p.INPUT.TAIR = 1.0e30f; },
+       {" The reactant enthalpy cannot be evaluated at these temperatures; check them."}},
+  };
+  return table;
+}
+
+TEST(SetupProblems, EachFailingConditionHasItsLine) {
+  for (const Case& c : cases()) {
+    Bench b;
+    c.change(b.p);
+    std::vector<std::string> lines = vk::setup_problems(b.p);
+    EXPECT_EQ(lines, c.lines) << c.what;
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.front(), ' ') << line;
+      EXPECT_LE(line.size(), 79u) << line;
+    }
+  }
+}
+
+// A refused problem is not set up; an accepted one sets up with finite values.
+TEST(SetupProblems, RefusedProblemsChangeNothingAcceptedOnesAreFinite) {
+  for (const Case& c : cases()) {
+    Bench b;
+    Program& p = b.p;
+    c.change(p);
+    p.STATE.HSUB0 = 123.0f;
+    p.STATE.TK = 456.0f;
+    p.ELCOMP.B0(1) = 7.0f;
+    p.INPUT.GAM1 = 9.0f;
+    const bool refused = !vk::setup_problems(p).empty();
+    vk::reactant_setup(p);
+    if (refused) {
+      EXPECT_EQ(p.STATE.HSUB0, 123.0f) << c.what;
+      EXPECT_EQ(p.STATE.TK, 456.0f) << c.what;
+      EXPECT_EQ(p.ELCOMP.B0(1), 7.0f) << c.what;
+      EXPECT_EQ(p.INPUT.GAM1, 9.0f) << c.what;
+      continue;
+    }
+    const float values[] = {p.STATE.HSUB0, p.STATE.RHO,     p.STATE.PA,      p.STATE.TMOLE,
+                            p.INPUT.GAM1,  p.INPUT.ATF,     p.INPUT.HSTRM(1), p.INPUT.HSTRM(2),
+                            p.INPUT.WSTRM(1), p.INPUT.WSTRM(2), p.STATE.TK};
+    for (float v : values) EXPECT_TRUE(std::isfinite(v)) << c.what;
+    for (int j = 1; j <= 7; ++j) EXPECT_TRUE(std::isfinite(p.ELCOMP.B0(j))) << c.what;
+    EXPECT_GT(p.STATE.RHO, 0.0f) << c.what;
+  }
+}
+
+// The monopropellant takes its whole enthalpy and composition from the fuel.
+TEST(SetupProblems, MonopropellantIsAllFuel) {
+  Bench b;
+  Program& p = b.p;
+  monopropellant(p);
+  no_air(p);
+  ASSERT_TRUE(vk::setup_problems(p).empty());
+  vk::reactant_setup(p);
+  EXPECT_EQ(p.INPUT.ATF, 0.0f);
+  EXPECT_EQ(p.STATE.HSUB0, p.INPUT.HSTRM(1));
+  EXPECT_EQ(p.STATE.XREAC(mini::O2), 0.0f);
+  EXPECT_EQ(p.ELCOMP.B0(4), 0.0f);
+  EXPECT_NEAR(p.STATE.TMOLE, 3.0 / (2.016 + 2 * 28.01), 1e-4);
+}
+
+}  // namespace
