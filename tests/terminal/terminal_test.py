@@ -27,7 +27,7 @@ DIALOGUE = [
 
 
 def main():
-    program, library = sys.argv[1], sys.argv[2]
+    program, library = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="voskel-tty-")
     shutil.copy(library, os.path.join(work, "VOSKEL.DAT"))
     pid, fd = pty.fork()
