@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_checks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <sstream>
@@ -33,15 +34,55 @@ std::string last_line(const std::string& out) {
   return out.substr(start, end - start);
 }
 
-// "nan" or "inf" standing as a word of its own (not inside "information").
-bool shows_non_finite(const std::string& out) {
-  std::string lower(out);
+std::string lower_case(std::string_view text) {
+  std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The compound names the input may have typed (the first 12 characters of a
+// line, blanks trimmed): the program shows them back, so a name such as
+// "CH4inf" is the user's text, not a number gone wrong.
+std::vector<std::string> typed_names(std::string_view input) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    std::size_t end = input.find('\n', at);
+    if (end == std::string_view::npos) end = input.size();
+    std::string name(input.substr(at, std::min<std::size_t>(end - at, 12)));
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    const std::size_t b = name.find_first_not_of(' ');
+    const std::size_t e = name.find_last_not_of(' ');
+    if (b != std::string::npos) {
+      name = lower_case(name.substr(b, e - b + 1));
+      if (name.find("nan") != std::string::npos || name.find("inf") != std::string::npos) names.push_back(name);
+    }
+    at = end + 1;
+  }
+  return names;
+}
+
+// Whether the text at [at, at + 3) of `lower` lies inside one of the typed names.
+bool inside_typed_name(const std::string& lower, std::size_t at, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const std::size_t from = at + 3 >= name.size() ? at + 3 - name.size() : 0;
+    for (std::size_t q = lower.find(name, from); q != std::string::npos && q <= at; q = lower.find(name, q + 1)) {
+      if (at + 3 <= q + name.size()) return true;
+    }
+  }
+  return false;
+}
+
+// "nan" or "inf" standing as a word of its own (not inside "information"),
+// other than in a name the user typed.
+bool shows_non_finite(const std::string& out, std::string_view input) {
+  const std::string lower = lower_case(out);
+  const std::vector<std::string> names = typed_names(input);
   for (const char* word : {"nan", "inf"}) {
     for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
       const bool left = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
       const bool right = at + 3 >= lower.size() || !std::isalpha(static_cast<unsigned char>(lower[at + 3]));
-      if (left && right) return true;
+      if (left && right && !inside_typed_name(lower, at, names)) return true;
     }
   }
   return false;
@@ -101,7 +142,7 @@ CheckedSession run_checked_session(const ScratchDir& dir, std::string_view text)
   r.hard_copy = dir.exists("VOSKEL.OUT");
   if (r.hard_copy) r.file = dir.read("VOSKEL.OUT");
   const std::string last = last_line(r.out);
-  if (shows_non_finite(r.out)) {
+  if (shows_non_finite(r.out, text)) {
     r.fault = "the output shows nan or inf";
   } else if (r.status == 0) {
     if (last != "Stop - Program terminated.") r.fault = "exit 0 without the stop line; last line: " + last;
