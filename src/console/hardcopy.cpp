@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace vk {
@@ -55,8 +56,16 @@ bool HardCopyFile::append(const std::vector<std::string>& lines) {
   if (records_ == 0) {
     // The first record of the execution replaces the file: written beside it
     // and renamed over it, so an earlier execution's file survives a failure.
-    fs::path tmp = path_;
-    tmp += ".new";
+    // A link is followed, so the file it names is replaced and the link kept;
+    // the new file keeps the old one's permissions.
+    fs::path target = path_;
+    if (fs::is_symlink(path_, ec)) {
+      fs::path resolved = fs::weakly_canonical(path_, ec);
+      if (!ec) target = resolved;
+    }
+    std::string helper(".");
+    helper.append(target.filename().string()).append(".").append(std::to_string(::getpid())).append(".tmp");
+    const fs::path tmp = target.parent_path() / helper;
     {
       std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
       if (!f.is_open()) {
@@ -72,7 +81,9 @@ bool HardCopyFile::append(const std::vector<std::string>& lines) {
         return false;
       }
     }
-    fs::rename(tmp, path_, ec);
+    const fs::file_status old_status = fs::status(target, ec);
+    if (fs::is_regular_file(old_status)) fs::permissions(tmp, old_status.permissions(), ec);
+    fs::rename(tmp, target, ec);
     if (ec) {
       fs::remove(tmp, ec);
       return false;

@@ -1,6 +1,7 @@
 // The hard-copy file: untouched until the first record, replaced by it, later
 // records appended, CR LF line ends, whole records only.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -67,7 +68,7 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
     EXPECT_FALSE(hc.append({" b"}));
     EXPECT_TRUE(fs::is_directory(dir / "VOSKEL.OUT"));
     EXPECT_EQ(dir.read("VOSKEL.OUT/inside"), "x");
-    EXPECT_FALSE(dir.exists("VOSKEL.OUT.new"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
   }
 }
 
@@ -120,14 +121,34 @@ TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
   // folder takes the helper file's place): the record still replaces the file.
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "old results, longer than the new ones\r\n");
-  fs::create_directory(dir / "VOSKEL.OUT.new");
-  dir.write("VOSKEL.OUT.new/keep", "k");
+  std::string helper(".VOSKEL.OUT.");
+  helper.append(std::to_string(::getpid())).append(".tmp");
+  fs::create_directory(dir / helper);
+  dir.write(helper + "/keep", "k");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
   ASSERT_TRUE(hc.writable());
   ASSERT_TRUE(hc.append({" new"}));
   ASSERT_TRUE(hc.append({" next"}));
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
-  EXPECT_EQ(dir.read("VOSKEL.OUT.new/keep"), "k");
+  EXPECT_EQ(dir.read(helper + "/keep"), "k");
+}
+
+TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {
+  vkt::ScratchDir dir;
+  fs::create_directory(dir / "kept");
+  dir.write("kept/results.txt", "old\r\n");
+  fs::permissions(dir / "kept/results.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(dir / "kept/results.txt", dir / "VOSKEL.OUT");
+  dir.write("VOSKEL.OUT.new", "the user's own file\n");
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  ASSERT_TRUE(hc.append({" new"}));
+  ASSERT_TRUE(hc.append({" next"}));
+  EXPECT_TRUE(fs::is_symlink(dir / "VOSKEL.OUT"));
+  EXPECT_EQ(dir.read("kept/results.txt"), " new\r\n next\r\n");
+  EXPECT_EQ(fs::status(dir / "kept/results.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.read("VOSKEL.OUT.new"), "the user's own file\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "kept"), fs::directory_iterator()), 1);
 }
 
 }  // namespace
