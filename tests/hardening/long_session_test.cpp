@@ -31,14 +31,13 @@
 
 namespace {
 
+constexpr int kRuns = 10000;
 #ifdef VOSKEL_ASAN
-// AddressSanitizer makes every run several times slower, and it keeps freed
-// blocks in quarantine, so resident memory grows by design there: a shorter
-// session, results compared but memory not judged (its leak check still runs).
-constexpr int kRuns = 2000;
+// AddressSanitizer keeps freed blocks in quarantine, so resident memory grows
+// by design there: results are compared but memory is not judged (its leak
+// check still runs at the end).
 constexpr bool kJudgeMemory = false;
 #else
-constexpr int kRuns = 10000;
 constexpr bool kJudgeMemory = true;
 #endif
 constexpr int kFirstSample = 1000;
