@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,66 @@ TEST(Console, InputWithCarriageReturnsIsReadLikePlainLines) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(data_menus(r), 1);
   EXPECT_EQ(count_lines(r.lines(), kSure), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A library of the shipped species CO2, H2O, N2, O2, CO, H2 and a reactant-only
+// fuel "XEF" of an element (XE) that no product species holds: the element row
+// of the correction system is all zero.
+std::string library_with_unburnable_element() {
+  const std::string shipped = vkt::shipped_library();
+  std::istringstream in(shipped);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto entry = [&lines](const std::string& name) {
+    for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
+      if (lines[i].substr(0, 12) == (name + std::string(12 - name.size(), ' '))) {
+        return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i) + 4);
+      }
+    }
+    ADD_FAILURE() << name << " is not in the shipped library";
+    return std::vector<std::string>();
+  };
+  std::string text = "ELEMENTS\n";
+  for (const char* e : {"C          12.01070      4.00", "H           1.00794      1.00",
+                        "O          15.99940     -2.00", "N          14.00670      0.00",
+                        "XE        131.29300      4.00"}) {
+    text.append(e).append("\n");
+  }
+  text += "\nTHERMO\n";
+  for (const char* name : {"CO2", "H2O", "N2", "O2", "CO", "H2"}) {
+    for (const std::string& l : entry(name)) text.append(l).append("\n");
+  }
+  text += "ENDP\n";
+  std::vector<std::string> xef = entry("H2");
+  xef[0].replace(0, 12, "XEF         ");
+  xef[0].replace(24, 5, "XE 1.");  // the formula: one XE atom instead of two H
+  for (const std::string& l : xef) text.append(l).append("\n");
+  return text + "\n";
+}
+
+TEST(SingularSystem, AbandonsTheRunWithoutAReport) {
+  ScratchDir dir;
+  dir.write("VOSKEL.DAT", library_with_unburnable_element());
+  // Fuel: add XEF (relative moles 1) beside H2 and CO; then run; RETURN at the
+  // "Singular matrix." pause; then stop.
+  SessionResult r = run_session(dir, script({kStartup, {"1", "2", "XEF", "1", "0", "0", "", "N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> lines = r.lines();
+  const int singular = find_line(lines, "Singular matrix.");
+  ASSERT_GE(singular, 0) << r.out;
+  int message = -1;
+  for (int i = singular; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[static_cast<std::size_t>(i)].find("No equilibrium could be computed") != std::string::npos) message = i;
+  }
+  EXPECT_GT(message, singular);
+  EXPECT_EQ(r.out.find("OUTPUT: Chemical equilibrium"), std::string::npos);
+  EXPECT_EQ(r.out.find("hard copy"), std::string::npos);
+  EXPECT_EQ(count_lines(lines, kAnother), 1);
+  EXPECT_EQ(lines.back(), kStop);
 }
 
 }  // namespace
