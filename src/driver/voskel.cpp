@@ -1,9 +1,11 @@
 // The program driver: start-up, the run loop and the stop.
 #include "driver/voskel.h"
 
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
+#include <system_error>
 
 #include "assigned/spceqv.h"
 #include "console/console.h"
@@ -136,8 +138,13 @@ int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir
   if (!hardcopy.writable()) {
     return fail(con, "cannot write the hard-copy file VOSKEL.OUT in this directory.");
   }
-  std::ifstream lib(dir / "VOSKEL.DAT");
-  if (!lib) return fail(con, "cannot open the library file VOSKEL.DAT in this directory.");
+  // A folder of that name opens as a stream but cannot be read as a file.
+  const std::filesystem::path library = dir / "VOSKEL.DAT";
+  std::ifstream lib(library);
+  std::error_code ec;
+  if (!lib || std::filesystem::is_directory(library, ec)) {
+    return fail(con, "cannot open the library file VOSKEL.DAT in this directory.");
+  }
 
   banner(con);
   introduction(con);

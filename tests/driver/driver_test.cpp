@@ -214,16 +214,20 @@ TEST(HardCopyFile, InputEndingAfterARecordKeepsIt) {
   EXPECT_EQ(dir.read("VOSKEL.OUT").rfind("0\r\n", 0), 0u);
 }
 
-TEST(FatalStartUp, MissingLibraryEndsBeforeTheBanner) {
-  ScratchDir dir;
-  dir.write("VOSKEL.OUT", "kept\r\n");
-  SessionResult r = run_session(dir, kStartup);
-  EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos);
-  std::vector<std::string> lines = r.lines();
-  ASSERT_EQ(lines.size(), 1u) << r.out;
-  EXPECT_NE(lines[0].find("VOSKEL.DAT"), std::string::npos);
-  EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept\r\n");
+TEST(FatalStartUp, LibraryThatCannotBeOpenedEndsBeforeTheBanner) {
+  // Absent, or a folder of that name (which opens as a stream but holds no file).
+  for (bool folder : {false, true}) {
+    ScratchDir dir;
+    dir.write("VOSKEL.OUT", "kept\r\n");
+    if (folder) std::filesystem::create_directory(dir / "VOSKEL.DAT");
+    SessionResult r = run_session(dir, kStartup);
+    EXPECT_NE(r.status, 0) << "folder " << folder;
+    EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos) << "folder " << folder;
+    std::vector<std::string> lines = r.lines();
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_NE(lines[0].find("cannot open the library file VOSKEL.DAT"), std::string::npos) << lines[0];
+    EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept\r\n");
+  }
 }
 
 TEST(FatalStartUp, MissingLibraryCreatesNoHardCopyFile) {
