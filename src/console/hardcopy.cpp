@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -33,16 +34,24 @@ static std::string record_text(const std::vector<std::string>& lines) {
 }
 
 bool HardCopyFile::replace_in_place(const std::string& text) {
-  bool ok;
+  // The earlier execution's content is kept in memory, to be put back should
+  // the new record not fit.
+  std::string old;
   {
-    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.flush();
-    ok = static_cast<bool>(f);
+    std::ifstream f(path_, std::ios::binary);
+    old.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   }
-  if (!ok) {
-    std::error_code ec;
-    if (fs::is_regular_file(path_, ec)) fs::resize_file(path_, 0, ec);
+  auto write = [this](const std::string& content) {
+    std::ofstream f(path_, std::ios::binary | std::ios::trunc);
+    f << content;
+    f.flush();
+    return static_cast<bool>(f);
+  };
+  if (!write(text)) {
+    if (!write(old)) {
+      std::error_code ec;
+      if (fs::is_regular_file(path_, ec)) fs::resize_file(path_, 0, ec);
+    }
     return false;
   }
   size_ = text.size();

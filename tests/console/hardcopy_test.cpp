@@ -133,6 +133,27 @@ TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
   EXPECT_EQ(dir.read(helper + "/keep"), "k");
 }
 
+TEST(HardCopy, FailedInPlaceFirstRecordPutsTheOldFileBack) {
+  vkt::ScratchDir dir;
+  dir.write("VOSKEL.OUT", "old results\r\n");
+  std::string helper(".VOSKEL.OUT.");
+  helper.append(std::to_string(::getpid())).append(".tmp");
+  fs::create_directory(dir / helper);  // nothing can be made beside the file
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = old;
+  lim.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  const bool ok = hc.append({std::string(10000, 'x')});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), "old results\r\n");
+  EXPECT_EQ(hc.records(), 0);
+}
+
 TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {
   vkt::ScratchDir dir;
   fs::create_directory(dir / "kept");
