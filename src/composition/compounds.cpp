@@ -1,6 +1,8 @@
 // The user-supplied compound dialogue and the compound list.
 #include "composition/compounds.h"
 
+#include <cmath>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,20 +114,27 @@ bool define_compound(Program& p, const Text<12>& name, int k) {
   float q = 100000.0f;
   int units = 1;
   int kind = 1;
+  auto hrt_of = [&p, i, &units, &kind](float value) {
+    const float j_per_kmol = heat_to_j_per_kmol(value, units, p.THDATA.WMOL(i));
+    const float hf = kind == 2 ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
+    return hf / (p.PHYS.RGAS * 298.0f);
+  };
   if (!p.PHYS.TFIX) {
     kind = ask_kind(p);
     units = ask_units(p);
     for (;;) {
       p.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
-      if (std::optional<float> v = p.con.read_real()) {
-        q = *v;
-        break;
-      }
+      std::optional<float> v = p.con.read_real();
+      if (!v) continue;
+      // A value whose heat of formation overflows single precision is asked
+      // again like an unreadable one (with a finite molecular weight; an
+      // unusable formula is refused by the run's checks instead).
+      if (!std::isfinite(hrt_of(*v)) && std::isfinite(p.THDATA.WMOL(i))) continue;
+      q = *v;
+      break;
     }
   }
-  q = heat_to_j_per_kmol(q, units, p.THDATA.WMOL(i));
-  const float hf = kind == 2 ? hf_from_lhv(p, i, q) : q;
-  p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * 298.0f);
+  p.THDATA.HRT(i) = hrt_of(q);
   return true;
 }
 

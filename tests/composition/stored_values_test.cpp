@@ -189,6 +189,19 @@ TEST(UserCompound, UnreadableAnswersAreAskedAgain) {
   EXPECT_EQ(count("Enter relative moles of MYFUEL       "), 2);
 }
 
+TEST(UserCompound, HeatValueThatOverflowsIsAskedAgain) {
+  // 1e36 kJ/kg times methane's 16 kg/kmol and 1000 J/kJ exceeds single
+  // precision: the value prompt comes again and the next value is stored.
+  std::vector<std::string> in = define({"1", "4", "0", "0"});
+  in.insert(in.end(), {"1", "2", "1e36", "-4650", "1", "0"});
+  Bench b(in);
+  ASSERT_TRUE(b.run(1));
+  EXPECT_TRUE(std::isfinite(b.p.THDATA.HRT(6)));
+  EXPECT_NEAR(b.p.THDATA.HRT(6), -4650.0e3 * kWCH4 / kR298, 1e-5 * 4650.0e3 * kWCH4 / kR298);
+  const std::string t = b.text();
+  EXPECT_NE(t.find("ENTER Enthalpy of formation"), t.rfind("ENTER Enthalpy of formation"));
+}
+
 TEST(UserCompound, AnswerNoDefinesNothing) {
   Bench b({"2", "MYFUEL", "n", "0"});
   ASSERT_TRUE(b.run(1));
