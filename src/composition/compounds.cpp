@@ -2,7 +2,6 @@
 #include "composition/compounds.h"
 
 #include <cmath>
-
 #include <optional>
 #include <string>
 #include <vector>
