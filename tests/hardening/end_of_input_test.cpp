@@ -267,26 +267,34 @@ TEST(EndOfInput, EveryCutEndsInTheOrderlyStopWithTheRecordsSoFar) {
   ASSERT_EQ(whole.fault, "");
   const std::vector<std::string> all_records = vkt::hard_copy_records(whole.file);
 
+  // Cut after `cut` whole lines, and again with the first half of the next
+  // line as a last line without its line end.
   for (std::size_t cut = 0; cut < kSession.size(); ++cut) {
-    const std::string after = cut == 0 ? "nothing" : kSession[cut - 1].what;
-    SCOPED_TRACE("input cut after " + std::to_string(cut) + " lines (" + after + ")");
-    const vkt::CheckedSession s = run_bounded(dir, input_of(cut), cut);
-    EXPECT_EQ(s.fault, "");
-    if (cut < 2) {
-      // Inside the start-up pauses: the program's own message, a failure status.
-      EXPECT_NE(s.status, 0);
-      EXPECT_NE(s.out.find("voskel: "), std::string::npos);
-      EXPECT_FALSE(s.hard_copy);
-      continue;
+    const std::string next = kSession[cut].line;
+    std::vector<std::string> parts = {""};
+    if (next.size() >= 2) parts.push_back(next.substr(0, next.size() / 2));
+    for (const std::string& part : parts) {
+      const std::string after = cut == 0 ? "nothing" : kSession[cut - 1].what;
+      SCOPED_TRACE("input cut after " + std::to_string(cut) + " lines (" + after + ")" +
+                   (part.empty() ? "" : ", then \"" + part + "\" without a line end"));
+      const vkt::CheckedSession s = run_bounded(dir, input_of(cut) + part, cut);
+      EXPECT_EQ(s.fault, "");
+      if (cut < 2) {
+        // Inside the start-up pauses: the program's own message, a failure status.
+        EXPECT_NE(s.status, 0);
+        EXPECT_NE(s.out.find("voskel: "), std::string::npos);
+        EXPECT_FALSE(s.hard_copy);
+        continue;
+      }
+      EXPECT_EQ(s.status, 0);
+      // The records written so far, whole and identical to the whole session's.
+      const std::vector<std::string> records = vkt::hard_copy_records(s.file);
+      ASSERT_EQ(records.size(), copies_asked(cut));
+      std::string expected;
+      for (std::size_t k = 0; k < records.size(); ++k) expected += all_records[k];
+      EXPECT_EQ(s.file, expected);
+      EXPECT_EQ(s.hard_copy, !records.empty());
     }
-    EXPECT_EQ(s.status, 0);
-    // The records written so far, whole and identical to the whole session's.
-    const std::vector<std::string> records = vkt::hard_copy_records(s.file);
-    ASSERT_EQ(records.size(), copies_asked(cut));
-    std::string expected;
-    for (std::size_t k = 0; k < records.size(); ++k) expected += all_records[k];
-    EXPECT_EQ(s.file, expected);
-    EXPECT_EQ(s.hard_copy, !records.empty());
   }
 }
 
