@@ -14,6 +14,42 @@
 
 namespace {
 
+// Files written by this process may grow to `bytes` only, while it lives; a
+// write beyond fails instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &old_), 0);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t old_handler_ = SIG_DFL;
+};
+
+bool append_within(vk::HardCopyFile& hc, const std::vector<std::string>& record, rlim_t bytes) {
+  FileSizeLimit limit(bytes);
+  return hc.append(record);
+}
+
+// The name under which the first record is staged beside the file.
+std::string private_helper_name() {
+  std::string name(".VOSKEL.OUT.");
+  name.append(std::to_string(::getpid())).append(".tmp");
+  return name;
+}
+
+
 namespace fs = std::filesystem;
 
 TEST(HardCopy, NothingTouchedBeforeTheFirstRecord) {
@@ -77,16 +113,12 @@ TEST(HardCopy, RecordThatDoesNotFitIsTakenBack) {
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
   ASSERT_TRUE(hc.append({" first"}));
   // Limit the file size so the next record can only be written in part.
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit lim = old;
-  lim.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-  const bool ok = hc.append({std::string(10000, 'x')});
-  const bool small_ok = hc.append({" fits"});
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  bool ok, small_ok;
+  {
+    FileSizeLimit limit(4096);
+    ok = hc.append({std::string(10000, 'x')});
+    small_ok = hc.append({" fits"});
+  }
   EXPECT_FALSE(ok);
   EXPECT_TRUE(small_ok);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " first\r\n fits\r\n");
@@ -97,15 +129,7 @@ TEST(HardCopy, FailedFirstRecordKeepsTheOldFile) {
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "old results\r\n");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit lim = old;
-  lim.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-  const bool ok = hc.append({std::string(10000, 'x')});
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  const bool ok = append_within(hc, {std::string(10000, 'x')}, 4096);
   EXPECT_FALSE(ok);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), "old results\r\n");
   EXPECT_EQ(hc.records(), 0);
@@ -121,8 +145,7 @@ TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
   // folder takes the helper file's place): the record still replaces the file.
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "old results, longer than the new ones\r\n");
-  std::string helper(".VOSKEL.OUT.");
-  helper.append(std::to_string(::getpid())).append(".tmp");
+  const std::string helper = private_helper_name();
   fs::create_directory(dir / helper);
   dir.write(helper + "/keep", "k");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
@@ -136,19 +159,10 @@ TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
 TEST(HardCopy, FailedInPlaceFirstRecordPutsTheOldFileBack) {
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "old results\r\n");
-  std::string helper(".VOSKEL.OUT.");
-  helper.append(std::to_string(::getpid())).append(".tmp");
+  const std::string helper = private_helper_name();
   fs::create_directory(dir / helper);  // nothing can be made beside the file
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit lim = old;
-  lim.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
-  const bool ok = hc.append({std::string(10000, 'x')});
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, old_handler);
+  const bool ok = append_within(hc, {std::string(10000, 'x')}, 4096);
   EXPECT_FALSE(ok);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), "old results\r\n");
   EXPECT_EQ(hc.records(), 0);
