@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/program.h"
+#include "library/voskl0.h"
 
 namespace mini {
 
@@ -79,36 +80,15 @@ inline void load(vk::Program& p) {
   p.COUNTS.IEH = 2;
   p.ELINDX.IEN = 4;
   p.ELINDX.IES = 6;
+  p.COUNTS.ICO = CO;
+  p.COUNTS.IH2 = H2;
+  p.COUNTS.IN2 = N2;
+  p.COUNTS.IO2 = O2;
 }
 
-// The default problem on the small library: fuel H2 1 + CO 2 at 298 K, air
-// O2 1 + N2 3.76 at 750 K, equivalence ratio 0.85, 5 atm, HP.
-inline void default_problem(vk::Program& p) {
-  p.INPUT.IPROB = 1;
-  p.STATE.VFIX = 0;
-  p.PHYS.TFIX = 0;
-  p.COUNTS.MODE = 2;
-  p.UCONV.IRUNIT = 5;
-  p.UCONV.IPUNIT = 3;
-  p.INPUT.ITUNIT = 1;
-  p.INPUT.NCOMP(1) = 2;
-  p.INPUT.ISPEC(1, 1) = H2;
-  p.INPUT.RMOLE(1, 1) = 1.0f;
-  p.INPUT.ISPEC(1, 2) = CO;
-  p.INPUT.RMOLE(1, 2) = 2.0f;
-  p.INPUT.NCOMP(2) = 2;
-  p.INPUT.ISPEC(2, 1) = O2;
-  p.INPUT.RMOLE(2, 1) = 1.0f;
-  p.INPUT.ISPEC(2, 2) = N2;
-  p.INPUT.RMOLE(2, 2) = 3.76f;
-  p.INPUT.RATIO = 0.85f;
-  p.INPUT.TFU = 298.0f;
-  p.INPUT.TAIR = 750.0f;
-  p.TPROD = 2500.0f;
-  p.INPUT.PRESIN = 5.0f;
-}
-
-// A program on a silent console, holding the small library and the default problem.
+// A program on a silent console, holding the small library and the program's
+// own default problem (fuel H2 1 + CO 2 at 298 K, air O2 1 + N2 3.76 at 750 K,
+// equivalence ratio 0.85, 5 atm, HP).
 struct Bench {
   std::istringstream in{""};
   std::ostringstream out;
@@ -116,7 +96,7 @@ struct Bench {
   vk::Program p{con};
   Bench() {
     load(p);
-    default_problem(p);
+    vk::default_problem(p);
   }
 };
 
