@@ -107,10 +107,12 @@ void reactant_temperature(Program& p) {
   p.INPUT.TFU = p.INPUT.TAIR;
 }
 
-void option3(Program& p) {
+// Options 3 and 4: for HP the fuel or the air temperature with its own prompt;
+// refused for TP; the one reactant temperature otherwise.
+void temperature_option(Program& p, const char* hp_prompt, float& hp_value) {
   switch (p.INPUT.IPROB) {
     case kHP:
-      p.INPUT.TFU = ask_number(p, R"L(/// " Enter temperature of fuel mixture, deg" 3A4)L", temp_unit(p));
+      hp_value = ask_number(p, hp_prompt, temp_unit(p));
       break;
     case kTP:
       refuse_reactant_temperature(p);
@@ -121,18 +123,12 @@ void option3(Program& p) {
   }
 }
 
+void option3(Program& p) {
+  temperature_option(p, R"L(/// " Enter temperature of fuel mixture, deg" 3A4)L", p.INPUT.TFU);
+}
+
 void option4(Program& p) {
-  switch (p.INPUT.IPROB) {
-    case kHP:
-      p.INPUT.TAIR = ask_number(p, R"L(/// " Enter temperature of air, deg-" 3A4)L", temp_unit(p));
-      break;
-    case kTP:
-      refuse_reactant_temperature(p);
-      break;
-    default:
-      reactant_temperature(p);
-      break;
-  }
+  temperature_option(p, R"L(/// " Enter temperature of air, deg-" 3A4)L", p.INPUT.TAIR);
 }
 
 void option5(Program& p) {
