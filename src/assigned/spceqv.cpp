@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "console/format.h"
+#include "format/format.h"
 #include "solver/equilv.h"
 #include "solver/lusolve.h"
 #include "thermo/hcpgv.h"

@@ -2,7 +2,7 @@
 // detonation's trial states), and the equilibrium heat capacities.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

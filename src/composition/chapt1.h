@@ -1,7 +1,7 @@
 // The fuel (s = 1) and oxidizer (s = 2) composition menus.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

@@ -1,7 +1,7 @@
 // User-supplied fuels and the list of every compound that can be a component.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

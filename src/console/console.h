@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace vk {
 

@@ -1,7 +1,7 @@
 // The Chapman-Jouguet detonation.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

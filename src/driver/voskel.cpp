@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/hardcopy.h"
 #include "detonation/deton.h"
-#include "library/program.h"
+#include "records/program.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
 #include "mixture/setup.h"

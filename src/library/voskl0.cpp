@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace vk {
 

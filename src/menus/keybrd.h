@@ -1,7 +1,7 @@
 // The data menu.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

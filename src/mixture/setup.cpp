@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "format/format.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {

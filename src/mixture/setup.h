@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

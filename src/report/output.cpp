@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
+#include "format/format.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {

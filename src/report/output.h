@@ -1,7 +1,7 @@
 // The result report and the hard-copy dialogue.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

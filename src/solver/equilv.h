@@ -1,7 +1,7 @@
 // One Newton correction of the free-energy minimisation (element potentials).
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assigned/spceqv.h"
-#include "console/format.h"
+#include "format/format.h"
 #include "reactants.h"
 #include "thermo/hcpgv.h"
 

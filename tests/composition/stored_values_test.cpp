@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "composition/chapt1.h"
-#include "library/program.h"
+#include "records/program.h"
 
 namespace {
 

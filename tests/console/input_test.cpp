@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vkt {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "library/program.h"
+#include "records/program.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
 #include "menu_session.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "library/program.h"
+#include "records/program.h"
 #include "library/voskl0.h"
 
 namespace mini {

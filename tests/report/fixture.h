@@ -20,7 +20,7 @@
 #include "console/console.h"
 #include "console/hardcopy.h"
 #include "detonation/deton.h"
-#include "library/program.h"
+#include "records/program.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "report/output.h"

@@ -1,6 +1,6 @@
 // The text layout notation: parsing a layout, formatting values into records,
 // and reading the numeric and text input fields of a typed line.
-#include "console/format.h"
+#include "format/format.h"
 
 #include <charconv>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/hardcopy.h"
-#include "library/records.h"
+#include "records/records.h"
 
 namespace vk {
 

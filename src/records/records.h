@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "library/arrays.h"
+#include "records/arrays.h"
 
 namespace vk {
 
