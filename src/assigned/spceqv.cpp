@@ -26,7 +26,7 @@ constexpr float kFloorLn = -46.0517f;    // ln 1e-20
 constexpr float kFloor = 1.0E-20f;
 constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
 constexpr float kTest = 1.0E-4f;
-constexpr int kLd = 10;
+constexpr int kLd = kMatrixDim;
 
 // A species that holds an element of which the reactants have none cannot
 // form: its element multiplier is undetermined and it would only drift down
@@ -38,9 +38,17 @@ bool cannot_form(const Program& p, int j) {
   return false;
 }
 
+// The outcome of a solve that stopped at a step it could not take.
+SolveOutcome stopped(Step step) {
+  SolveOutcome out;
+  out.result = SolveResult::Singular;
+  out.singular_matrix = step == Step::SingularMatrix;
+  return out;
+}
+
 }  // namespace
 
-SolveResult spceqv(Program& p) {
+SolveOutcome spceqv(Program& p) {
   auto& S = p.STATE;
   auto& PH = p.PHYS;
   auto& SV = p.SOLVE;
@@ -72,7 +80,7 @@ SolveResult spceqv(Program& p) {
       S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
-    if (!equilv(p)) return SolveResult::Singular;
+    if (const Step step = equilv(p); step != Step::Taken) return stopped(step);
     for (int j = 1; j <= NS; ++j) {
       if (held[j]) SV.DLN(j) = 0.0f;
     }
@@ -124,24 +132,25 @@ SolveResult spceqv(Program& p) {
       if (std::fabs(SV.DLN(j)) > kTest) converged = false;
     }
     if (converged) {
-      if (!eqderiv(p)) return SolveResult::Singular;
+      if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
       if (VFIX) S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
-      return SolveResult::Converged;
+      return {};
     }
   }
   C.ITER = kMaxIter;
 
   constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
-  p.con.print(kWarning, {kMaxIter});
-  for (const std::string& rec : format(kWarning, {kMaxIter})) p.warnings.push_back(rec);
-  return SolveResult::NotConverged;
+  SolveOutcome out;
+  out.result = SolveResult::NotConverged;
+  out.warnings = format(kWarning, {kMaxIter});
+  return out;
 }
 
 // Equilibrium derivatives at constant pressure and at constant temperature:
 // one symmetric system in the element-multiplier and total-moles derivatives,
 // with a right-hand side for d/dln T and one for d/dln p. The heat capacities
 // and the isentropic exponent follow. Held in double precision inside.
-bool eqderiv(Program& p) {
+Step eqderiv(Program& p) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
   auto& E = p.ELCOMP;
@@ -153,7 +162,7 @@ bool eqderiv(Program& p) {
   C.MODE = 1;
   const bool evaluated = hcpgv(p);
   C.MODE = mode;
-  if (!evaluated) return false;
+  if (!evaluated) return Step::Unsolvable;
 
   double dm[kLd * kLd] = {};
   auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
@@ -185,7 +194,7 @@ bool eqderiv(Program& p) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }
 
-  if (!lufac(dm, NEL1, kLd, ipvt, p.con)) return false;
+  if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
   lusub(dm, NEL1, kLd, ipvt, cp);
   lusub(dm, NEL1, kLd, ipvt, ct);
 
@@ -205,7 +214,7 @@ bool eqderiv(Program& p) {
   p.EQPROP.CPEQ = static_cast<float>(cpeq);
   p.EQPROP.CVEQ = static_cast<float>(cveq);
   p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
-  return true;
+  return Step::Taken;
 }
 
 }  // namespace vk

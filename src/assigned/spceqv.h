@@ -2,16 +2,28 @@
 // detonation's trial states), and the equilibrium heat capacities.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "records/program.h"
+#include "solver/equilv.h"
 
 namespace vk {
 
 enum class SolveResult { Converged, NotConverged, Singular };
 
-SolveResult spceqv(Program& p);
+// What one solve found: its result, whether it stopped at a singular matrix
+// (the dialogue then says "Singular matrix." and pauses), and the warning
+// lines (records of the layout notation) in the order they arose.
+struct SolveOutcome {
+  SolveResult result = SolveResult::Converged;
+  bool singular_matrix = false;
+  std::vector<std::string> warnings;
+};
 
-// Equilibrium cp, cv and isentropic exponent of the converged state (EQPROP);
-// false when its system is singular.
-bool eqderiv(Program& p);
+SolveOutcome spceqv(Program& p);
+
+// Equilibrium cp, cv and isentropic exponent of the converged state (EQPROP).
+Step eqderiv(Program& p);
 
 }  // namespace vk

@@ -7,15 +7,14 @@
 #include <ostream>
 #include <system_error>
 
-#include "assigned/spceqv.h"
 #include "console/console.h"
 #include "console/hardcopy.h"
-#include "detonation/deton.h"
-#include "records/program.h"
+#include "console/session.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
-#include "mixture/setup.h"
+#include "records/program.h"
 #include "report/output.h"
+#include "run/run.h"
 
 namespace vk {
 
@@ -51,8 +50,7 @@ void introduction(Console& con) {
 " PRESS <RETURN> TO CONTINUE.")L");
 }
 
-void units_screen(Program& p) {
-  Console& con = p.con;
+void units_screen(const Program& p, Console& con) {
   con.print(R"L(////// " A variety of units are available:" //
 " Temperature:" 3X " Pressure:" 8X " Air-fuel ratio:" /)L");
   for (int k = 1; k <= 4; ++k) {
@@ -74,38 +72,20 @@ void adiabatic_note(Console& con) {
 " PRESS <RETURN> TO CONTINUE.")L");
 }
 
-// One run: data menu, initial estimate, solution, report.
-void run(Program& p) {
-  keybrd(p);
+// One run: data menu, solution, what the solution found, report.
+void run(Program& p, Session& ui) {
+  keybrd(p, ui);
+  const RunOutcome run = run_problem(p);
 
-  p.INPUT.NSSAV = p.STATE.NS;
-  p.STATE.NS = p.INPUT.NSALL;
-  eratio(p);
-
-  // Initial estimate: the product species share 0.1 kmol/kg evenly.
-  p.STATE.NS = p.UCONV.NPROD;
-  const int NS = p.STATE.NS;
-  if (NS > 0) {
-    p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+  // The solution's messages, in the order it met them.
+  ui.warnings = run.warnings;
+  ui.con.show(run.warnings);
+  if (run.singular_matrix) {
+    ui.con.print(R"L(" Singular matrix.")L");
+    ui.con.pause();
   }
-  p.STATE.TMOLE = 0.1f;
-  p.PHYS.WMIX = 10.0f;
-
-  p.warnings.clear();
-  bool solved;
-  if (p.INPUT.IPROB == 5) {
-    solved = deton(p) != DetonResult::Failed;
-  } else {
-    if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
-    solved = spceqv(p) != SolveResult::Singular;
-    if (!solved) {
-      p.con.print(R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
-    }
-  }
-  if (solved) output(p);
-
-  p.STATE.NS = p.INPUT.NSSAV;
+  ui.con.show(run.refusal);
+  if (run.solved) output(p, ui, run.report);
 }
 
 // The end-of-run dialogue; true when the user has confirmed the stop.
@@ -131,7 +111,8 @@ int fail(Console& con, const std::string& message) {
 int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir) {
   Console con(in, out);
   HardCopyFile hardcopy(dir / "VOSKEL.OUT");
-  Program p(con, &hardcopy);
+  Program p;
+  Session ui(con, &hardcopy);
 
   // The hard-copy file is only checked here; it is first written with the
   // first record, so an execution that keeps nothing leaves it as it was.
@@ -157,7 +138,7 @@ int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir
 
   try {
     con.pause();
-    units_screen(p);
+    units_screen(p, con);
     adiabatic_note(con);
     con.pause();
   } catch (const InputEnded&) {
@@ -170,7 +151,7 @@ int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir
   // stop, with every hard-copy record already on disk.
   try {
     do {
-      run(p);
+      run(p, ui);
     } while (!stop_confirmed(con));
   } catch (const InputEnded&) {
   }

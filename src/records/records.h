@@ -23,6 +23,27 @@ inline constexpr int MAXEL = 7;     // element slots (a library defines at most 
 inline constexpr int MAXCOMP = 12;  // components per stream
 inline constexpr int MAXLN = 82;    // solver vectors: 80 species, total moles, temperature
 
+// Problem types, stored in INPUT.IPROB.
+enum ProblemType : std::int32_t {
+  kHP = 1,  // assigned enthalpy and pressure
+  kTP = 2,  // assigned temperature and pressure
+  kUV = 3,  // assigned internal energy and density
+  kTV = 4,  // assigned temperature and density
+  kCJ = 5,  // Chapman-Jouguet detonation
+};
+inline constexpr int kProblemTypes = 5;
+
+// Species-property modes of the evaluation at TK, stored in COUNTS.MODE.
+enum PropertyMode : std::int32_t {
+  kEnthalpies = 1,          // H/RT and the frozen cp only
+  kGibbs = 2,               // H/RT and G/RT
+  kGibbsEntropies = 3,      // H/RT, G/RT and S/R
+  kHelmholtzEnergies = 4,   // U/RT, A/RT and S/R; the cv sum (assigned density)
+};
+
+// Reference temperature of the heats of formation, K.
+inline constexpr float kTref = 298.0f;
+
 // Physical constants and mixture scalars.
 struct Phys {
   float CPSUM = 0;  // frozen sum of XMOL(i) cp_i/R over 1..NS (mode 4: the cv sum)

@@ -19,10 +19,10 @@
 namespace vk {
 
 namespace {
-constexpr int kLd = 10;  // leading dimension of the correction matrix
+constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
 }
 
-bool equilv(Program& p) {
+Step equilv(Program& p) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
   auto& E = p.ELCOMP;
@@ -40,10 +40,10 @@ bool equilv(Program& p) {
   int ipvt[kLd];
 
   // The system has NEL + 2 unknowns and its right-hand side in column NEL + 3.
-  if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return false;
+  if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return Step::Unsolvable;
 
   if (C.MODE < 3) C.MODE = 3;
-  if (!hcpgv(p)) return false;
+  if (!hcpgv(p)) return Step::Unsolvable;
 
   // Assigned energy over RT.
   const double Q = static_cast<double>(S.HSUB0) * p.PHYS.RINV * p.PHYS.TINV;
@@ -97,7 +97,7 @@ bool equilv(Program& p) {
     for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
   }
 
-  if (!lufac(g, NEL2, kLd, ipvt, p.con)) return false;
+  if (!lufac(g, NEL2, kLd, ipvt)) return Step::SingularMatrix;
   lusub(g, NEL2, kLd, ipvt, x);
 
   for (int k = 1; k <= NEL; ++k) E.PIEL(k) = static_cast<float>(X(k));
@@ -112,7 +112,7 @@ bool equilv(Program& p) {
     for (int k = 1; k <= NEL; ++k) d += static_cast<double>(E.AEL(k, j)) * X(k);
     SV.DLN(j) = static_cast<float>(d);
   }
-  return true;
+  return Step::Taken;
 }
 
 }  // namespace vk

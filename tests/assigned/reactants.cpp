@@ -12,8 +12,6 @@
 
 namespace vkt {
 
-Session::Session(const std::string& input) : in(input), con(in, out), p(con) {}
-
 void load_library(vk::Program& p, const std::string& text) {
   std::istringstream lib(text);
   vk::voskl0(p, lib);
@@ -68,17 +66,6 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
   const std::vector<std::string> why = vk::setup_problems(p);
   ASSERT_TRUE(why.empty()) << why.front();
   vk::reactant_setup(p);
-  vk::eratio(p);
-}
-
-void initial_estimate(vk::Program& p) {
-  p.STATE.NS = p.UCONV.NPROD;
-  const int NS = p.STATE.NS;
-  p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-  for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
-  p.STATE.TMOLE = 0.1f;
-  p.PHYS.WMIX = 10.0f;
-  if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
 }
 
 double mole_fraction(const vk::Program& p, std::string_view name) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assigned/spceqv.h"
+#include "run/run.h"
 #include "format/format.h"
 #include "reactants.h"
 #include "thermo/hcpgv.h"
@@ -19,13 +20,13 @@ using vkt::Kind;
 using vkt::Mixture;
 using vkt::Session;
 
-// Load the shipped library, set the reactants up, start from the driver's
+// Load the shipped library, set the reactants up, start from the run's
 // estimate and solve.
 SolveResult solve(Session& s, const Mixture& m, Kind kind, float tprod = 0) {
   vkt::load_library(s.p);
   vkt::set_reactants(s.p, m, kind, tprod);
-  vkt::initial_estimate(s.p);
-  return vk::spceqv(s.p);
+  vk::start_run(s.p);
+  return vk::spceqv(s.p).result;
 }
 
 double sound_speed(const vk::Program& p) {
@@ -88,7 +89,6 @@ TEST(EquilibriumFigures, MatchPeerResults) {
     // Argon and sulfur species cannot form from these reactants: held at the floor.
     for (const char* absent : {"AR", "SO2", "H2S", "S"}) EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
     EXPECT_EQ(p.COUNTS.MODE, c.kind == Kind::UV ? 4 : 3);
-    EXPECT_TRUE(s.out.str().empty()) << s.out.str();
   }
 }
 
@@ -312,8 +312,8 @@ TEST(EquilibriumPhysics, FixedTemperatureAndFixedDensityReproduceTheHpState) {
     vkt::set_reactants(uv.p, m, Kind::UV);
     uv.p.STATE.RHO = static_cast<float>(density(h));
     uv.p.STATE.HSUB0 = static_cast<float>(enthalpy(h) - h.PHYS.RGAS * h.STATE.TK * h.STATE.TMOLE);
-    vkt::initial_estimate(uv.p);
-    ASSERT_EQ(vk::spceqv(uv.p), SolveResult::Converged);
+    vk::start_run(uv.p);
+    ASSERT_EQ(vk::spceqv(uv.p).result, SolveResult::Converged);
     expect_rel(uv.p.STATE.TK, h.STATE.TK, 5e-4, "T");
     expect_rel(uv.p.STATE.PA, h.STATE.PA, 1e-3, "P");
     expect_rel(uv.p.PHYS.WMIX, h.PHYS.WMIX, 1e-4, "M");
@@ -336,8 +336,8 @@ TEST(EquilibriumLimits, NonReactingMixtureHasFrozenHeatCapacities) {
   p.COUNTS.MODE = 2;
   p.STATE.PA = 101325.0f;
   p.STATE.TK = 1500.0f;
-  vkt::initial_estimate(p);
-  ASSERT_EQ(vk::spceqv(p), SolveResult::Converged);
+  vk::start_run(p);
+  ASSERT_EQ(vk::spceqv(p).result, SolveResult::Converged);
   EXPECT_NEAR(p.STATE.XMOL(1), 0.02f, 1e-7);
   EXPECT_NEAR(p.STATE.XMOL(2), 0.01f, 1e-7);
   const double cpsum = p.PHYS.CPSUM, n = p.STATE.TMOLE;
@@ -351,17 +351,17 @@ TEST(EquilibriumLimits, ElementThatNoProductHoldsStopsTheSolve) {
   REQUIRE_LIBRARY();
   // With the product loop cut to CO2, H2O and N2, the argon and sulfur rows of
   // the correction matrix are empty.
-  Session s("\nafter\n");
+  Session s;
   ASSERT_NO_FATAL_FAILURE(vkt::load_library(s.p));
   vkt::set_reactants(s.p, vkt::ch4_air(1.0f), Kind::HP);
-  vkt::initial_estimate(s.p);
+  vk::start_run(s.p);
   s.p.EQPROP.CPEQ = 1234.0f;
   s.p.STATE.NS = 3;
-  EXPECT_EQ(vk::spceqv(s.p), SolveResult::Singular);
-  EXPECT_NE(s.out.str().find("Singular matrix."), std::string::npos) << s.out.str();
-  EXPECT_EQ(s.con.read_line(), "after");  // the pause took one line
+  const vk::SolveOutcome out = vk::spceqv(s.p);
+  EXPECT_EQ(out.result, SolveResult::Singular);
+  EXPECT_TRUE(out.singular_matrix);
   EXPECT_EQ(s.p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(s.p.warnings.empty());
+  EXPECT_TRUE(out.warnings.empty());
 }
 
 TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
@@ -372,16 +372,17 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
   vkt::load_library(s.p);
   vk::Program& p = s.p;
   vkt::set_reactants(p, vkt::ch4_air(1.0f), Kind::HP);
-  vkt::initial_estimate(p);
+  vk::start_run(p);
   p.STATE.HSUB0 = -5.0e6f;
   p.EQPROP.CPEQ = 1234.0f;
-  EXPECT_EQ(vk::spceqv(p), SolveResult::NotConverged);
+  const vk::SolveOutcome out = vk::spceqv(p);
+  EXPECT_EQ(out.result, SolveResult::NotConverged);
+  EXPECT_FALSE(out.singular_matrix);
   EXPECT_EQ(p.COUNTS.ITER, 50);
   EXPECT_EQ(p.EQPROP.CPEQ, 1234.0f);  // no heat capacities for an unconverged state
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
-  EXPECT_EQ(p.warnings, warning);
-  EXPECT_NE(s.out.str().find(warning.front().substr(1)), std::string::npos) << s.out.str();
+  EXPECT_EQ(out.warnings, warning);
   EXPECT_TRUE(std::isfinite(p.STATE.TK) && p.STATE.TK > 0);
   for (int j = 1; j <= p.STATE.NS; ++j) EXPECT_GE(p.STATE.XMOL(j), 1.0E-20f);
 }

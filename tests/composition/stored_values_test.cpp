@@ -19,11 +19,12 @@ struct Bench {
   std::istringstream in;
   std::ostringstream out;
   vk::Console con;
+  vk::Session ui;
   vk::Program p;
   bool ended = false;
 
   explicit Bench(const std::vector<std::string>& lines, bool tfix = false)
-      : in(join(lines)), con(in, out), p(con) {
+      : in(join(lines)), con(in, out), ui(con) {
     p.PHYS.RGAS = 8314.4f;
     p.PHYS.TFIX = tfix;
     p.COUNTS.NEL = 4;
@@ -60,7 +61,7 @@ struct Bench {
   // Runs the menu of stream s; true when it returned through option 0.
   bool run(int s) {
     try {
-      vk::chapt1(p, s);
+      vk::chapt1(p, ui, s);
       return true;
     } catch (const vk::InputEnded&) {
       ended = true;

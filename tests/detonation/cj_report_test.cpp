@@ -11,6 +11,7 @@
 
 #include "cj_problem.h"
 #include "detonation/deton.h"
+#include "run/run.h"
 #include "report/output.h"
 #include "support/session.h"
 
@@ -41,11 +42,13 @@ TEST(DetonationReport, ZndLinesFollowTheNormalShockRelations) {
   for (const char* fuel : {"H2", "CH4"}) {
     SCOPED_TRACE(fuel);
     CjProblem cj(with_air(fuel), "", "\nN\n");
-    ASSERT_EQ(vk::deton(cj.p), vk::DetonResult::Converged);
+    const vk::RunOutcome run = vk::run_problem(cj.p);
+    ASSERT_TRUE(run.solved);
+    ASSERT_TRUE(run.warnings.empty());
     const vk::Program& p = cj.p;
-    const double g = p.INPUT.GAM1, M1 = p.STATE.RMACH, D = p.PHYS.VDET;
+    const double g = p.INPUT.GAM1, M1 = p.STATE.RMACH, D = p.PHYS.VDET * 1000.0;  // the report keeps km/s
     const double P_cj = p.STATE.PA / 101325.0, T_cj = p.STATE.TK;
-    vk::output(cj.p);
+    vk::output(cj.p, cj.ui, run.report);
     const std::vector<std::string> lines = cj.printed();
 
     // Leading shock of Mach M1 into the reactants (1 atm, 298.15 K).

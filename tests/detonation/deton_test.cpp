@@ -35,9 +35,20 @@ Upstream upstream(const Reactant& r) {
 }
 
 // Runs deton on the problem with the recorder cleared first.
+// The outcome of the last detonation run here.
+vk::DetonOutcome outcome;
+
 vk::DetonResult run(CjProblem& cj) {
   probe().reset();
-  return vk::deton(cj.p);
+  outcome = vk::deton(cj.p);
+  return outcome.result;
+}
+
+// What the last detonation reports: its warnings, then its refusal.
+std::vector<std::string> reported() {
+  std::vector<std::string> lines = record_lines(outcome.warnings);
+  for (const std::string& l : record_lines(outcome.refusal)) lines.push_back(l);
+  return lines;
 }
 
 int count_starting(const std::vector<std::string>& lines, const std::string& head) {
@@ -157,7 +168,7 @@ TEST(Detonation, EndsOnTheChapmanJouguetState) {
     p.STATE.TMOLE = 0.1f;
     p.PHYS.WMIX = 10.0f;
     p.STATE.TK = 3800.0f;
-    ASSERT_EQ(vk::spceqv(p), vk::SolveResult::Converged);
+    ASSERT_EQ(vk::spceqv(p).result, vk::SolveResult::Converged);
     EXPECT_NEAR(p.STATE.TK, TK, 0.05);
     EXPECT_NEAR(p.STATE.TMOLE, TMOLE, 1e-4 * TMOLE);
   }
@@ -181,7 +192,7 @@ TEST(Detonation, StoichiometricFuelAirFigures) {
     EXPECT_NEAR(Pbar, c.Pbar, 0.01 * c.Pbar);
     EXPECT_NEAR(p.STATE.TK, c.T, 0.003 * c.T);
     EXPECT_NEAR(p.STATE.RMACH, c.M1, 0.003 * c.M1);
-    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_TRUE(outcome.warnings.empty());
     const int passes = static_cast<int>(probe().calls.size()) - 1;
     EXPECT_LT(passes, 100);
     std::cout << "[ figures  ] " << c.fuel << "-air: D " << p.PHYS.VDET << " m/s, P " << Pbar << " bar, T "
@@ -206,10 +217,11 @@ TEST(Detonation, SolveBreakdownAbandonsTheDetonation) {
     probe().reset();
     probe().replace_call = c.call;
     probe().replacement = c.result;
-    EXPECT_EQ(vk::deton(cj.p), c.expected);
+    outcome = vk::deton(cj.p);
+    EXPECT_EQ(outcome.result, c.expected);
     const int n_calls = static_cast<int>(probe().calls.size());
     probe().reset();
-    const int abandoned = count_starting(cj.printed(), kNoState);
+    const int abandoned = count_starting(reported(), kNoState);
     if (c.expected == vk::DetonResult::Failed) {
       EXPECT_EQ(n_calls, c.call);  // nothing more is solved
       EXPECT_EQ(abandoned, 1);
@@ -230,9 +242,10 @@ TEST(Detonation, NearlyInertMixtureStopsAtThePassBound) {
   EXPECT_EQ(run(cj), vk::DetonResult::PassLimit);
   EXPECT_EQ(probe().calls.size(), 101u);  // the first solve and 100 passes
   const std::string warning = "WARNING:  DETONATION NOT CONVERGED IN  100 PASSES";
-  EXPECT_EQ(count_starting(cj.printed(), warning), 1);
-  ASSERT_EQ(cj.p.warnings.size(), 1u);
-  EXPECT_EQ(cj.p.warnings[0], " " + warning);
+  EXPECT_EQ(count_starting(reported(), warning), 1);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings[0], " " + warning);
+  EXPECT_TRUE(outcome.refusal.empty());
   // A weak wave: close to the reactants' sound speed and temperature.
   const double a1 = std::sqrt(upstream(cj.r).a1sq);
   EXPECT_NEAR(cj.p.PHYS.VDET, a1, 0.02 * a1);
@@ -253,8 +266,9 @@ TEST(Detonation, HotSteamHasNoChapmanJouguetState) {
   EXPECT_EQ(probe().calls.size(), 2u);
   const SolveCall& last = probe().calls.back();
   EXPECT_LT(last.TK, 0.97 * cj.r.T1);
-  const std::vector<std::string> lines = cj.printed();
+  const std::vector<std::string> lines = reported();
   EXPECT_EQ(count_starting(lines, kNoState), 1);
+  EXPECT_FALSE(outcome.singular_matrix);
   for (const std::string& l : lines) {
     EXPECT_EQ(l.find("nan"), std::string::npos) << l;
     EXPECT_EQ(l.find("inf"), std::string::npos) << l;

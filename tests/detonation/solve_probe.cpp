@@ -2,8 +2,8 @@
 
 // The linker's names for the real solve and for its replacement (the C++
 // symbol of vk::spceqv(vk::Program&), wrapped).
-extern "C" vk::SolveResult __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
 
 namespace vkt {
 
@@ -14,18 +14,18 @@ SolveProbe& probe() {
 
 }  // namespace vkt
 
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
   vkt::SolveProbe& pr = vkt::probe();
   vkt::SolveCall call;
   call.HSUB0 = p.STATE.HSUB0;
   call.PA = p.STATE.PA;
   call.TK_start = p.STATE.TK;
-  vk::SolveResult r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
-  if (pr.replace_call == static_cast<int>(pr.calls.size()) + 1) r = pr.replacement;
+  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
+  if (pr.replace_call == static_cast<int>(pr.calls.size()) + 1) r.result = pr.replacement;
   call.TK = p.STATE.TK;
   call.TMOLE = p.STATE.TMOLE;
   call.CPSUM = p.PHYS.CPSUM;
-  call.result = r;
+  call.result = r.result;
   pr.calls.push_back(call);
   return r;
 }

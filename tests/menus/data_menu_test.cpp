@@ -350,11 +350,12 @@ TEST(DataMenu, ProblemTypeSetsSwitchesAndMode) {
     std::istringstream in(c.input);
     std::ostringstream out;
     vk::Console con(in, out);
-    vk::Program p(con);
+    vk::Session ui(con);
+    vk::Program p;
     std::istringstream lib(shipped_library());
     vk::voskl0(p, lib);
     p.UCONV.INIT = 0;
-    EXPECT_THROW(vk::keybrd(p), vk::InputEnded);
+    EXPECT_THROW(vk::keybrd(p, ui), vk::InputEnded);
     EXPECT_EQ(p.UCONV.INIT, 1);
     EXPECT_EQ(p.INPUT.IPROB, c.IPROB);
     EXPECT_EQ(bool(p.PHYS.TFIX), c.TFIX);

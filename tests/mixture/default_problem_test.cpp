@@ -14,10 +14,7 @@
 namespace {
 
 struct Shipped {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   Shipped() {
     std::istringstream lib(vkt::shipped_library());
     vk::voskl0(p, lib);

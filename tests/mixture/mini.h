@@ -90,10 +90,7 @@ inline void load(vk::Program& p) {
 // own default problem (fuel H2 1 + CO 2 at 298 K, air O2 1 + N2 3.76 at 750 K,
 // equivalence ratio 0.85, 5 atm, HP).
 struct Bench {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   Bench() {
     load(p);
     vk::default_problem(p);

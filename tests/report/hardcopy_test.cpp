@@ -176,6 +176,7 @@ TEST(HardCopy, EmptyStream) {
   Bench b;
   ASSERT_TRUE(b.converged);
   b.p.INPUT.NCOMP(1) = 0;
+  b.rederive();
   b.hardcopy_at(dir / "VOSKEL.OUT");
   b.report("Y");
   const auto F = file_lines(dir.read("VOSKEL.OUT"));
@@ -195,7 +196,7 @@ TEST(HardCopy, WarningLinesBeforeResultBlock) {
   Bench b;
   ASSERT_TRUE(b.converged);
   const std::string warning = " WARNING:  NOT CONVERGED IN          50 ITERATIONS";
-  b.p.warnings = {warning};
+  b.ui.warnings = {warning};
   b.hardcopy_at(dir / "VOSKEL.OUT");
   const auto L = b.report("Y");
   for (const auto& l : L) EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;

@@ -30,7 +30,8 @@ struct Hand {
   std::istringstream in;
   std::ostringstream out;
   vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Session ui{con};
+  vk::Program p;
 
   explicit Hand(int iprob) {
     p.PHYS.RGAS = kR;
@@ -74,9 +75,9 @@ TEST(HeatRelease, EveryReactantSlotCounts) {
     Hand s(type);
     vkt::ScratchDir dir;
     vk::HardCopyFile file(dir / "VOSKEL.OUT");
-    s.p.hardcopy = &file;
+    s.ui.hardcopy = &file;
     s.in.str("\nY\n");
-    vk::output(s.p);
+    vk::output(s.p, s.ui, vk::derive_report(s.p));
     // Internal energies are one RT less per mole for assigned-density problems.
     const double d = type == UV ? 1.0 : 0.0;
     const double dh = (0.01 - 0.02) * (h1 - d) + 0.005 * (h2 - d) + 0.002 * (h3 - d);

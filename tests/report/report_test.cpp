@@ -26,7 +26,7 @@ struct Expect {
 
 Expect expect(const vk::Program& p) {
   Expect e;
-  const int NS = p.STATE.NS;
+  const int NS = p.UCONV.NPROD;
   const double T = p.STATE.TK;
   double hs = 0, ss = 0, cps = 0;
   for (int i = 1; i <= NS; ++i) e.NT += p.STATE.XMOL(i);
@@ -76,7 +76,7 @@ TEST(Report, DefaultProblemLineByLine) {
   vk::Program& p = b.p;
   const Expect e = expect(p);
   const float TK = p.STATE.TK;
-  const int NS = p.STATE.NS;
+  const int NS = p.UCONV.NPROD;
   const int mode = p.COUNTS.MODE;
 
   const std::vector<std::string> L = b.report("N");
@@ -163,7 +163,7 @@ TEST(Report, DefaultProblemLineByLine) {
   // What the report leaves behind.
   EXPECT_EQ(p.STATE.TK, TK);
   EXPECT_EQ(p.COUNTS.MODE, mode);
-  EXPECT_EQ(p.STATE.NS, NS);
+  EXPECT_EQ(p.STATE.NS, p.INPUT.NSSAV);  // the run put NS back
   EXPECT_EQ(p.INPUT.GAM2, p.EQPROP.CPEQ / p.EQPROP.CVEQ);
   EXPECT_EQ(p.INPUT.NCOPY, 0);
 }
@@ -202,7 +202,8 @@ TEST(Report, QeffAtConstantVolume) {
         lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg");
     auto L = b.report();
     const double q_uv = fields(L[5], pat)[1];
-    b.p.COUNTS.MODE = 2;  // the same state, its enthalpy change
+    b.p.COUNTS.MODE = vk::kGibbs;  // the same state, its enthalpy change
+    b.rederive();
     L = b.report();
     const double q_hp = fields(L[5], pat)[1];
     EXPECT_NEAR(q_uv, q_hp - R * 298.0 * (e.NR - e.NT) / 1000.0, 0.003);
@@ -281,6 +282,7 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
         p.PTYPE.TUTXT = p.UNITS.TUNAM(it);
         p.PTYPE.PUTXT = p.UNITS.PUNAM(ip);
         p.INPUT.PRESIN = 7.0f;  // what the user typed: not the product pressure
+        b.rederive();
         const auto L = b.report();
         const std::string punit(p.UNITS.PUNAM(ip).view()), tunit(p.UNITS.TUNAM(it).view());
         auto pv = fields(L[3], lit(t.pressure) + fld(10) + lit(punit));
@@ -299,6 +301,7 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
   for (int ip = 1; ip <= 4; ++ip) {
     p.UCONV.IPUNIT = ip;
     p.PTYPE.PUTXT = p.UNITS.PUNAM(ip);
+    b.rederive();
     EXPECT_EQ(b.report()[3], std::string(" Product pressure = ") + one_atm[ip] + std::string(p.UNITS.PUNAM(ip).view()));
   }
 }
@@ -309,7 +312,7 @@ TEST(Report, DetonationLines) {
   Bench b(CJ);
   ASSERT_TRUE(b.converged);
   vk::Program& p = b.p;
-  const double vdet = p.PHYS.VDET;
+  const double vdet = p.PHYS.VDET * 1000.0;  // the run's report holds it in km/s
   const double g = p.INPUT.GAM1, M = p.STATE.RMACH;
   const double pcj = p.STATE.PA / 101325.0;
   const double tcj = p.STATE.TK;
@@ -347,12 +350,13 @@ TEST(Report, SpeciesTableThresholdAndNames) {
   Bench b;
   ASSERT_TRUE(b.converged);
   vk::Program& p = b.p;
-  const int at = p.STATE.NS;      // exactly at the threshold: left out
+  const int at = p.UCONV.NPROD;   // exactly at the threshold: left out
   const int above = at - 1;       // the next float above: listed
   p.STATE.XMOL(at) = 1.0E-15f;
   p.STATE.XMOL(above) = std::nextafter(1.0E-15f, 1.0f);
   p.SPNAME.SNAM(above) = vk::Text<12>("ABCDEFGHIJKL");
   const std::string hidden8(p.SPNAME.SNAM(at).head(8));
+  b.rederive();
   const auto L = b.report();
   const int first = index_of(L, "Press <RETURN> to continue") + 1;
   int listed = 0, shown_above = -1;
@@ -367,6 +371,6 @@ TEST(Report, SpeciesTableThresholdAndNames) {
   auto v = fields(L[shown_above], species_pattern("ABCDEFGH"));
   EXPECT_NEAR(v[0], 1.0e-15, 1e-18);
   int want = 0;
-  for (int i = 1; i <= p.STATE.NS; ++i) want += p.STATE.XMOL(i) > 1.0E-15f;
+  for (int i = 1; i <= p.UCONV.NPROD; ++i) want += p.STATE.XMOL(i) > 1.0E-15f;
   EXPECT_EQ(listed, want);
 }

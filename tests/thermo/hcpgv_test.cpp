@@ -19,10 +19,7 @@
 namespace {
 
 struct State {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   explicit State(const std::string& library) {
     std::istringstream lib(library);
     vk::voskl0(p, lib);
