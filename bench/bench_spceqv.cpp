@@ -26,8 +26,7 @@ struct Problem {
       p.INPUT.IPROB = vk::kTP;
       p.PHYS.TFIX = 1;
     }
-    if (!vk::setup_problems(p).empty()) std::exit(1);
-    vk::reactant_setup(p);
+    if (!vk::reactant_setup(p).empty()) std::exit(1);
   }
 };
 

@@ -235,11 +235,8 @@ void option9(Program& p, Session& ui) {
 // what to change and comes back to the status display. True when the
 // reactant mixture has been set up.
 bool run_requested(Program& p, Session& ui) {
-  const std::vector<std::string> problems = setup_problems(p);
-  if (problems.empty()) {
-    reactant_setup(p);
-    return true;
-  }
+  const std::vector<std::string> problems = reactant_setup(p);
+  if (problems.empty()) return true;
   std::vector<std::string> records = {"", "", ""};
   records.insert(records.end(), problems.begin(), problems.end());
   records.push_back(" PRESS <RETURN> TO CONTINUE.");

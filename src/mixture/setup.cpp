@@ -7,11 +7,11 @@
 // density, frozen cp/cv). Every value is single precision and formed in the
 // order written below, so that results repeat to the last bit.
 //
-// A problem that cannot be run is refused before anything is stored: the
-// check (setup_problems) and the set-up (reactant_setup) run the same code,
-// the check on a copy of the program state, so they can never disagree. No
-// quotient is formed whose denominator has not been tested, and no value that
-// is not finite is kept.
+// The set-up runs once: it computes the mixture (evaluating species
+// properties in the records, which it saves first), checks every value, and
+// only then stores the mixture; a problem that cannot be run is refused with
+// the properties put back, so it changes nothing. No quotient is formed whose
+// denominator has not been tested, and no value that is not finite is kept.
 #include "mixture/setup.h"
 
 #include <cmath>
@@ -310,19 +310,46 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
   return p.SOLVE.HSUM * p.PHYS.RGAS * p.STATE.TK;
 }
 
-// The set-up proper, from the plan on. Returns the reasons it stopped for
-// (none on success); it stops before storing a value that is not finite.
-std::vector<std::string> finish(Program& p, const Plan& plan) {
-  Input& in = p.INPUT;
-  State& st = p.STATE;
-  for (int s = 1; s <= 2; ++s) {
-    const StreamPlan& sp = plan.stream[s - 1];
-    in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
-    if (p.UCONV.IRUNIT == 5) {
-      in.VPOS(s) = sp.VPOS;
-      in.VNEG(s) = sp.VNEG;
-    }
+// The reactant mixture as the set-up stores it.
+struct Mixture {
+  float HSTRM[2] = {};
+  float HSUB0 = 0;
+  Arr1<float, MAXSP> XREAC;
+  Arr1<float, MAXEL> B0;
+  float TMOLE = 0;
+  float RHO = 0;
+  float GAM1 = 0;
+};
+
+// The records the set-up's property evaluations write: kept so that a
+// refused problem can put them back.
+struct Evaluated {
+  explicit Evaluated(const Program& p)
+      : TK(p.STATE.TK), XMOL(p.STATE.XMOL), HRT(p.THDATA.HRT), GRT(p.THDATA.GRT), SR(p.THDATA.SR),
+        CPSUM(p.PHYS.CPSUM), TINV(p.PHYS.TINV), TLOG(p.PHYS.TLOG), HSUM(p.SOLVE.HSUM) {}
+  void restore(Program& p) const {
+    p.STATE.TK = TK;
+    p.STATE.XMOL = XMOL;
+    p.THDATA.HRT = HRT;
+    p.THDATA.GRT = GRT;
+    p.THDATA.SR = SR;
+    p.PHYS.CPSUM = CPSUM;
+    p.PHYS.TINV = TINV;
+    p.PHYS.TLOG = TLOG;
+    p.SOLVE.HSUM = HSUM;
   }
+  float TK;
+  Arr1<float, MAXSP> XMOL, HRT, GRT, SR;
+  float CPSUM, TINV, TLOG, HSUM;
+};
+
+// The set-up proper, from the plan on: the mixture, with the species
+// properties it needs evaluated in the records. Returns the reasons it
+// stopped for (none on success); it stops before keeping a value that is not
+// finite.
+std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
+  const Input& in = p.INPUT;
+  State& st = p.STATE;
 
   // Stream enthalpies, each at its own temperature; TK is left at the air's.
   st.TK = plan.TKFU;
@@ -335,73 +362,93 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   const float hsub0 = (1.0f - yfu) * h2 + h1 * yfu;
   if (!std::isfinite(h1) || !std::isfinite(h2) || !std::isfinite(hsub0))
     return {" The reactant enthalpy cannot be evaluated at these temperatures; check them."};
-  in.HSTRM(1) = h1;
-  in.HSTRM(2) = h2;
-  st.HSUB0 = hsub0;
-  in.ATF = plan.ATF;
+  m.HSTRM[0] = h1;
+  m.HSTRM[1] = h2;
+  m.HSUB0 = hsub0;
 
   // Reactant mole numbers and the element vector.
   const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
-  p.ELCOMP.B0.fill(0.0f);
-  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = 0.0f;
-  for (int k = 1; k <= in.NCOMP(1); ++k) st.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
+  for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
     for (int k = 1; k <= in.NCOMP(2); ++k)
-      st.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+      m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
   for (int j = 1; j <= p.COUNTS.NEL; ++j)
     for (int i = 1; i <= nsall; ++i)
-      if (st.XREAC(i) != 0.0f) p.ELCOMP.B0(j) += p.ELCOMP.AEL(j, i) * st.XREAC(i);
+      if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
+
+  // The reactant mixture at the air temperature (library species only).
+  float tmole = 0.0f;
+  for (int i = 1; i <= st.NS; ++i) {
+    tmole += m.XREAC(i);
+    st.XMOL(i) = m.XREAC(i);
+  }
+  if (!(tmole > 0.0f))
+    return {" The reactants hold no library compound; add one to the fuel or the air."};
+  m.TMOLE = tmole;
+  evaluate(p);
+
+  const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
+  if (!std::isfinite(rho) || !(rho > 0.0f))
+    return {" The reactant density cannot be evaluated; check pressure and temperatures."};
+  m.RHO = rho;
+
+  const float cpsum = p.PHYS.CPSUM;
+  const float gden = p.STATE.VFIX ? cpsum : cpsum - m.TMOLE;
+  const float gnum = p.STATE.VFIX ? cpsum + m.TMOLE : cpsum;
+  const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
+  if (gden == 0.0f || !std::isfinite(gam1))
+    return {" The reactants' frozen cp/cv is undefined; check their compounds."};
+  m.GAM1 = gam1;
+  return {};
+}
+
+// Stores a mixture that passed every check.
+void commit(Program& p, const Plan& plan, const Mixture& m) {
+  Input& in = p.INPUT;
+  State& st = p.STATE;
+  for (int s = 1; s <= 2; ++s) {
+    const StreamPlan& sp = plan.stream[s - 1];
+    in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
+    if (p.UCONV.IRUNIT == 5) {
+      in.VPOS(s) = sp.VPOS;
+      in.VNEG(s) = sp.VNEG;
+    }
+  }
+  in.HSTRM(1) = m.HSTRM[0];
+  in.HSTRM(2) = m.HSTRM[1];
+  st.HSUB0 = m.HSUB0;
+  in.ATF = plan.ATF;
+
+  const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
+  p.ELCOMP.B0 = m.B0;
+  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = m.XREAC(i);
 
   st.PA = plan.PA;
   p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);
   p.PTYPE.PUTXT = p.UNITS.PUNAM(p.UCONV.IPUNIT);
   p.PTYPE.TUTXT = p.UNITS.TUNAM(in.ITUNIT);
 
-  // The reactant mixture at the air temperature (library species only).
-  float tmole = 0.0f;
-  for (int i = 1; i <= st.NS; ++i) {
-    tmole += st.XREAC(i);
-    st.XMOL(i) = st.XREAC(i);
-  }
-  if (!(tmole > 0.0f))
-    return {" The reactants hold no library compound; add one to the fuel or the air."};
-  st.TMOLE = tmole;
-  evaluate(p);
-
-  const float rho = st.PA / (p.PHYS.RGAS * st.TK * st.TMOLE);
-  if (!std::isfinite(rho) || !(rho > 0.0f))
-    return {" The reactant density cannot be evaluated; check pressure and temperatures."};
-  st.RHO = rho;
-
-  const float cpsum = p.PHYS.CPSUM;
-  const float gden = p.STATE.VFIX ? cpsum : cpsum - st.TMOLE;
-  const float gnum = p.STATE.VFIX ? cpsum + st.TMOLE : cpsum;
-  const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
-  if (gden == 0.0f || !std::isfinite(gam1))
-    return {" The reactants' frozen cp/cv is undefined; check their compounds."};
-  in.GAM1 = gam1;
-
+  st.TMOLE = m.TMOLE;
+  st.RHO = m.RHO;
+  in.GAM1 = m.GAM1;
   if (p.PHYS.TFIX) st.TK = plan.TKPROD;
-  return {};
 }
 
 }  // namespace
 
-std::vector<std::string> setup_problems(const Program& p) {
+std::vector<std::string> reactant_setup(Program& p) {
   std::vector<std::string> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
-  // The rest needs species properties: run it on a copy of the state.
-  Program trial = p;
-  return finish(trial, plan);
-}
-
-void reactant_setup(Program& p) {
-  // A refused problem changes nothing (the data menu never asks for one).
-  if (!setup_problems(p).empty()) return;
-  std::vector<std::string> why;
-  const Plan plan = make_plan(p, why);
-  finish(p, plan);
+  const Evaluated saved(p);
+  Mixture m;
+  why = compute(p, plan, m);
+  if (!why.empty()) {
+    saved.restore(p);
+    return why;
+  }
+  commit(p, plan, m);
+  return why;
 }
 
 void eratio(Program& p) {

@@ -63,9 +63,8 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
   p.UCONV.IRUNIT = 5;  // equivalence ratio
   p.INPUT.RATIO = m.phi;
 
-  const std::vector<std::string> why = vk::setup_problems(p);
+  const std::vector<std::string> why = vk::reactant_setup(p);
   ASSERT_TRUE(why.empty()) << why.front();
-  vk::reactant_setup(p);
 }
 
 double mole_fraction(const vk::Program& p, std::string_view name) {

@@ -52,9 +52,8 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
   p.STATE.VFIX = false;
   p.COUNTS.MODE = 2;
 
-  const std::vector<std::string> why = vk::setup_problems(p);
+  const std::vector<std::string> why = vk::reactant_setup(p);
   EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
-  vk::reactant_setup(p);
 
   vk::start_run(p);
 

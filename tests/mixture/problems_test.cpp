@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,7 +180,7 @@ TEST(SetupProblems, EachFailingConditionHasItsLine) {
   for (const Case& c : cases()) {
     Bench b;
     c.change(b.p);
-    std::vector<std::string> lines = vk::setup_problems(b.p);
+    std::vector<std::string> lines = vk::reactant_setup(b.p);
     EXPECT_EQ(lines, c.lines) << c.what;
     for (const std::string& line : lines) {
       EXPECT_EQ(line.front(), ' ') << line;
@@ -198,13 +199,30 @@ TEST(SetupProblems, RefusedProblemsChangeNothingAcceptedOnesAreFinite) {
     p.STATE.TK = 456.0f;
     p.ELCOMP.B0(1) = 7.0f;
     p.INPUT.GAM1 = 9.0f;
-    const bool refused = !vk::setup_problems(p).empty();
-    vk::reactant_setup(p);
+    for (int i = 1; i <= p.STATE.NS; ++i) {
+      p.STATE.XMOL(i) = 0.25f;
+      p.THDATA.HRT(i) = 1.5f;
+    }
+    p.PHYS.CPSUM = 3.0f;
+    const vk::Program before = p;
+    const bool refused = !vk::reactant_setup(p).empty();
     if (refused) {
-      EXPECT_EQ(p.STATE.HSUB0, 123.0f) << c.what;
+      // Nothing the set-up computes or evaluates on its way is left changed.
+      auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+      EXPECT_TRUE(same(p.STATE.XMOL, before.STATE.XMOL)) << c.what;
+      EXPECT_TRUE(same(p.STATE.XREAC, before.STATE.XREAC)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.HRT, before.THDATA.HRT)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.GRT, before.THDATA.GRT)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.SR, before.THDATA.SR)) << c.what;
+      EXPECT_TRUE(same(p.ELCOMP.B0, before.ELCOMP.B0)) << c.what;
+      const float scalars[][2] = {{p.STATE.HSUB0, before.STATE.HSUB0}, {p.STATE.RHO, before.STATE.RHO},
+                                  {p.STATE.TMOLE, before.STATE.TMOLE}, {p.STATE.PA, before.STATE.PA},
+                                  {p.INPUT.GAM1, before.INPUT.GAM1},   {p.INPUT.HSTRM(1), before.INPUT.HSTRM(1)},
+                                  {p.PHYS.TINV, before.PHYS.TINV},     {p.PHYS.TLOG, before.PHYS.TLOG},
+                                  {p.SOLVE.HSUM, before.SOLVE.HSUM}};
+      for (const auto& v : scalars) EXPECT_TRUE(same(v[0], v[1])) << c.what;
       EXPECT_EQ(p.STATE.TK, 456.0f) << c.what;
-      EXPECT_EQ(p.ELCOMP.B0(1), 7.0f) << c.what;
-      EXPECT_EQ(p.INPUT.GAM1, 9.0f) << c.what;
+      EXPECT_EQ(p.PHYS.CPSUM, 3.0f) << c.what;
       continue;
     }
     const float values[] = {p.STATE.HSUB0, p.STATE.RHO,     p.STATE.PA,      p.STATE.TMOLE,
@@ -222,8 +240,7 @@ TEST(SetupProblems, MonopropellantIsAllFuel) {
   Program& p = b.p;
   monopropellant(p);
   no_air(p);
-  ASSERT_TRUE(vk::setup_problems(p).empty());
-  vk::reactant_setup(p);
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
   EXPECT_EQ(p.INPUT.ATF, 0.0f);
   EXPECT_EQ(p.STATE.HSUB0, p.INPUT.HSTRM(1));
   EXPECT_EQ(p.STATE.XREAC(mini::O2), 0.0f);

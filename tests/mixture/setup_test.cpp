@@ -27,8 +27,7 @@ void expect_close(double got, double want, double rel, const std::string& what) 
 }
 
 void run(Program& p) {
-  ASSERT_EQ(vk::setup_problems(p), std::vector<std::string>{});
-  vk::reactant_setup(p);
+  ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{});
 }
 
 // What a kilogram of each stream holds, worked out by hand.
