@@ -26,6 +26,9 @@ constexpr float kFloorLn = -46.0517f;    // ln 1e-20
 constexpr float kFloor = 1.0E-20f;
 constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
 constexpr float kTest = 1.0E-4f;
+// Mole amount times molecular weight (a mole fraction) above which a species
+// is major: its growth limits the step like that of the totals.
+constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
 
 // A species that holds an element of which the reactants have none cannot
@@ -94,7 +97,7 @@ SolveOutcome spceqv(Program& p) {
     for (int j = 1; j <= NS; ++j) {
       const float d = SV.DLN(j);
       if (!(d > 0.0f)) continue;
-      if (S.XMOL(j) * PH.WMIX > 1.0E-8f) {
+      if (S.XMOL(j) * PH.WMIX > kMajor) {
         if (d > b) b = d;
       } else if (d != SV.DLN(NS1)) {
         const float r = std::fabs((SV.XLN(NS1) - SV.XLN(j) - kLnTrace) / (d - SV.DLN(NS1)));
@@ -159,7 +162,7 @@ Step eqderiv(Program& p) {
   const int NEL = C.NEL, NEL1 = C.NEL1;
 
   const int mode = C.MODE;
-  C.MODE = 1;
+  C.MODE = kEnthalpies;
   const bool evaluated = hcpgv(p);
   C.MODE = mode;
   if (!evaluated) return Step::Unsolvable;

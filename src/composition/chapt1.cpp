@@ -24,8 +24,6 @@ constexpr StreamWords kWords[2] = {
     {"AIR **   ", "oxidizer ", "oxidizers"},
 };
 
-bool is_yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
-
 class CompositionMenu {
  public:
   CompositionMenu(Program& p, Session& ui, int s) : p_(p), ui_(ui), s_(s), w_(kWords[s == 2 ? 1 : 0]) {}

@@ -10,7 +10,13 @@ namespace vk {
 
 namespace {
 
-bool is_yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
+// Standard heats of formation at 298 K, J/kmol, of the complete-combustion
+// products the lower heating value is referred to.
+constexpr float kHfH2O = -241827008.0f;  // water vapour
+constexpr float kHfCO2 = -393521984.0f;
+constexpr float kHfNO2 = 33723000.0f;
+constexpr float kHfSO2 = -300363008.0f;
+
 
 // Atoms of element j in slot i; an element the library lacks (index 0) counts 0.
 float atoms(const Program& p, int j, int i) { return j >= 1 ? p.ELCOMP.AEL(j, i) : 0.0f; }
@@ -51,10 +57,10 @@ float heat_to_j_per_kmol(float q, int units, float wmol) {
 }
 
 float hf_from_lhv(const Program& p, int i, float q) {
-  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * -241827008.0f;
-  hf = hf + atoms(p, p.COUNTS.IEC, i) * -393521984.0f;
-  hf = hf + atoms(p, p.ELINDX.IEN, i) * 33723000.0f;
-  hf = hf + atoms(p, p.ELINDX.IES, i) * -300363008.0f;
+  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * kHfH2O;
+  hf = hf + atoms(p, p.COUNTS.IEC, i) * kHfCO2;
+  hf = hf + atoms(p, p.ELINDX.IEN, i) * kHfNO2;
+  hf = hf + atoms(p, p.ELINDX.IES, i) * kHfSO2;
   hf = hf + q;
   return hf;
 }
@@ -116,7 +122,7 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   auto hrt_of = [&p, i, &units, &kind](float value) {
     const float j_per_kmol = heat_to_j_per_kmol(value, units, p.THDATA.WMOL(i));
     const float hf = kind == 2 ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
-    return hf / (p.PHYS.RGAS * 298.0f);
+    return hf / (p.PHYS.RGAS * kTref);
   };
   if (!p.PHYS.TFIX) {
     kind = ask_kind(ui);

@@ -30,6 +30,9 @@ struct InputEnded : std::exception {
   const char* what() const noexcept override { return "end of console input"; }
 };
 
+// A yes answer: its first character Y or y.
+inline bool is_yes(std::string_view answer) { return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y'); }
+
 class Console {
  public:
   Console(std::istream& in, std::ostream& out);

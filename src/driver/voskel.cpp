@@ -96,7 +96,7 @@ bool stop_confirmed(Console& con) {
     if (another != "N" && another != "n") return false;
     con.print(R"L(" STOP and lose this data: ARE YOU SURE? (Y/N)")L");
     const std::string sure = con.read_text(1);
-    return sure == "Y" || sure == "y";
+    return is_yes(sure);
   }
 }
 

@@ -234,10 +234,10 @@ void default_problem(Program& p) {
       p.INPUT.RMOLE(s, k) = 0.0f;
     }
   }
-  p.INPUT.IPROB = 1;
+  p.INPUT.IPROB = kHP;
   p.STATE.VFIX = 0;
   p.PHYS.TFIX = 0;
-  p.COUNTS.MODE = 2;
+  p.COUNTS.MODE = kGibbs;
   p.UCONV.IRUNIT = 5;
   p.UCONV.IPUNIT = 3;
   p.INPUT.ITUNIT = 1;

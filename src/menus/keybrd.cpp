@@ -16,13 +16,6 @@ namespace vk {
 
 namespace {
 
-// Problem types (IPROB).
-constexpr int kHP = 1;
-constexpr int kTP = 2;
-constexpr int kUV = 3;
-constexpr int kTV = 4;
-constexpr int kCJ = 5;
-
 const Text<12>& temp_unit(const Program& p) { return p.UNITS.TUNAM(p.INPUT.ITUNIT); }
 const Text<16>& pres_unit(const Program& p) { return p.UNITS.PUNAM(p.UCONV.IPUNIT); }
 const Text<28>& ratio_unit(const Program& p) { return p.UNITS.RUNAM(p.UCONV.IRUNIT); }
@@ -200,12 +193,12 @@ void option9(Program& p, Session& ui) {
     std::optional<std::int32_t> choice = ui.con.read_int(1);
     if (!choice) continue;
     if (*choice == 0) return;
-    if (*choice < 1 || *choice > 5) continue;
+    if (*choice < kHP || *choice > kProblemTypes) continue;
 
     p.INPUT.IPROB = *choice;
     p.STATE.VFIX = false;
     p.PHYS.TFIX = false;
-    p.COUNTS.MODE = 2;
+    p.COUNTS.MODE = kGibbs;
     switch (*choice) {
       case kTP:
         p.PHYS.TFIX = true;
@@ -213,13 +206,13 @@ void option9(Program& p, Session& ui) {
       case kUV:
         p.STATE.VFIX = true;
         p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = 4;
+        p.COUNTS.MODE = kHelmholtzEnergies;
         break;
       case kTV:
         p.STATE.VFIX = true;
         p.PHYS.TFIX = true;
         p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = 4;
+        p.COUNTS.MODE = kHelmholtzEnergies;
         break;
       case kCJ:
         p.INPUT.TFU = p.INPUT.TAIR;

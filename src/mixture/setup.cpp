@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "format/format.h"
+#include "records/units.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -173,16 +174,6 @@ StreamPlan plan_stream(const Program& p, int s) {
   return sp;
 }
 
-// A temperature in kelvin from the display unit.
-float to_kelvin(float t, int unit) {
-  switch (unit) {
-    case 2: return t + 273.15f;
-    case 3: return (t - 32.0f) / 1.8f + 273.15f;
-    case 4: return t / 1.8f;
-    default: return t;
-  }
-}
-
 // Everything that follows from the problem statement without species
 // properties. Each failing condition adds one line to `why`.
 Plan make_plan(const Program& p, std::vector<std::string>& why) {
@@ -257,11 +248,11 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
                       unit + ").");
     };
     // UV, TV and CJ hold one reactant temperature for both streams.
-    if (in.IPROB >= 3 && in.TFU == in.TAIR) {
+    if (in.IPROB >= kUV && in.TFU == in.TAIR) {
       check("reactant", in.TAIR, plan.TKAIR);
     } else {
       check("fuel", in.TFU, plan.TKFU);
-      check(in.IPROB >= 3 ? "reactant" : "air", in.TAIR, plan.TKAIR);
+      check(in.IPROB >= kUV ? "reactant" : "air", in.TAIR, plan.TKAIR);
     }
     if (p.PHYS.TFIX) check("product gas", p.TPROD, plan.TKPROD);
   }
@@ -279,7 +270,7 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit + "); change it.");
   }
 
-  if (p.COUNTS.MODE < 1 || p.COUNTS.MODE > 4)
+  if (p.COUNTS.MODE < kEnthalpies || p.COUNTS.MODE > kHelmholtzEnergies)
     why.push_back(" The problem type is not set; choose one in the problem type menu.");
   return plan;
 }
@@ -301,8 +292,8 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
       const int i = p.INPUT.ISPEC(s, k);
       float hrt = p.THDATA.HRT(i);
       if (i > p.STATE.NS) {
-        hrt = hrt * (298.0f / p.STATE.TK);
-        if (p.COUNTS.MODE == 4) hrt = hrt - 1.0f;
+        hrt = hrt * (kTref / p.STATE.TK);
+        if (p.COUNTS.MODE == kHelmholtzEnergies) hrt = hrt - 1.0f;
       }
       p.SOLVE.HSUM += sp.XSTRM(k) * hrt;
     }

@@ -110,7 +110,7 @@ Lines input_part(const Report& d) {
 void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, const Lines& table) {
   ui.con.print(R"L(/ " Do you want a hard copy of your" " input and output? (Y/N) ")L");
   const std::string answer = ui.con.read_text(1);
-  if (answer != "Y" && answer != "y") return;
+  if (!is_yes(answer)) return;
 
   Lines record = input_part(d);
   // A run that did not converge says so before its numbers.

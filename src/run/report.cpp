@@ -156,7 +156,7 @@ Report derive_report(Program& p) {
 
   // The problem statement as the hard copy shows it.
   d.problem = iprob;
-  d.problem_text = (iprob >= 1 && iprob <= kProblemTypes) ? p.PTYPE.PRBTXT(iprob).str() : std::string();
+  d.problem_text = (iprob >= kHP && iprob <= kProblemTypes) ? p.PTYPE.PRBTXT(iprob).str() : std::string();
   d.temperature_unit = p.PTYPE.TUTXT;
   d.pressure_unit = p.PTYPE.PUTXT;
   d.ratio_unit = p.PTYPE.RUTXT;

@@ -42,7 +42,7 @@ Step equilv(Program& p) {
   // The system has NEL + 2 unknowns and its right-hand side in column NEL + 3.
   if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return Step::Unsolvable;
 
-  if (C.MODE < 3) C.MODE = 3;
+  if (C.MODE < kGibbsEntropies) C.MODE = kGibbsEntropies;
   if (!hcpgv(p)) return Step::Unsolvable;
 
   // Assigned energy over RT.
@@ -50,7 +50,7 @@ Step equilv(Program& p) {
   const double xlnn = SV.XLN(NS1);
   // With an assigned density GRT holds A/RT = G/RT - 1 at 1 atm; the
   // chemical potential is the same G/RT + ln(x_j P/1 atm) in both cases.
-  const double plog = p.PHYS.PLOG + (C.MODE == 4 ? 1.0 : 0.0);
+  const double plog = p.PHYS.PLOG + (C.MODE == kHelmholtzEnergies ? 1.0 : 0.0);
 
   double hsum = 0.0;
   double sn = 0.0;  // sum of the mole numbers
