@@ -10,6 +10,9 @@
 
 namespace vk {
 
+// Starting temperature of a solve whose temperature is not assigned, K.
+inline constexpr float kStartTemperature = 3800.0f;
+
 enum class SolveResult { Converged, NotConverged, Singular };
 
 // What one solve found: its result, whether it stopped at a singular matrix

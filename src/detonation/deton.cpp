@@ -60,7 +60,7 @@ DetonOutcome deton(Program& p) {
   S.HSUB0 = h1 + 0.5f * IN.GAM1 * R1 * T1;
   IN.GAM2 = 1.2f;
   S.PA = (IN.GAM1 * rho1 * R1 * T1 + P1) / (IN.GAM2 + 1.0f);
-  S.TK = 3800.0f;
+  S.TK = kStartTemperature;
   if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
 
   // The products' frozen cp/cv is taken from this first solve and kept.

@@ -12,9 +12,6 @@
 
 namespace vk {
 
-// Starting temperature of a solve whose temperature is not assigned, K.
-inline constexpr float kStartTemperature = 3800.0f;
-
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it
   bool singular_matrix = false;  // a solve stopped at a singular matrix

@@ -12,6 +12,7 @@
 #include "assigned/spceqv.h"
 #include "cj_problem.h"
 #include "detonation/deton.h"
+#include "run/run.h"
 #include "solve_probe.h"
 
 namespace vkt {
@@ -163,11 +164,9 @@ TEST(Detonation, EndsOnTheChapmanJouguetState) {
     EXPECT_NEAR(u2, std::sqrt(p.INPUT.GAM2 * kRgas * TMOLE * TK), 1e-5 * u2);
 
     // A fresh assigned-enthalpy solve at that pressure and enthalpy.
-    const int NS = p.STATE.NS;
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = 0.1f / static_cast<float>(NS);
-    p.STATE.TMOLE = 0.1f;
-    p.PHYS.WMIX = 10.0f;
-    p.STATE.TK = 3800.0f;
+    p.INPUT.IPROB = vk::kHP;
+    vk::start_run(p);
+    ASSERT_EQ(p.STATE.TK, vk::kStartTemperature);
     ASSERT_EQ(vk::spceqv(p).result, vk::SolveResult::Converged);
     EXPECT_NEAR(p.STATE.TK, TK, 0.05);
     EXPECT_NEAR(p.STATE.TMOLE, TMOLE, 1e-4 * TMOLE);
