@@ -47,7 +47,7 @@ inline constexpr float kTref = 298.0f;
 // Physical constants and mixture scalars.
 struct Phys {
   float CPSUM = 0;  // frozen sum of XMOL(i) cp_i/R over 1..NS (mode 4: the cv sum)
-  float VDET = 0;   // detonation velocity, m/s (km/s once the report has printed it)
+  float VDET = 0;   // detonation velocity, m/s (km/s once the report values are derived)
   float PLOG = 0;   // ln(PA / 1 atm)
   float RGAS = 0;   // universal gas constant, 8314.4 J/(kmol K)
   float RINV = 0;   // 1/RGAS
@@ -124,7 +124,7 @@ struct Input {
   Arr1<float, 2> VNEG;   // oxidizing valence per kg of stream (magnitude)
   Arr1<float, 2> VPOS;   // reducing valence per kg of stream
   Arr1<std::int32_t, 2> NCOMP;  // components in each stream, 0..12
-  std::int32_t NSSAV = 0;       // the driver's saved NS during a run
+  std::int32_t NSSAV = 0;       // NS before the run, put back at its end
   Arr2<float, 2, MAXCOMP> RMOLE;  // RMOLE(s, k): relative moles of component k
   std::int32_t NCOPY = 0;  // hard-copy records written in this execution
   std::int32_t NSALL = 0;  // species slots in use, user compounds included
