@@ -75,17 +75,17 @@ void adiabatic_note(Console& con) {
 // One run: data menu, solution, what the solution found, report.
 void run(Program& p, Session& ui) {
   keybrd(p, ui);
-  const RunOutcome run = run_problem(p);
+  const RunOutcome outcome = run_problem(p);
 
   // The solution's messages, in the order it met them.
-  ui.warnings = run.warnings;
-  ui.con.show(run.warnings);
-  if (run.singular_matrix) {
+  ui.warnings = outcome.warnings;
+  ui.con.show(outcome.warnings);
+  if (outcome.singular_matrix) {
     ui.con.print(R"L(" Singular matrix.")L");
     ui.con.pause();
   }
-  ui.con.show(run.refusal);
-  if (run.solved) output(p, ui, run.report);
+  ui.con.show(outcome.refusal);
+  if (outcome.solved) output(p, ui, outcome.report);
 }
 
 // The end-of-run dialogue; true when the user has confirmed the stop.
