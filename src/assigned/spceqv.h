@@ -13,6 +13,9 @@ namespace vk {
 // Starting temperature of a solve whose temperature is not assigned, K.
 inline constexpr float kStartTemperature = 3800.0f;
 
+// Singular: a correction could not be formed (a singular matrix, or species
+// properties that cannot be evaluated at the estimate's temperature); the
+// estimate is no solution.
 enum class SolveResult { Converged, NotConverged, Singular };
 
 // What one solve found: its result, whether it stopped at a singular matrix
