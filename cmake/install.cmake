@@ -37,5 +37,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# dpkg-shlibdeps reads the C library version the programs need off the
+# binaries; what they load otherwise (the Python interpreter for the module) is
+# named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VOSKEL_DEB_DEPENDS}")
+set(CPACK_STRIP_FILES ON)
 include(CPack)
