@@ -42,7 +42,18 @@ DetonResult deton(Program& p) {
   const float P1 = S.PA;
   const float R1 = S.PA / (rho1 * T1);
   const float q1 = R1 * T1;
-  const float nr = R1 / RGAS;
+  // The frozen cp/cv is known over the library species only (CPSUM is the
+  // set-up's sum over them), so its mole number is theirs: the reactant moles
+  // from the density scaled by the library species' share of XREAC (exactly
+  // 1 when no user-supplied compound is in the mixture).
+  float known = 0.0f;
+  float all = 0.0f;
+  const int nlib = p.COUNTS.NS1 - 1 > S.NS ? p.COUNTS.NS1 - 1 : S.NS;
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
+    if (i <= nlib) known += S.XREAC(i);
+    all += S.XREAC(i);
+  }
+  const float nr = R1 / RGAS * (all > 0.0f ? known / all : 1.0f);
   IN.GAM1 = PH.CPSUM / (PH.CPSUM - nr);
 
   // First trial state: a wave moving at the reactants' sound speed.
