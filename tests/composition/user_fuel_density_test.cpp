@@ -68,6 +68,28 @@ TEST(UserFuelDensity, UserPropaneMatchesLibraryPropane) {
   EXPECT_NEAR(value_after(report(library_c3h8(), "1", "5"), "Detonation velocity ="), 1.76, 0.03);
 }
 
+TEST(UserFuelDensity, DetonationReactantsFrozenGammaIsTheAirs) {
+  // The hard copy of a CJ run gives the reactants' molecular weight (all of
+  // them) and frozen cp/cv (over the library species: for the user fuel the
+  // air alone, O2 + 3.76 N2 at 298 K, whose cp/cv is 1.400).
+  auto hard_copy = [](const Lines& fuel) {
+    vkt::ScratchDir dir;
+    dir.copy_library();
+    Lines in = vkt::kStartup;
+    in.insert(in.end(), {"7", "1", "5", "3", "298", "4", "298", "1", "3", "1", "Y", "3", "Y"});
+    in.insert(in.end(), fuel.begin(), fuel.end());
+    in.insert(in.end(), {"0", "9", "5", "0", "", "Y", "N", "Y"});
+    vkt::run_session(dir, in);
+    return dir.read("VOSKEL.OUT");
+  };
+  const std::string lib = hard_copy(library_c3h8());
+  const std::string mine = hard_copy(my_c3h8());
+  const std::string mw = "Reactant molecular weight =";
+  EXPECT_NEAR(value_after(mine, mw), value_after(lib, mw), 0.002);
+  EXPECT_NEAR(value_after(mine, "Cp/Cv ="), 1.400, 0.001);
+  EXPECT_LT(value_after(lib, "Cp/Cv ="), 1.395);  // propane's heat capacity lowers it
+}
+
 TEST(UserFuelDensity, HeatValueGivenUnderTPStaysForHP) {
   // Defined under TP, run as HP: the flame of the library's propane.
   const float lib = value_after(report(library_c3h8(), "1", "1"), "Adiabatic product temperature =");
