@@ -295,6 +295,18 @@ TEST(SetupProblems, UserCompoundCountsInTheDensityNotInTheFrozenGamma) {
   EXPECT_LT(a.INPUT.GAM1, 1.4f);  // methane's cp/R 4.3 lowers the mixture's
 }
 
+// The fuel's own equivalence ratio (H2 + 2 CO: 2.5) is the fuel alone.
+TEST(SetupProblems, FuelsOwnEquivalenceRatioIsAllFuel) {
+  Bench b;
+  Program& p = b.p;
+  p.INPUT.RATIO = 2.5f;
+  ASSERT_TRUE(vk::setup_problems(p).empty());
+  vk::reactant_setup(p);
+  EXPECT_NEAR(p.INPUT.ATF, 0.0, 1e-6);
+  EXPECT_NEAR(p.STATE.XREAC(mini::N2), 0.0, 1e-8);
+  EXPECT_NEAR(p.STATE.HSUB0, p.INPUT.HSTRM(1), 1e-5 * std::fabs(p.INPUT.HSTRM(1)));
+}
+
 // The monopropellant takes its whole enthalpy and composition from the fuel.
 TEST(SetupProblems, MonopropellantIsAllFuel) {
   Bench b;
