@@ -27,6 +27,20 @@ DetonResult no_state(Program& p, const char* why) {
   return DetonResult::Failed;
 }
 
+// The library species' share of the reactant moles: exactly 1 when no
+// user-supplied compound (a slot above the library's, without heat capacity)
+// is among the reactants.
+float library_share(const Program& p) {
+  const int nlib = p.COUNTS.NS1 - 1 > p.STATE.NS ? p.COUNTS.NS1 - 1 : p.STATE.NS;
+  float known = 0.0f;
+  float all = 0.0f;
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
+    if (i <= nlib) known += p.STATE.XREAC(i);
+    all += p.STATE.XREAC(i);
+  }
+  return all > 0.0f ? known / all : 1.0f;
+}
+
 }  // namespace
 
 DetonResult deton(Program& p) {
@@ -42,7 +56,9 @@ DetonResult deton(Program& p) {
   const float P1 = S.PA;
   const float R1 = S.PA / (rho1 * T1);
   const float q1 = R1 * T1;
-  const float nr = R1 / RGAS;
+  // The frozen cp/cv is known over the library species only (CPSUM is the
+  // set-up's sum over them), so its mole number is theirs.
+  const float nr = R1 / RGAS * library_share(p);
   IN.GAM1 = PH.CPSUM / (PH.CPSUM - nr);
 
   // First trial state: a wave moving at the reactants' sound speed.

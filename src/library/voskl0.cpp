@@ -131,8 +131,8 @@ void species_section(Program& p, LineReader& in) {
     in.require("inside the species section (no line with columns 1-4 blank ends it)");
 
     // Header line: name, formula as four (symbol, count) pairs, phase and
-    // temperature bounds. The bounds are checked for form only: the fits
-    // always meet at 1000 K.
+    // temperature bounds. The bounds are kept for the report's range warning
+    // only: the fits always meet at 1000 K.
     const Text<12> name(in.cols(1, 12));
     Text<4> sym[4];
     float count[4];
@@ -141,8 +141,8 @@ void species_section(Program& p, LineReader& in) {
       sym[m].set(in.cols(c, c + 1));
       count[m] = in.real(c + 2, c + 4, 0, "atom count");
     }
-    in.real(46, 55, 3, "lower temperature bound");
-    in.real(56, 65, 3, "upper temperature bound");
+    const float tlow = in.real(46, 55, 3, "lower temperature bound");
+    const float thigh = in.real(56, 65, 3, "upper temperature bound");
 
     if (in.blank(1, 4)) break;
     if (in.cols(1, 4) == "ENDP") {
@@ -184,6 +184,8 @@ void species_section(Program& p, LineReader& in) {
       }
     }
     p.THDATA.WMOL(NS) = w;
+    p.THDATA.TLOW(NS) = tlow;
+    p.THDATA.THIGH(NS) = thigh;
     p.STATE.XMOL(NS) = 1.0E-20f;
     p.SPNAME.SNAM(NS) = name;
 

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(p.THDATA.COEF(k, 2, 1), -(static_cast<float>(k) + 0.5f)) << k;
                    }
                    EXPECT_EQ(p.STATE.XMOL(1), 1.0E-20f);
+                   EXPECT_EQ(p.THDATA.TLOW(1), 300.0f);  // the fit bounds of columns 46-65
+                   EXPECT_EQ(p.THDATA.THIGH(1), 5000.0f);
                    EXPECT_EQ(p.SPNAME.SNAM(1).view(), "H2O         ");
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH + 15.9994f);
                  }},
@@ -305,8 +307,17 @@ TEST(ShippedLibrary, ReadsWithTheExpectedTables) {
   // Molecular weights from the formulas and the atomic weights.
   EXPECT_NEAR(p.THDATA.WMOL(1), 44.0095, 1e-3);
   EXPECT_NEAR(p.THDATA.WMOL(2), 18.01528, 1e-3);
-  // Every species is made of library elements and has a weight.
-  for (int i = 1; i <= p.STATE.NS; ++i) EXPECT_GT(p.THDATA.WMOL(i), 1.0f) << p.SPNAME.SNAM(i).str();
+  // Every species is made of library elements and has a weight, and fits
+  // whose range spans the 1000 K where they meet.
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    EXPECT_GT(p.THDATA.WMOL(i), 1.0f) << p.SPNAME.SNAM(i).str();
+    EXPECT_LT(p.THDATA.TLOW(i), 1000.0f) << p.SPNAME.SNAM(i).str();
+    EXPECT_GT(p.THDATA.THIGH(i), 1000.0f) << p.SPNAME.SNAM(i).str();
+  }
+  EXPECT_EQ(p.THDATA.TLOW(1), 200.0f);  // CO2
+  EXPECT_EQ(p.THDATA.THIGH(1), 5000.0f);
+  EXPECT_EQ(p.SPNAME.SNAM(p.STATE.NS).view(), "JET-A       ");
+  EXPECT_EQ(p.THDATA.TLOW(p.STATE.NS), 273.15f);
 }
 
 // The default problem: H2 + 2 CO burning in air (O2 + 3.76 N2), HP, at an
