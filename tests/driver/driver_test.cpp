@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -291,6 +292,26 @@ TEST(HardCopyFile, AnotherExecutionHoldingTheFileIsToldAndLeftWhole) {
   r = run_session(dir, script({kStartup, kRunCopy, {"N", "Y"}}));
   EXPECT_EQ(count_lines(r.lines(), kInUse), 0);
   EXPECT_EQ(dir.read("VOSKEL.OUT").rfind("0\r\n", 0), 0u);
+}
+
+// VOSKEL.OUT is a link someone else planted, pointing at a file of the
+// user's: the yes is refused in one line, the user's file is untouched, and
+// the program goes on.
+TEST(HardCopyFile, LinkOfAnotherUserIsRefusedInOneLine) {
+  ScratchDir dir;
+  dir.copy_library();
+  dir.write("notes.txt", "the user's own file\n");
+  std::filesystem::create_symlink(dir / "notes.txt", dir / "VOSKEL.OUT");
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  if (::lchown((dir / "VOSKEL.OUT").c_str(), other, other) != 0) {
+    GTEST_SKIP() << "a link of another user cannot be made here (needs privileges)";
+  }
+  SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_lines(r.lines(), "VOSKEL.OUT is a link owned by another user: no hard copy is written."), 1);
+  EXPECT_EQ(r.out.find("being appended"), std::string::npos);
+  EXPECT_EQ(dir.read("notes.txt"), "the user's own file\n");
+  EXPECT_EQ(r.lines().back(), kStop);
 }
 
 // An output that takes the first `room` bytes only, like a file that reaches
