@@ -293,9 +293,18 @@ void hard_copy(Program& p, const Derived& d, const Lines& block, const Lines& ta
   record.insert(record.end(), block.begin(), block.end());
   record.insert(record.end(), table.begin(), table.end());
 
-  if (p.hardcopy == nullptr || !p.hardcopy->append(record)) {
-    p.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
-    return;
+  switch (p.hardcopy == nullptr ? CopyResult::Failed : p.hardcopy->write(record)) {
+    case CopyResult::Written:
+      break;
+    case CopyResult::InUse:
+      p.con.print(R"L(" VOSKEL.OUT is in use by another execution in this folder.")L");
+      return;
+    case CopyResult::ForeignLink:
+      p.con.print(R"L(" VOSKEL.OUT is a link owned by another user: no hard copy is written.")L");
+      return;
+    case CopyResult::Failed:
+      p.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
+      return;
   }
   p.INPUT.NCOPY += 1;
   p.con.print(R"L(// " Data and results are being appended to" / " file \"VOSKEL.OUT\" in your directory." /)L");
