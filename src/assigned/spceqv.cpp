@@ -7,6 +7,13 @@
 // passes a mole fraction of 1e-4, and updates the estimate. Species are never
 // taken below 1e-20 kmol/kg. With an assigned density the pressure follows the
 // estimate through the ideal-gas law.
+//
+// A state is converged after an undamped step with small species corrections
+// and only if it keeps the element balance. An iteration that fails is run
+// once more from the same initial estimate with the dimensional energy row
+// and a convergence test blind to species below the float resolution of the
+// element totals; the iteration of every problem it solves the first time is
+// untouched.
 #include "assigned/spceqv.h"
 
 #include <cmath>
