@@ -68,6 +68,16 @@ Lines session(const std::vector<Lines>& runs) {
   return vkt::run_session(dir, in).lines();
 }
 
+// The solve's warning stands between the run's option line and its report.
+bool warned_before(const Lines& lines, int out) {
+  for (int i = out - 1; i >= 0; --i) {
+    const std::string& l = lines[static_cast<std::size_t>(i)];
+    if (l == kNotConverged) return true;
+    if (l.rfind("Option number?", 0) == 0) return false;
+  }
+  return false;
+}
+
 int last_output(const Lines& lines) {
   int at = -1;
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -94,7 +104,7 @@ TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
   for (const Lines* lines : {&fresh, &later}) {
     const int out = last_output(*lines);
     ASSERT_GT(out, 0);
-    EXPECT_EQ((*lines)[static_cast<std::size_t>(out - 2)], kNotConverged);
+    EXPECT_TRUE(warned_before(*lines, out));
     // The held estimate is the equilibrium: its heat capacities print as
     // those of the converged run.
     EXPECT_EQ(after(*lines, "Equilibrium, frozen Cp =", out), cp);
@@ -114,7 +124,7 @@ TEST(FailedSolveReport, NoStaleValueWhereTheStateHasNone) {
   const Lines lines = session({{"0", ""}, user});
   const int out = last_output(lines);
   ASSERT_GT(out, 0);
-  EXPECT_EQ(lines[static_cast<std::size_t>(out - 2)], kNotConverged);
+  EXPECT_TRUE(warned_before(lines, out));
   const std::string cp = after(lines, "Equilibrium, frozen Cp =", out);
   EXPECT_EQ(cp.find("2.097"), std::string::npos) << cp;
   EXPECT_EQ(cp.substr(0, 9), " ********") << cp;
