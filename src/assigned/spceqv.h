@@ -10,7 +10,8 @@ enum class SolveResult { Converged, NotConverged, Singular };
 
 SolveResult spceqv(Program& p);
 
-// Equilibrium cp, cv and isentropic exponent of the converged state (EQPROP);
+// Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
+// the converged one, or the last estimate of a solve that did not converge;
 // false when its system is singular.
 bool eqderiv(Program& p);
 

@@ -128,6 +128,18 @@ StreamPlan plan_stream(const Program& p, int s) {
     return sp;
   }
 
+  // A formula whose molecular weight overflows (atom counts near the float
+  // limit) gives no moles per kilogram, whatever the relative moles.
+  for (int k = 1; k <= ncomp; ++k) {
+    const int i = p.INPUT.ISPEC(s, k);
+    if (!std::isfinite(p.THDATA.WMOL(i))) {
+      sp.faults.push_back(" The molecular weight of " + std::string(word) + " " +
+                          trim_right(p.SPNAME.SNAM(i).view()) +
+                          " is too large to hold; check its formula.");
+      return sp;
+    }
+  }
+
   // Moles per kilogram of the stream.
   float w = 0.0f;
   for (int k = 1; k <= ncomp; ++k) w += p.INPUT.RMOLE(s, k) * p.THDATA.WMOL(p.INPUT.ISPEC(s, k));
@@ -224,7 +236,14 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       why.push_back(ratio + " gives no mixture; change it.");
     } else {
       plan.YFU = num / den;
-      if (!(plan.YFU > 0.0f)) {
+      // Past the fuel's own equivalence ratio (the fuel alone, no air) the
+      // fraction leaves 0..1: say so instead of naming the negative amount.
+      const float own = fu.VNEG > 0.0f ? fu.VPOS / fu.VNEG : 0.0f;
+      const bool outside = !(plan.YFU > 0.0f) || plan.YFU > 1.0f;
+      if (iru == 5 && outside && fu.VNEG > 0.0f && std::isfinite(own) && r > own) {
+        why.push_back(" The equivalence ratio " + num_e(r) + " is richer than the fuel itself;");
+        why.push_back(" the fuel alone, with no air, has the ratio " + num_e(own) + ".");
+      } else if (!(plan.YFU > 0.0f)) {
         why.push_back(ratio + " leaves no fuel; change it.");
       } else if (plan.YFU > 1.0f) {
         why.push_back(ratio + " needs negative air; change it.");
@@ -310,6 +329,17 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
   return p.SOLVE.HSUM * p.PHYS.RGAS * p.STATE.TK;
 }
 
+// Why the reactants hold no library species. A fuel with neither a reducing
+// nor an oxidizing element (argon, say) is all the mixture at every
+// equivalence ratio, so a user-supplied one of that kind leaves no air.
+std::vector<std::string> no_library_compound(const Program& p, const Plan& plan) {
+  const StreamPlan& fu = plan.stream[0];
+  if (p.UCONV.IRUNIT == 5 && fu.usable && fu.VPOS == 0.0f && fu.VNEG == 0.0f)
+    return {" The fuel holds no element that burns or oxidizes, so at every equivalence",
+            " ratio the mixture is all fuel; give the ratio by mass or by moles."};
+  return {" The reactants hold no library compound; add one to the fuel or the air."};
+}
+
 // The set-up proper, from the plan on. Returns the reasons it stopped for
 // (none on success); it stops before storing a value that is not finite.
 std::vector<std::string> finish(Program& p, const Plan& plan) {
@@ -357,14 +387,18 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   p.PTYPE.PUTXT = p.UNITS.PUNAM(p.UCONV.IPUNIT);
   p.PTYPE.TUTXT = p.UNITS.TUNAM(in.ITUNIT);
 
-  // The reactant mixture at the air temperature (library species only).
-  float tmole = 0.0f;
+  // The reactant mixture at the air temperature. Every reactant counts in the
+  // total moles and so in the density; the frozen cp/cv is known only over
+  // the library species (a user compound has no heat capacity), so its mole
+  // sum runs over the same species as the heat-capacity sum.
+  float known = 0.0f;  // moles of library species
   for (int i = 1; i <= st.NS; ++i) {
-    tmole += st.XREAC(i);
+    known += st.XREAC(i);
     st.XMOL(i) = st.XREAC(i);
   }
-  if (!(tmole > 0.0f))
-    return {" The reactants hold no library compound; add one to the fuel or the air."};
+  if (!(known > 0.0f)) return no_library_compound(p, plan);
+  float tmole = known;
+  for (int i = st.NS + 1; i <= nsall; ++i) tmole += st.XREAC(i);
   st.TMOLE = tmole;
   evaluate(p);
 
@@ -374,8 +408,8 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   st.RHO = rho;
 
   const float cpsum = p.PHYS.CPSUM;
-  const float gden = p.STATE.VFIX ? cpsum : cpsum - st.TMOLE;
-  const float gnum = p.STATE.VFIX ? cpsum + st.TMOLE : cpsum;
+  const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
+  const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1))
     return {" The reactants' frozen cp/cv is undefined; check their compounds."};
@@ -393,7 +427,24 @@ std::vector<std::string> setup_problems(const Program& p) {
   if (!why.empty()) return why;
   // The rest needs species properties: run it on a copy of the state.
   Program trial = p;
-  return finish(trial, plan);
+  why = finish(trial, plan);
+  if (!why.empty() || !p.PHYS.TFIX) return why;
+  // An assigned product temperature at which the fits overflow (their T^4
+  // term passes the float range near 1.8E+09 K) leaves the equilibrium with
+  // no finite Gibbs function to minimise.
+  trial.STATE.TK = plan.TKPROD;
+  trial.STATE.NS = p.UCONV.NPROD < p.STATE.NS ? p.UCONV.NPROD : p.STATE.NS;
+  evaluate(trial);
+  bool finite = std::isfinite(trial.PHYS.CPSUM);
+  for (int i = 1; i <= trial.STATE.NS; ++i)
+    finite = finite && std::isfinite(trial.THDATA.HRT(i)) && std::isfinite(trial.THDATA.GRT(i));
+  if (!finite) {
+    const std::string unit = trim_right(p.UNITS.TUNAM(p.INPUT.ITUNIT).view());
+    why.push_back(" The product gas temperature " + num_f(p.TPROD) + unit +
+                  " is beyond the library's fits;");
+    why.push_back(" their species properties cannot be evaluated there. Lower it.");
+  }
+  return why;
 }
 
 void reactant_setup(Program& p) {

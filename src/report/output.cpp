@@ -293,17 +293,87 @@ void hard_copy(Program& p, const Derived& d, const Lines& block, const Lines& ta
   record.insert(record.end(), block.begin(), block.end());
   record.insert(record.end(), table.begin(), table.end());
 
-  if (p.hardcopy == nullptr || !p.hardcopy->append(record)) {
-    p.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
-    return;
+  switch (p.hardcopy == nullptr ? CopyResult::Failed : p.hardcopy->write(record)) {
+    case CopyResult::Written:
+      break;
+    case CopyResult::InUse:
+      p.con.print(R"L(" VOSKEL.OUT is in use by another execution in this folder.")L");
+      return;
+    case CopyResult::ForeignLink:
+      p.con.print(R"L(" VOSKEL.OUT is a link owned by another user: no hard copy is written.")L");
+      return;
+    case CopyResult::Failed:
+      p.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
+      return;
   }
   p.INPUT.NCOPY += 1;
   p.con.print(R"L(// " Data and results are being appended to" / " file \"VOSKEL.OUT\" in your directory." /)L");
 }
 
+// ---- states outside the fitted range of the library -----------------------
+
+// One number of a warning line in layout `field`, without the record's leading
+// control blank; `trim` also drops the field's own leading blanks.
+std::string field_text(const char* field, float x, bool trim) {
+  const Lines r = format(std::string(R"L(" " )L") + field, {x});
+  std::string t = r.empty() ? std::string() : r.front().substr(1);
+  if (trim) t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+// " WARNING:  20000.0 K IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, 200.0 TO 5000.0 K",
+// shown now and kept for the hard copy, like the iteration's warnings.
+void warn_range(Program& p, float t, const std::string& what, float lo, float hi) {
+  const std::string temp = field_text(std::fabs(t) < 1.0e6f ? "F9.1" : "1PE9.2", t, false);
+  const char* layout = R"L(" WARNING:" A " K IS OUTSIDE THE FITTED RANGE OF " A ", " A " TO " A " K")L";
+  const Lines rec =
+      format(layout, {temp, what, field_text("F10.1", lo, true), field_text("F10.1", hi, true)});
+  p.con.show(rec);
+  p.warnings.insert(p.warnings.end(), rec.begin(), rec.end());
+}
+
+// A species has a usable range when the library gave it one (a user compound
+// and a file with blank bounds give none).
+bool has_range(const Program& p, int i) { return p.THDATA.THIGH(i) > p.THDATA.TLOW(i); }
+
+// The product temperature against the range common to the product species
+// the report lists; each reactant species (library slots with fits) against
+// its own range at its stream's temperature.
+void range_warnings(Program& p) {
+  float lo = 0.0f;
+  float hi = std::numeric_limits<float>::max();
+  bool any = false;
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    if (!(p.STATE.XMOL(i) > 1.0E-15f) || !has_range(p, i)) continue;
+    lo = std::max(lo, p.THDATA.TLOW(i));
+    hi = std::min(hi, p.THDATA.THIGH(i));
+    any = true;
+  }
+  const float tk = p.STATE.TK;
+  if (any && (tk < lo || tk > hi)) warn_range(p, tk, "THE LIBRARY", lo, hi);
+
+  const int nlib = std::max(p.COUNTS.NS1 - 1, p.STATE.NS);
+  const int itu = p.INPUT.ITUNIT;
+  for (int s = 1; s <= 2; ++s) {
+    // The air is not part of a mixture that is all fuel.
+    if (s == 2 && !(p.INPUT.ATF > 0.0f)) continue;
+    const float t = kelvin(s == 1 ? p.INPUT.TFU : p.INPUT.TAIR, itu);
+    for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
+      const int i = p.INPUT.ISPEC(s, k);
+      if (i < 1 || i > nlib || !(p.INPUT.RMOLE(s, k) > 0.0f) || !has_range(p, i)) continue;
+      if (t < p.THDATA.TLOW(i) || t > p.THDATA.THIGH(i)) {
+        std::string name = p.SPNAME.SNAM(i).str();
+        name.erase(name.find_last_not_of(' ') + 1);
+        warn_range(p, t, name, p.THDATA.TLOW(i), p.THDATA.THIGH(i));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void output(Program& p) {
+  range_warnings(p);
   const Derived d = derive(p);
   const Lines block = result_block(p, d);
   p.con.show(block);
