@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/voskel.h"
+#include "library/locate.h"
 
 namespace {
 
@@ -18,7 +22,12 @@ bool same_terminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (const auto status = vk::command_line(args, std::cout, std::cerr, ".", vk::executable_dir())) {
+    std::cout.flush();
+    return std::cout ? *status : 1;
+  }
   // A write beyond the file-size limit fails (EFBIG) instead of ending the
   // program, so the hard copy takes the record back and the program goes on.
   ::signal(SIGXFSZ, SIG_IGN);

@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/hardcopy.h"
 #include "detonation/deton.h"
+#include "library/locate.h"
 #include "library/program.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
@@ -170,7 +171,7 @@ int fail(Console& con, const std::string& message) {
   return 1;
 }
 
-int execution(Console& con, const std::filesystem::path& dir) {
+int execution(Console& con, const std::filesystem::path& dir, const std::filesystem::path& bin_dir) {
   HardCopyFile hardcopy(dir / "VOSKEL.OUT");
   Program p(con, &hardcopy);
 
@@ -179,9 +180,18 @@ int execution(Console& con, const std::filesystem::path& dir) {
   if (!hardcopy.writable()) {
     return fail(con, "cannot write the hard-copy file VOSKEL.OUT in this directory.");
   }
-  const int fd = open_library(dir / "VOSKEL.DAT");
+  // The folder's own VOSKEL.DAT, else the copy installed beside the program.
+  const std::filesystem::path path = locate_library(dir, bin_dir);
+  const bool local = path == dir / kLibraryName;
+  if (path.empty()) {
+    return fail(con, "cannot open the library file VOSKEL.DAT in this directory or " +
+                         installed_library(bin_dir).lexically_normal().string() + ".");
+  }
+  const std::string name = local ? std::string(kLibraryName) : path.string();
+  const int fd = open_library(path);
   if (fd < 0) {
-    return fail(con, "cannot open the library file VOSKEL.DAT in this directory.");
+    return fail(con, local ? "cannot open the library file VOSKEL.DAT in this directory."
+                           : "cannot open the library file " + name + ".");
   }
   {
     // Read once and closed again.
@@ -192,7 +202,7 @@ int execution(Console& con, const std::filesystem::path& dir) {
     try {
       voskl0(p, lib);
     } catch (const LibraryError& e) {
-      return fail(con, "VOSKEL.DAT line " + std::to_string(e.line) + ": " + e.what());
+      return fail(con, name + " line " + std::to_string(e.line) + ": " + e.what());
     }
   }
 
@@ -223,10 +233,11 @@ int execution(Console& con, const std::filesystem::path& dir) {
 
 }  // namespace
 
-int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir, bool echoed_input) {
+int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir, bool echoed_input,
+           const std::filesystem::path& bin_dir) {
   Console con(in, out, echoed_input);
   try {
-    return execution(con, dir);
+    return execution(con, dir, bin_dir);
   } catch (const OutputFailed& e) {
     // Every hard-copy record written so far is whole and on the disk.
     std::cerr << "voskel: " << e.what() << "; the program ends." << std::endl;
