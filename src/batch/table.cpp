@@ -1,0 +1,259 @@
+#include "batch/table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+namespace vk::batch {
+
+namespace {
+
+Cell number(float v) {
+  if (!std::isfinite(v)) return {};
+  return {Cell::Kind::Number, number_text(v)};
+}
+Cell number(const std::optional<float>& v) { return v ? number(*v) : Cell{}; }
+Cell integer(std::int64_t v) { return {Cell::Kind::Number, std::to_string(v)}; }
+Cell text(std::string s) { return {Cell::Kind::Text, std::move(s)}; }
+
+}  // namespace
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::Converged:
+      return "converged";
+    case Status::NotConverged:
+      return "not-converged";
+    case Status::NoCjState:
+      return "no-cj-state";
+    case Status::Singular:
+      return "singular";
+    default:
+      return "refused";
+  }
+}
+
+std::string number_text(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
+    : study_(study), products_(catalogue.products) {
+  const std::string tu = temperature_unit_name(study.temperature_unit);
+  const std::string pu = pressure_unit_name(study.pressure_unit);
+  columns_ = {"point", "problem", "ratio", "ratio_unit", "pressure_" + pu};
+  if (takes_fuel_temperature(study.problem)) columns_.push_back("fuel_temperature_" + tu);
+  if (takes_air_temperature(study.problem)) columns_.push_back("air_temperature_" + tu);
+  if (takes_product_temperature(study.problem)) columns_.push_back("product_temperature_" + tu);
+  columns_.insert(columns_.end(), {"status", "message", "iterations"});
+  const std::string names[kQuantities] = {
+      "T_" + tu, "P_" + pu, "phi", "Qeff_kJ_per_kg", "M", "v_m3_per_kg", "s_kJ_per_kg_K", "h_kJ_per_kg",
+      "u_kJ_per_kg", "Cp_eq", "Cp_frozen", "Cv_eq", "Cv_frozen", "gamma_eq", "gamma_frozen", "a_eq_m_per_s",
+      "a_frozen_m_per_s", "D_m_per_s", "Mach1", "P_ZND_" + pu, "T_ZND_" + tu, "Mach_ZND"};
+  for (int k = 0; k < kQuantities; ++k) {
+    if (k >= kFirstCjQuantity && study.problem != ProblemType::CJ) {
+      quantity_column_[k] = -1;
+      continue;
+    }
+    quantity_column_[k] = static_cast<int>(columns_.size());
+    columns_.push_back(names[k]);
+  }
+}
+
+FormattedRow TableLayout::format(const Point& pt, const PointResult& r) const {
+  FormattedRow row;
+  row.index = pt.index;
+  row.status = r.status;
+  row.cells.reserve(columns_.size());
+  row.cells.push_back(integer(pt.index));
+  row.cells.push_back(text(problem_name(study_.problem)));
+  row.cells.push_back(number(pt.ratio));
+  row.cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
+  row.cells.push_back(number(pt.pressure));
+  if (takes_fuel_temperature(study_.problem)) row.cells.push_back(number(pt.fuel_temperature));
+  if (takes_air_temperature(study_.problem)) row.cells.push_back(number(pt.air_temperature));
+  if (takes_product_temperature(study_.problem)) row.cells.push_back(number(pt.product_temperature));
+  row.cells.push_back(text(status_name(r.status)));
+  row.cells.push_back(text(r.message));
+  row.cells.push_back(r.iterations ? integer(*r.iterations) : Cell{});
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] >= 0) row.cells.push_back(number(r.q[static_cast<std::size_t>(k)]));
+  }
+  const std::size_t n = products_.size();
+  row.x.resize(n);
+  row.ei.resize(n);
+  row.peak.assign(n, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < r.x.size()) {
+      row.x[i] = number(r.x[i]);
+      if (r.x[i] && std::isfinite(*r.x[i])) row.peak[i] = *r.x[i];
+    }
+    if (i < r.ei.size()) row.ei[i] = number(r.ei[i]);
+  }
+  return row;
+}
+
+std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
+                                                       const std::vector<std::string>& names,
+                                                       std::string& unknown) {
+  std::vector<std::size_t> chosen;
+  for (const std::string& name : names) {
+    std::size_t i = 0;
+    while (i < products.size() && products[i] != name) ++i;
+    if (i == products.size()) {
+      unknown = name;
+      return std::nullopt;
+    }
+    chosen.push_back(i);
+  }
+  return chosen;
+}
+
+std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
+                                        const std::vector<FormattedRow>& rows) {
+  std::string unknown;
+  if (o.species) return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < layout.products().size(); ++i) {
+    bool show = o.sharded;
+    for (const FormattedRow& r : rows) {
+      if (show) break;
+      show = i < r.peak.size() && r.peak[i] >= 1e-6f;
+    }
+    if (show) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+namespace {
+
+class Csv : public TableWriter {
+ public:
+  explicit Csv(std::ostream& out) : out_(out) {}
+
+  void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    species_ = species;
+    line_.clear();
+    bool first = true;
+    auto add = [&](const std::string& name) {
+      if (!first) line_ += ',';
+      first = false;
+      field(name);
+    };
+    for (const std::string& c : layout.columns()) add(c);
+    for (std::size_t i : species) add("x_" + layout.products()[i]);
+    for (std::size_t i : species) add("EI_" + layout.products()[i]);
+    line_ += '\n';
+    out_ << line_;
+  }
+
+  void row(const FormattedRow& r) override {
+    line_.clear();
+    bool first = true;
+    auto add = [&](const Cell& c) {
+      if (!first) line_ += ',';
+      first = false;
+      field(c.text);
+    };
+    for (const Cell& c : r.cells) add(c);
+    for (std::size_t i : species_) add(r.x[i]);
+    for (std::size_t i : species_) add(r.ei[i]);
+    line_ += '\n';
+    out_ << line_;
+  }
+
+  void end() override { out_.flush(); }
+
+ private:
+  void field(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+      line_ += s;
+      return;
+    }
+    line_ += '"';
+    for (char ch : s) {
+      if (ch == '"') line_ += '"';
+      line_ += ch;
+    }
+    line_ += '"';
+  }
+
+  std::ostream& out_;
+  std::vector<std::size_t> species_;
+  std::string line_;
+};
+
+class Json : public TableWriter {
+ public:
+  explicit Json(std::ostream& out) : out_(out) {}
+
+  void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    species_ = species;
+    keys_.clear();
+    for (const std::string& c : layout.columns()) keys_.push_back(quoted(c) + ":");
+    for (std::size_t i : species) species_keys_.push_back(quoted(layout.products()[i]) + ":{\"x\":");
+    out_ << '[';
+    rows_ = 0;
+  }
+
+  void row(const FormattedRow& r) override {
+    line_.assign(rows_++ == 0 ? "\n{" : ",\n{");
+    for (std::size_t k = 0; k < r.cells.size() && k < keys_.size(); ++k) {
+      if (k > 0) line_ += ',';
+      line_ += keys_[k];
+      value(r.cells[k]);
+    }
+    line_ += ",\"species\":{";
+    for (std::size_t k = 0; k < species_.size(); ++k) {
+      if (k > 0) line_ += ',';
+      line_ += species_keys_[k];
+      value(r.x[species_[k]]);
+      line_ += ",\"EI\":";
+      value(r.ei[species_[k]]);
+      line_ += '}';
+    }
+    line_ += "}}";
+    out_ << line_;
+  }
+
+  void end() override {
+    out_ << (rows_ > 0 ? "\n]\n" : "]\n");
+    out_.flush();
+  }
+
+ private:
+  static std::string quoted(const std::string& s) {
+    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  void value(const Cell& c) {
+    switch (c.kind) {
+      case Cell::Kind::Number:
+        line_ += c.text;
+        break;
+      case Cell::Kind::Text:
+        line_ += quoted(c.text);
+        break;
+      default:
+        line_ += "null";
+        break;
+    }
+  }
+
+  std::ostream& out_;
+  std::vector<std::size_t> species_;
+  std::vector<std::string> keys_, species_keys_;
+  std::string line_;
+  std::int64_t rows_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }
+std::unique_ptr<TableWriter> json_writer(std::ostream& out) { return std::make_unique<Json>(out); }
+
+}  // namespace vk::batch

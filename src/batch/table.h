@@ -1,0 +1,78 @@
+// The table of a sweep: its columns, one row per point formatted into cells
+// (on the worker that computed it), and the CSV and JSON writers, which only
+// put the cells of the chosen species columns together in point order.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/engine.h"
+#include "batch/options.h"
+
+namespace vk::batch {
+
+struct Cell {
+  enum class Kind : std::uint8_t { Empty, Number, Text };
+  Kind kind = Kind::Empty;
+  std::string text;  // a number in its shortest round-trip form, or the text
+};
+
+struct FormattedRow {
+  std::int64_t index = 0;
+  Status status = Status::Refused;
+  std::vector<Cell> cells;   // the fixed columns
+  std::vector<Cell> x, ei;   // every product species, catalogue order
+  std::vector<float> peak;   // mole fraction per product species (0 when none), for the column choice
+  std::optional<float> plot_y;
+};
+
+// The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
+std::string number_text(float v);
+
+class TableLayout {
+ public:
+  TableLayout(const Study& study, const Catalogue& catalogue);
+
+  // point, the inputs, status, message, iterations, the report quantities.
+  const std::vector<std::string>& columns() const { return columns_; }
+  const std::vector<std::string>& products() const { return products_; }
+  // Column of a quantity, or -1 when this problem type has none.
+  int column_of(Quantity q) const { return quantity_column_[static_cast<int>(q)]; }
+  // Formats one point's row; safe to call from several threads.
+  FormattedRow format(const Point& point, const PointResult& result) const;
+
+ private:
+  Study study_;
+  std::vector<std::string> columns_;
+  std::vector<std::string> products_;
+  int quantity_column_[kQuantities];
+};
+
+// Species columns: the listed ones; with --shard every product species;
+// otherwise those reaching a mole fraction of 1e-6 at some point.
+std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
+                                        const std::vector<FormattedRow>& rows);
+// Indices of listed species names in the catalogue's products; nullopt naming the first unknown one.
+std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
+                                                       const std::vector<std::string>& names,
+                                                       std::string& unknown);
+
+class TableWriter {
+ public:
+  virtual ~TableWriter() = default;
+  virtual void begin(const TableLayout& layout, const std::vector<std::size_t>& species) = 0;
+  virtual void row(const FormattedRow& row) = 0;
+  virtual void end() = 0;
+};
+
+// CSV: a header line, then one line per row; fields quoted as RFC 4180 asks
+// (a field holding a comma, quote or line break is quoted, its quotes doubled).
+std::unique_ptr<TableWriter> csv_writer(std::ostream& out);
+// JSON: an array of objects with the same keys; empty cells are null, the
+// species nested as "species": {"NAME": {"x": ..., "EI": ...}}.
+std::unique_ptr<TableWriter> json_writer(std::ostream& out);
+
+}  // namespace vk::batch
