@@ -165,16 +165,22 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   {
     Progress progress(err, progress_to_terminal, points.size());
     if (stream) writer->begin(layout, choose_species(layout, o, held));
-    run_points(*engine, layout, points, o.threads, plot_y, [&](FormattedRow&& row) {
-      all_converged = all_converged && row.status == Status::Converged;
-      if (plot_y) plot_values.push_back(row.plot_y);
-      if (stream) {
-        writer->row(row);
-      } else {
-        held.push_back(std::move(row));
-      }
-      progress.step(++done);
-    });
+    // Streamed rows are rendered on the workers; the writer only orders them.
+    std::function<void(FormattedRow&)> render;
+    if (stream) render = [&writer](FormattedRow& row) { render_on_worker(*writer, row); };
+    run_points(
+        *engine, layout, points, o.threads, plot_y,
+        [&](FormattedRow&& row) {
+          all_converged = all_converged && row.status == Status::Converged;
+          if (plot_y) plot_values.push_back(row.plot_y);
+          if (stream) {
+            writer->write(row.rendered);
+          } else {
+            held.push_back(std::move(row));
+          }
+          progress.step(++done);
+        },
+        render);
   }
   if (!stream) {
     writer->begin(layout, choose_species(layout, o, held));

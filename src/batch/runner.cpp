@@ -1,5 +1,6 @@
 #include "batch/runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -11,7 +12,7 @@ namespace vk::batch {
 namespace {
 
 FormattedRow one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
-                     const std::optional<PlotY>& plot_y) {
+                     const std::optional<PlotY>& plot_y, const std::function<void(FormattedRow&)>& finish) {
   PointResult r;
   try {
     r = engine.compute(pt, state);
@@ -22,49 +23,59 @@ FormattedRow one_row(const Engine& engine, const TableLayout& layout, const Poin
   }
   FormattedRow row = layout.format(pt, r);
   if (plot_y) row.plot_y = plot_value(*plot_y, r);
+  if (finish) finish(row);
   return row;
 }
 
 }  // namespace
 
 void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points, int threads,
-                const std::optional<PlotY>& plot_y, const std::function<void(FormattedRow&&)>& sink) {
+                const std::optional<PlotY>& plot_y, const std::function<void(FormattedRow&&)>& sink,
+                const std::function<void(FormattedRow&)>& finish) {
   const std::size_t n = points.size();
   const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n);
   if (workers <= 1) {
     std::unique_ptr<WorkerState> state = engine.make_worker();
-    for (const Point& pt : points) sink(one_row(engine, layout, pt, *state, plot_y));
+    for (const Point& pt : points) sink(one_row(engine, layout, pt, *state, plot_y, finish));
     return;
   }
 
-  std::vector<std::optional<FormattedRow>> done(n);
+  // Workers take the points in chunks, so that the lock is taken once per
+  // chunk; the calling thread writes the chunks in order as they complete.
+  const std::size_t chunk = std::clamp<std::size_t>(n / (workers * 16), 1, 64);
+  const std::size_t chunks = (n + chunk - 1) / chunk;
+  std::vector<std::optional<std::vector<FormattedRow>>> done(chunks);
   std::mutex m;
   std::condition_variable ready;
   std::atomic<std::size_t> next{0};
-  std::size_t wanted = 0;  // the row the calling thread waits for
+  std::size_t wanted = 0;  // the chunk the calling thread waits for
   std::vector<std::thread> pool;
   pool.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
     pool.emplace_back([&] {
       std::unique_ptr<WorkerState> state = engine.make_worker();
-      for (std::size_t k = next++; k < n; k = next++) {
-        FormattedRow row = one_row(engine, layout, points[k], *state, plot_y);
+      for (std::size_t c = next++; c < chunks; c = next++) {
+        std::vector<FormattedRow> rows;
+        rows.reserve(chunk);
+        for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
+          rows.push_back(one_row(engine, layout, points[k], *state, plot_y, finish));
+        }
         std::lock_guard<std::mutex> lock(m);
-        done[k] = std::move(row);
-        if (k == wanted) ready.notify_one();
+        done[c] = std::move(rows);
+        if (c == wanted) ready.notify_one();
       }
     });
   }
-  for (std::size_t k = 0; k < n; ++k) {
-    FormattedRow row;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    std::vector<FormattedRow> rows;
     {
       std::unique_lock<std::mutex> lock(m);
-      wanted = k;
-      ready.wait(lock, [&] { return done[k].has_value(); });
-      row = std::move(*done[k]);
-      done[k].reset();
+      wanted = c;
+      ready.wait(lock, [&] { return done[c].has_value(); });
+      rows = std::move(*done[c]);
+      done[c].reset();
     }
-    sink(std::move(row));
+    for (FormattedRow& row : rows) sink(std::move(row));
   }
   for (std::thread& t : pool) t.join();
 }

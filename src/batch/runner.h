@@ -15,8 +15,10 @@ namespace vk::batch {
 
 // Computes `points` on `threads` workers (1: on the calling thread) and hands
 // every row to `sink`, on the calling thread, in the order of `points`. With
-// `plot_y`, each row's plot value is filled in too.
+// `plot_y`, each row's plot value is filled in too; `finish`, when given,
+// runs on the worker after the row is formatted (to render its text there).
 void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points, int threads,
-                const std::optional<PlotY>& plot_y, const std::function<void(FormattedRow&&)>& sink);
+                const std::optional<PlotY>& plot_y, const std::function<void(FormattedRow&&)>& sink,
+                const std::function<void(FormattedRow&)>& finish = {});
 
 }  // namespace vk::batch

@@ -137,54 +137,56 @@ class Csv : public TableWriter {
 
   void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
     species_ = species;
-    line_.clear();
+    std::string line;
     bool first = true;
     auto add = [&](const std::string& name) {
-      if (!first) line_ += ',';
+      if (!first) line += ',';
       first = false;
-      field(name);
+      field(line, name);
     };
     for (const std::string& c : layout.columns()) add(c);
     for (std::size_t i : species) add("x_" + layout.products()[i]);
     for (std::size_t i : species) add("EI_" + layout.products()[i]);
-    line_ += '\n';
-    out_ << line_;
+    line += '\n';
+    out_ << line;
   }
 
-  void row(const FormattedRow& r) override {
-    line_.clear();
+  std::string render(const FormattedRow& r) const override {
+    std::string line;
+    line.reserve(16 * (r.cells.size() + 2 * species_.size()));
     bool first = true;
     auto add = [&](const Cell& c) {
-      if (!first) line_ += ',';
+      if (!first) line += ',';
       first = false;
-      field(c.text);
+      field(line, c.text);
     };
     for (const Cell& c : r.cells) add(c);
     for (std::size_t i : species_) add(r.x[i]);
     for (std::size_t i : species_) add(r.ei[i]);
-    line_ += '\n';
-    out_ << line_;
+    line += '\n';
+    return line;
   }
+
+  void write(const std::string& rendered) override { out_ << rendered; }
 
   void end() override { out_.flush(); }
 
  private:
-  void field(const std::string& s) {
+  static void field(std::string& line, const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) {
-      line_ += s;
+      line += s;
       return;
     }
-    line_ += '"';
+    line += '"';
     for (char ch : s) {
-      if (ch == '"') line_ += '"';
-      line_ += ch;
+      if (ch == '"') line += '"';
+      line += ch;
     }
-    line_ += '"';
+    line += '"';
   }
 
   std::ostream& out_;
   std::vector<std::size_t> species_;
-  std::string line_;
 };
 
 class Json : public TableWriter {
@@ -194,30 +196,35 @@ class Json : public TableWriter {
   void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
     species_ = species;
     keys_.clear();
+    species_keys_.clear();
     for (const std::string& c : layout.columns()) keys_.push_back(quoted(c) + ":");
     for (std::size_t i : species) species_keys_.push_back(quoted(layout.products()[i]) + ":{\"x\":");
     out_ << '[';
     rows_ = 0;
   }
 
-  void row(const FormattedRow& r) override {
-    line_.assign(rows_++ == 0 ? "\n{" : ",\n{");
+  std::string render(const FormattedRow& r) const override {
+    std::string line = "{";
     for (std::size_t k = 0; k < r.cells.size() && k < keys_.size(); ++k) {
-      if (k > 0) line_ += ',';
-      line_ += keys_[k];
-      value(r.cells[k]);
+      if (k > 0) line += ',';
+      line += keys_[k];
+      value(line, r.cells[k]);
     }
-    line_ += ",\"species\":{";
+    line += ",\"species\":{";
     for (std::size_t k = 0; k < species_.size(); ++k) {
-      if (k > 0) line_ += ',';
-      line_ += species_keys_[k];
-      value(r.x[species_[k]]);
-      line_ += ",\"EI\":";
-      value(r.ei[species_[k]]);
-      line_ += '}';
+      if (k > 0) line += ',';
+      line += species_keys_[k];
+      value(line, r.x[species_[k]]);
+      line += ",\"EI\":";
+      value(line, r.ei[species_[k]]);
+      line += '}';
     }
-    line_ += "}}";
-    out_ << line_;
+    line += "}}";
+    return line;
+  }
+
+  void write(const std::string& rendered) override {
+    out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered;
   }
 
   void end() override {
@@ -230,16 +237,16 @@ class Json : public TableWriter {
     return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
-  void value(const Cell& c) {
+  static void value(std::string& line, const Cell& c) {
     switch (c.kind) {
       case Cell::Kind::Number:
-        line_ += c.text;
+        line += c.text;
         break;
       case Cell::Kind::Text:
-        line_ += quoted(c.text);
+        line += quoted(c.text);
         break;
       default:
-        line_ += "null";
+        line += "null";
         break;
     }
   }
@@ -247,11 +254,18 @@ class Json : public TableWriter {
   std::ostream& out_;
   std::vector<std::size_t> species_;
   std::vector<std::string> keys_, species_keys_;
-  std::string line_;
   std::int64_t rows_ = 0;
 };
 
 }  // namespace
+
+void render_on_worker(const TableWriter& writer, FormattedRow& row) {
+  row.rendered = writer.render(row);
+  std::vector<Cell>().swap(row.cells);
+  std::vector<Cell>().swap(row.x);
+  std::vector<Cell>().swap(row.ei);
+  std::vector<float>().swap(row.peak);
+}
 
 std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }
 std::unique_ptr<TableWriter> json_writer(std::ostream& out) { return std::make_unique<Json>(out); }

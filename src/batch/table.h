@@ -27,7 +27,12 @@ struct FormattedRow {
   std::vector<Cell> x, ei;   // every product species, catalogue order
   std::vector<float> peak;   // mole fraction per product species (0 when none), for the column choice
   std::optional<float> plot_y;
+  std::string rendered;  // the row's text, when the worker could already render it
 };
+
+// Renders the row's text into `rendered` and frees its cells, on the thread
+// that made them (the writer then only has the text to put out and free).
+void render_on_worker(const class TableWriter& writer, FormattedRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
 std::string number_text(float v);
@@ -60,11 +65,16 @@ std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::st
                                                        const std::vector<std::string>& names,
                                                        std::string& unknown);
 
+// Writes the header at begin(); after it, render() makes a row's text and may
+// be called from several threads at once, while write() puts rendered rows
+// out in the order it is called.
 class TableWriter {
  public:
   virtual ~TableWriter() = default;
   virtual void begin(const TableLayout& layout, const std::vector<std::size_t>& species) = 0;
-  virtual void row(const FormattedRow& row) = 0;
+  virtual std::string render(const FormattedRow& row) const = 0;
+  virtual void write(const std::string& rendered) = 0;
+  void row(const FormattedRow& r) { write(render(r)); }
   virtual void end() = 0;
 };
 
