@@ -48,6 +48,8 @@ with tempfile.TemporaryDirectory() as tmp:
     rc, out, err = run("--pressure", "0,1", "--problem", "TP")
     check("an impossible point: exit 3", rc == 3)
     check("an impossible point keeps its row", ",refused," in out and ",converged," in out)
+    p = subprocess.run([exe, "--library", os.path.join(tmp, "NO.DAT")], capture_output=True, text=True, timeout=60)
+    check("a missing library: exit 2 naming --library", p.returncode == 2 and "--library" in p.stderr and p.stdout == "")
     rc, out, err = run("--help")
     check("--help exits 0 and lists --shard", rc == 0 and "--shard" in out)
     rc, out, err = run("--version")

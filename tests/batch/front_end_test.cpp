@@ -6,6 +6,8 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -186,12 +188,25 @@ TEST(BatchFrontEnd, ImpossiblePointsKeepTheirRowsAndMessagesAreQuoted) {
   EXPECT_EQ(rows[2][column(h, "T_K")], "1005");
   EXPECT_EQ(rows[1].size(), h.size());
 
+  // A not-converged point keeps its last estimate; a value that is not a
+  // number is never printed.
   engine.result = [normal](const Point& p) {
     PointResult r = normal(p);
     r.status = Status::NotConverged;
+    r.q[static_cast<std::size_t>(vk::batch::Quantity::P)] = std::nanf("");
+    r.x[1] = std::numeric_limits<float>::infinity();
     return r;
   };
-  EXPECT_EQ(run_batch({}, engine).status, 3);
+  const vkt::BatchRun nc = run_batch({"--species", "CO2,H2O"}, engine);
+  EXPECT_EQ(nc.status, 3);
+  const auto t = parse_csv(nc.out);
+  EXPECT_EQ(t[1][column(t[0], "T_K")], "855");
+  EXPECT_EQ(t[1][column(t[0], "P_atm")], "");
+  EXPECT_EQ(t[1][column(t[0], "x_H2O")], "");
+  const vkt::BatchRun nj = run_batch({"--species", "CO2,H2O", "--format", "json"}, engine);
+  EXPECT_EQ(nj.out.find("nan"), std::string::npos);
+  EXPECT_EQ(nj.out.find("inf"), std::string::npos);
+  EXPECT_NE(nj.out.find("\"P_atm\":null"), std::string::npos);
 }
 
 TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
