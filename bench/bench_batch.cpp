@@ -1,6 +1,7 @@
-// voskel-batch's cost per point without the solve: formatting a full row
+// voskel-batch's cost per point without the solve: making a full row
 // (every report quantity, 44 product species with mole fraction and
-// emission index) and writing it as CSV or JSON; and a 10,000-point sweep
+// emission index) from a point's result, and that plus rendering it as CSV
+// or JSON and writing it; and a 10,000-point sweep
 // through the thread pool with an engine that returns a ready result, on 1
 // and 8 threads, so that the pool and the ordering writer are measured too.
 #include <benchmark/benchmark.h>
@@ -56,7 +57,7 @@ void BM_FormatRow(benchmark::State& state) {
   Point p;
   const PointResult r = full_result(p);
   for (auto _ : state) {
-    FormattedRow row = layout.format(p, r);
+    TableRow row = layout.format(p, r);
     benchmark::DoNotOptimize(row);
   }
 }
@@ -96,8 +97,8 @@ void BM_Sweep10000(benchmark::State& state) {
     writer->begin(layout, all_species());
     run_points(
         engine, layout, points, static_cast<int>(state.range(0)), std::nullopt,
-        [&](FormattedRow&& row) { writer->write(row.rendered); },
-        [&writer](FormattedRow& row) { render_on_worker(*writer, row); });
+        [&](TableRow&& row) { writer->write(row.rendered); },
+        [&writer](TableRow& row) { render_on_worker(*writer, row); });
     writer->end();
     benchmark::DoNotOptimize(out);
   }
@@ -121,8 +122,8 @@ void BM_SweepNoWrite(benchmark::State& state) {
     std::size_t bytes = 0;
     run_points(
         engine, layout, points, static_cast<int>(state.range(0)), std::nullopt,
-        [&](FormattedRow&& row) { bytes += row.rendered.size(); },
-        [&writer](FormattedRow& row) { render_on_worker(*writer, row); });
+        [&](TableRow&& row) { bytes += row.rendered.size(); },
+        [&writer](TableRow& row) { render_on_worker(*writer, row); });
     benchmark::DoNotOptimize(bytes);
   }
 }

@@ -158,7 +158,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   // With the species columns known before the first row, rows are written as
   // they come; otherwise the column choice needs every row first.
   const bool stream = o.species.has_value() || o.sharded;
-  std::vector<FormattedRow> held;
+  std::vector<TableRow> held;
   std::vector<std::optional<float>> plot_values;
   bool all_converged = true;
   std::size_t done = 0;
@@ -166,11 +166,11 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     Progress progress(err, progress_to_terminal, points.size());
     if (stream) writer->begin(layout, choose_species(layout, o, held));
     // Streamed rows are rendered on the workers; the writer only orders them.
-    std::function<void(FormattedRow&)> render;
-    if (stream) render = [&writer](FormattedRow& row) { render_on_worker(*writer, row); };
+    std::function<void(TableRow&)> render;
+    if (stream) render = [&writer](TableRow& row) { render_on_worker(*writer, row); };
     run_points(
         *engine, layout, points, o.threads, plot_y,
-        [&](FormattedRow&& row) {
+        [&](TableRow&& row) {
           all_converged = all_converged && row.status == Status::Converged;
           if (plot_y) plot_values.push_back(row.plot_y);
           if (stream) {
@@ -184,7 +184,8 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   if (!stream) {
     writer->begin(layout, choose_species(layout, o, held));
-    for (const FormattedRow& row : held) writer->row(row);
+    render_rows(*writer, held, o.threads);
+    for (const TableRow& row : held) writer->write(row.rendered);
   }
   writer->end();
   if (o.plot) {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace vk::batch {
@@ -14,7 +15,6 @@ Cell number(float v) {
   if (!std::isfinite(v)) return {};
   return {Cell::Kind::Number, number_text(v)};
 }
-Cell number(const std::optional<float>& v) { return v ? number(*v) : Cell{}; }
 Cell integer(std::int64_t v) { return {Cell::Kind::Number, std::to_string(v)}; }
 Cell text(std::string s) { return {Cell::Kind::Text, std::move(s)}; }
 
@@ -64,37 +64,43 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
   }
 }
 
-FormattedRow TableLayout::format(const Point& pt, const PointResult& r) const {
-  FormattedRow row;
-  row.index = pt.index;
+TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
+  constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
+  TableRow row;
+  row.point = pt;
   row.status = r.status;
-  row.cells.reserve(columns_.size());
-  row.cells.push_back(integer(pt.index));
-  row.cells.push_back(text(problem_name(study_.problem)));
-  row.cells.push_back(number(pt.ratio));
-  row.cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
-  row.cells.push_back(number(pt.pressure));
-  if (takes_fuel_temperature(study_.problem)) row.cells.push_back(number(pt.fuel_temperature));
-  if (takes_air_temperature(study_.problem)) row.cells.push_back(number(pt.air_temperature));
-  if (takes_product_temperature(study_.problem)) row.cells.push_back(number(pt.product_temperature));
-  row.cells.push_back(text(status_name(r.status)));
-  row.cells.push_back(text(r.message));
-  row.cells.push_back(r.iterations ? integer(*r.iterations) : Cell{});
+  row.message = r.message;
+  row.iterations = r.iterations.value_or(-1);
   for (int k = 0; k < kQuantities; ++k) {
-    if (quantity_column_[k] >= 0) row.cells.push_back(number(r.q[static_cast<std::size_t>(k)]));
+    row.q[static_cast<std::size_t>(k)] = r.q[static_cast<std::size_t>(k)].value_or(kEmpty);
   }
   const std::size_t n = products_.size();
-  row.x.resize(n);
-  row.ei.resize(n);
-  row.peak.assign(n, 0.0f);
+  row.x.assign(n, kEmpty);
+  row.ei.assign(n, kEmpty);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i < r.x.size()) {
-      row.x[i] = number(r.x[i]);
-      if (r.x[i] && std::isfinite(*r.x[i])) row.peak[i] = *r.x[i];
-    }
-    if (i < r.ei.size()) row.ei[i] = number(r.ei[i]);
+    if (i < r.x.size() && r.x[i]) row.x[i] = *r.x[i];
+    if (i < r.ei.size() && r.ei[i]) row.ei[i] = *r.ei[i];
   }
   return row;
+}
+
+void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) const {
+  const Point& pt = row.point;
+  cells.clear();
+  cells.push_back(integer(pt.index));
+  cells.push_back(text(problem_name(study_.problem)));
+  cells.push_back(number(pt.ratio));
+  cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
+  cells.push_back(number(pt.pressure));
+  if (takes_fuel_temperature(study_.problem)) cells.push_back(number(pt.fuel_temperature));
+  if (takes_air_temperature(study_.problem)) cells.push_back(number(pt.air_temperature));
+  if (takes_product_temperature(study_.problem)) cells.push_back(number(pt.product_temperature));
+  cells.push_back(text(status_name(row.status)));
+  cells.push_back(text(row.message));
+  cells.push_back(row.iterations >= 0 ? integer(row.iterations) : Cell{});
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] >= 0) cells.push_back(number(row.q[static_cast<std::size_t>(k)]));
+  }
 }
 
 std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
@@ -114,15 +120,15 @@ std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::st
 }
 
 std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
-                                        const std::vector<FormattedRow>& rows) {
+                                        const std::vector<TableRow>& rows) {
   std::string unknown;
   if (o.species) return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < layout.products().size(); ++i) {
     bool show = o.sharded;
-    for (const FormattedRow& r : rows) {
+    for (const TableRow& r : rows) {
       if (show) break;
-      show = i < r.peak.size() && r.peak[i] >= 1e-6f;
+      show = i < r.x.size() && r.x[i] >= 1e-6f;
     }
     if (show) chosen.push_back(i);
   }
@@ -136,6 +142,7 @@ class Csv : public TableWriter {
   explicit Csv(std::ostream& out) : out_(out) {}
 
   void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    layout_ = &layout;
     species_ = species;
     std::string line;
     bool first = true;
@@ -151,18 +158,20 @@ class Csv : public TableWriter {
     out_ << line;
   }
 
-  std::string render(const FormattedRow& r) const override {
+  std::string render(const TableRow& r) const override {
+    std::vector<Cell> cells;
+    layout_->fixed_cells(r, cells);
     std::string line;
-    line.reserve(16 * (r.cells.size() + 2 * species_.size()));
+    line.reserve(16 * (cells.size() + 2 * species_.size()));
     bool first = true;
     auto add = [&](const Cell& c) {
       if (!first) line += ',';
       first = false;
       field(line, c.text);
     };
-    for (const Cell& c : r.cells) add(c);
-    for (std::size_t i : species_) add(r.x[i]);
-    for (std::size_t i : species_) add(r.ei[i]);
+    for (const Cell& c : cells) add(c);
+    for (std::size_t i : species_) add(number(r.x[i]));
+    for (std::size_t i : species_) add(number(r.ei[i]));
     line += '\n';
     return line;
   }
@@ -186,6 +195,7 @@ class Csv : public TableWriter {
   }
 
   std::ostream& out_;
+  const TableLayout* layout_ = nullptr;
   std::vector<std::size_t> species_;
 };
 
@@ -194,6 +204,7 @@ class Json : public TableWriter {
   explicit Json(std::ostream& out) : out_(out) {}
 
   void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    layout_ = &layout;
     species_ = species;
     keys_.clear();
     species_keys_.clear();
@@ -203,20 +214,22 @@ class Json : public TableWriter {
     rows_ = 0;
   }
 
-  std::string render(const FormattedRow& r) const override {
+  std::string render(const TableRow& r) const override {
+    std::vector<Cell> cells;
+    layout_->fixed_cells(r, cells);
     std::string line = "{";
-    for (std::size_t k = 0; k < r.cells.size() && k < keys_.size(); ++k) {
+    for (std::size_t k = 0; k < cells.size() && k < keys_.size(); ++k) {
       if (k > 0) line += ',';
       line += keys_[k];
-      value(line, r.cells[k]);
+      value(line, cells[k]);
     }
     line += ",\"species\":{";
     for (std::size_t k = 0; k < species_.size(); ++k) {
       if (k > 0) line += ',';
       line += species_keys_[k];
-      value(line, r.x[species_[k]]);
+      value(line, number(r.x[species_[k]]));
       line += ",\"EI\":";
-      value(line, r.ei[species_[k]]);
+      value(line, number(r.ei[species_[k]]));
       line += '}';
     }
     line += "}}";
@@ -252,6 +265,7 @@ class Json : public TableWriter {
   }
 
   std::ostream& out_;
+  const TableLayout* layout_ = nullptr;
   std::vector<std::size_t> species_;
   std::vector<std::string> keys_, species_keys_;
   std::int64_t rows_ = 0;
@@ -259,12 +273,11 @@ class Json : public TableWriter {
 
 }  // namespace
 
-void render_on_worker(const TableWriter& writer, FormattedRow& row) {
+void render_on_worker(const TableWriter& writer, TableRow& row) {
   row.rendered = writer.render(row);
-  std::vector<Cell>().swap(row.cells);
-  std::vector<Cell>().swap(row.x);
-  std::vector<Cell>().swap(row.ei);
-  std::vector<float>().swap(row.peak);
+  std::vector<float>().swap(row.x);
+  std::vector<float>().swap(row.ei);
+  std::string().swap(row.message);
 }
 
 std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }

@@ -3,8 +3,10 @@
 // put the cells of the chosen species columns together in point order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,19 +22,22 @@ struct Cell {
   std::string text;  // a number in its shortest round-trip form, or the text
 };
 
-struct FormattedRow {
-  std::int64_t index = 0;
+// One point's row: its values kept as numbers (NaN: an empty cell) until
+// the row is rendered, by the writer's render() on a worker thread.
+struct TableRow {
+  Point point;
   Status status = Status::Refused;
-  std::vector<Cell> cells;   // the fixed columns
-  std::vector<Cell> x, ei;   // every product species, catalogue order
-  std::vector<float> peak;   // mole fraction per product species (0 when none), for the column choice
+  std::string message;
+  std::int32_t iterations = -1;  // -1: none
+  std::array<float, kQuantities> q{};
+  std::vector<float> x, ei;  // every product species, catalogue order
   std::optional<float> plot_y;
-  std::string rendered;  // the row's text, when the worker could already render it
+  std::string rendered;  // the row's text, once rendered
 };
 
-// Renders the row's text into `rendered` and frees its cells, on the thread
-// that made them (the writer then only has the text to put out and free).
-void render_on_worker(const class TableWriter& writer, FormattedRow& row);
+// Renders the row's text into `rendered` and frees its numbers, on the
+// thread that made them (the writer then only has the text to put out).
+void render_on_worker(const class TableWriter& writer, TableRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
 std::string number_text(float v);
@@ -46,8 +51,10 @@ class TableLayout {
   const std::vector<std::string>& products() const { return products_; }
   // Column of a quantity, or -1 when this problem type has none.
   int column_of(Quantity q) const { return quantity_column_[static_cast<int>(q)]; }
-  // Formats one point's row; safe to call from several threads.
-  FormattedRow format(const Point& point, const PointResult& result) const;
+  // One point's row; safe to call from several threads.
+  TableRow format(const Point& point, const PointResult& result) const;
+  // The cells of the row's fixed columns, in column order.
+  void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
 
  private:
   Study study_;
@@ -59,7 +66,7 @@ class TableLayout {
 // Species columns: the listed ones; with --shard every product species;
 // otherwise those reaching a mole fraction of 1e-6 at some point.
 std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
-                                        const std::vector<FormattedRow>& rows);
+                                        const std::vector<TableRow>& rows);
 // Indices of listed species names in the catalogue's products; nullopt naming the first unknown one.
 std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
                                                        const std::vector<std::string>& names,
@@ -72,9 +79,9 @@ class TableWriter {
  public:
   virtual ~TableWriter() = default;
   virtual void begin(const TableLayout& layout, const std::vector<std::size_t>& species) = 0;
-  virtual std::string render(const FormattedRow& row) const = 0;
+  virtual std::string render(const TableRow& row) const = 0;
   virtual void write(const std::string& rendered) = 0;
-  void row(const FormattedRow& r) { write(render(r)); }
+  void row(const TableRow& r) { write(render(r)); }
   virtual void end() = 0;
 };
 
