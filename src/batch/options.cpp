@@ -342,7 +342,6 @@ Parsed parse_options(int argc, const char* const* argv) {
       const std::size_t slash = shard.find('/');
       int k = -1, n = 0;
       auto num = [](std::string_view t, int& v) {
-        t = std::string_view(t.data(), t.size());
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
         return ec == std::errc() && end == t.data() + t.size();
       };
