@@ -7,9 +7,17 @@
 // passes a mole fraction of 1e-4, and updates the estimate. Species are never
 // taken below 1e-20 kmol/kg. With an assigned density the pressure follows the
 // estimate through the ideal-gas law.
+//
+// A state is converged after an undamped step with small species corrections
+// and only if it keeps the element balance. An iteration that fails is run
+// once more from the same initial estimate with the dimensional energy row
+// and a convergence test blind to species below the float resolution of the
+// element totals; the iteration of every problem it solves the first time is
+// untouched.
 #include "assigned/spceqv.h"
 
 #include <cmath>
+#include <limits>
 
 #include "format/format.h"
 #include "solver/equilv.h"
@@ -30,6 +38,8 @@ constexpr float kTest = 1.0E-4f;
 // is major: its growth limits the step like that of the totals.
 constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
+constexpr double kBalance = 1.0E-5;    // element balance at convergence, of the largest b0
+constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
 
 // A species that holds an element of which the reactants have none cannot
 // form: its element multiplier is undetermined and it would only drift down
@@ -49,9 +59,93 @@ SolveOutcome stopped(Step step) {
   return out;
 }
 
-}  // namespace
+// How one attempt of the iteration runs. The first attempt is the plain
+// iteration. Only when it fails is the solve repeated from the same initial
+// estimate with the dimensional energy row and a convergence test that
+// passes over species held below the float resolution of the element totals.
+struct Attempt {
+  EnergyRow energy = EnergyRow::Reduced;
+  bool resolution_test = false;
+};
 
-SolveOutcome spceqv(Program& p) {
+// The initial estimate, kept so that a second attempt starts where the
+// first did.
+struct Estimate {
+  float XMOL[MAXSP + 1] = {};
+  float TMOLE = 0, WMIX = 0, TK = 0, PA = 0;
+};
+
+Estimate save_estimate(const Program& p) {
+  Estimate e;
+  for (int j = 1; j <= p.STATE.NS; ++j) e.XMOL[j] = p.STATE.XMOL(j);
+  e.TMOLE = p.STATE.TMOLE;
+  e.WMIX = p.PHYS.WMIX;
+  e.TK = p.STATE.TK;
+  e.PA = p.STATE.PA;
+  return e;
+}
+
+void restore_estimate(Program& p, const Estimate& e) {
+  for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = e.XMOL[j];
+  p.STATE.TMOLE = e.TMOLE;
+  p.PHYS.WMIX = e.WMIX;
+  p.STATE.TK = e.TK;
+  p.STATE.PA = e.PA;
+}
+
+// Element k is out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of
+// the largest b0 (summed in double). Fills off[k]; true when all balance.
+bool element_balance(const Program& p, bool off[]) {
+  const int NEL = p.COUNTS.NEL;
+  double bmax = 0.0;
+  for (int k = 1; k <= NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
+  const double tol = kBalance * bmax;
+  bool all = true;
+  for (int k = 1; k <= NEL; ++k) {
+    double sum = 0.0;
+    for (int j = 1; j <= p.STATE.NS; ++j) {
+      sum += static_cast<double>(p.ELCOMP.AEL(k, j)) * static_cast<double>(p.STATE.XMOL(j));
+    }
+    off[k] = !(std::fabs(static_cast<double>(p.ELCOMP.B0(k)) - sum) <= tol);
+    all = all && !off[k];
+  }
+  return all;
+}
+
+// When species taken to the floor leave the others unable to span the
+// element balance, the corrections vanish while the balance stays broken.
+// Species on the floor that hold an element out of balance are put back at
+// a small mole fraction so that the next corrections can restore it.
+void bring_back_floored(Program& p, const bool held[], const bool off[]) {
+  auto& S = p.STATE;
+  auto& SV = p.SOLVE;
+  const float n = kBroughtBack * S.TMOLE;
+  for (int j = 1; j <= S.NS; ++j) {
+    if (held[j] || SV.XLN(j) > kFloorLn) continue;
+    bool needed = false;
+    for (int k = 1; k <= p.COUNTS.NEL; ++k) needed = needed || (off[k] && p.ELCOMP.AEL(k, j) != 0.0f);
+    if (!needed) continue;
+    S.XMOL(j) = n;
+    SV.XLN(j) = std::log(n);
+  }
+}
+
+// A species whose every element amount a_kj n_j lies below one float step of
+// b0_k changes nothing that the float element totals can resolve.
+bool below_resolution(const Program& p, int j) {
+  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
+    const float a = p.ELCOMP.AEL(k, j);
+    if (a == 0.0f) continue;
+    const float b0 = p.ELCOMP.B0(k);
+    const float step = std::nextafter(b0, std::numeric_limits<float>::infinity()) - b0;
+    if (!(std::fabs(a * p.STATE.XMOL(j)) < step)) return false;
+  }
+  return true;
+}
+
+// Up to kMaxIter iterations from the estimate in the records: converged, not
+// converged, or stopped at a step it could not take.
+SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
   auto& S = p.STATE;
   auto& PH = p.PHYS;
   auto& SV = p.SOLVE;
@@ -60,9 +154,6 @@ SolveOutcome spceqv(Program& p) {
   const int NS1 = C.NS1, NS2 = C.NS2;
   const bool TFIX = PH.TFIX != 0;
   const bool VFIX = S.VFIX != 0;
-
-  bool held[MAXSP + 1] = {};
-  for (int j = 1; j <= NS; ++j) held[j] = cannot_form(p, j);
 
   PH.PLOG = std::log(S.PA) - kLnAtm;
   PH.TINV = 1.0f / S.TK;
@@ -83,7 +174,7 @@ SolveOutcome spceqv(Program& p) {
       S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
-    if (const Step step = equilv(p); step != Step::Taken) return stopped(step);
+    if (const Step step = equilv(p, attempt.energy); step != Step::Taken) return stopped(step);
     for (int j = 1; j <= NS; ++j) {
       if (held[j]) SV.DLN(j) = 0.0f;
     }
@@ -129,23 +220,69 @@ SolveOutcome spceqv(Program& p) {
       PH.TINV = 1.0f / S.TK;
     }
 
-    // Converged after an undamped step whose species corrections are all small.
+    // Converged after an undamped step whose species corrections are all
+    // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     for (int j = 1; converged && j <= NS; ++j) {
-      if (std::fabs(SV.DLN(j)) > kTest) converged = false;
+      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j))) converged = false;
     }
     if (converged) {
-      if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
-      if (VFIX) S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
-      return {};
+      bool off[MAXEL + 1] = {};
+      if (element_balance(p, off)) return {};
+      bring_back_floored(p, held, off);
     }
   }
   C.ITER = kMaxIter;
-
-  constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
   SolveOutcome out;
   out.result = SolveResult::NotConverged;
+  return out;
+}
+
+// The equilibrium heat capacities of a state that did not converge: those of
+// the last estimate where its system allows them and they are physical
+// (finite, positive), otherwise no value (the report prints asterisks),
+// never those of an earlier solve. Returns the derivatives' step, so that a
+// singular matrix met here is still reported.
+Step estimate_derivatives(Program& p) {
+  const Step step = eqderiv(p);
+  if (step == Step::Taken) {
+    const Eqprop& e = p.EQPROP;
+    const bool physical = e.CPEQ > 0.0f && e.CVEQ > 0.0f && e.GAMEQ > 0.0f && std::isfinite(e.CPEQ) &&
+                          std::isfinite(e.CVEQ) && std::isfinite(e.GAMEQ);
+    if (physical) return step;
+  }
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  p.EQPROP.CPEQ = none;
+  p.EQPROP.CVEQ = none;
+  p.EQPROP.GAMEQ = none;
+  return step;
+}
+
+}  // namespace
+
+SolveOutcome spceqv(Program& p) {
+  const int NS = p.STATE.NS;
+  bool held[MAXSP + 1] = {};
+  for (int j = 1; j <= NS; ++j) held[j] = cannot_form(p, j);
+
+  const Estimate start = save_estimate(p);
+  SolveOutcome out = iterate(p, held, Attempt{});
+  if (out.result == SolveResult::NotConverged) {
+    restore_estimate(p, start);
+    out = iterate(p, held, Attempt{EnergyRow::Dimensional, true});
+  }
+  if (out.result == SolveResult::Singular) return out;
+  if (out.result == SolveResult::Converged) {
+    if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
+    if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
+    return out;
+  }
+
+  // The warning comes before the "Singular matrix." of the estimate's
+  // derivatives, as the dialogue shows them.
+  constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
   out.warnings = format(kWarning, {kMaxIter});
+  out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
   return out;
 }
 

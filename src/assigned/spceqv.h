@@ -29,7 +29,8 @@ struct SolveOutcome {
 
 SolveOutcome spceqv(Program& p);
 
-// Equilibrium cp, cv and isentropic exponent of the converged state (EQPROP).
+// Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
+// the converged one, or the last estimate of a solve that did not converge.
 Step eqderiv(Program& p);
 
 }  // namespace vk

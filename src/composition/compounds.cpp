@@ -70,16 +70,13 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   ui.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L",
               {name});
   ui.con.print(R"L(" ")L");
-  if (p.PHYS.TFIX) {
-    ui.con.print(
-        R"L(" If you wish to use this compound, you will have to specify the elemental     " /
-" composition of the fuel. Do you have this information?  (Y/N)                ")L");
-  } else {
-    ui.con.print(
-        R"L(" If you wish to use this compound, you will have to specify the elemental     " /
+  // The heat value is asked under every problem type: the compound keeps it
+  // when the user later switches to an adiabatic problem, and it enters the
+  // heat release of an assigned-temperature report.
+  ui.con.print(
+      R"L(" If you wish to use this compound, you will have to specify the elemental     " /
 " composition of the fuel, and either the lower heating value or the enthalpy  " /
 " of formation of the fuel. Do you have this information?  (Y/N)               ")L");
-  }
   ui.con.print(R"L(" ")L");
   if (!is_yes(ui.con.read_text(1))) {
     p.INPUT.ISPEC(1, k) = 0;
@@ -99,12 +96,14 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   p.INPUT.NCOMP(1) = k;
 
   // Elemental formula, one element at a time, in the library's element order.
+  // A negative atom count describes no molecule: it is asked again like an
+  // unreadable one.
   ui.con.print(R"L(" " / "  Specify chemical composition: " /
 "         (Example: C3H8 has 3 g-atoms C per g-mol C3H8)" / " " / " ")L");
   for (int j = 1; j <= p.COUNTS.NEL; ++j) {
     for (;;) {
       ui.con.print(R"L(" Enter g-atoms " A1 " per g-mol " 3A4 " :")L", {p.SPNAME.ELNAM(j), name});
-      if (std::optional<float> a = ui.con.read_real()) {
+      if (std::optional<float> a = ui.con.read_real(); a && *a >= 0.0f) {
         p.ELCOMP.AEL(j, i) = *a;
         break;
       }
@@ -114,9 +113,8 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   for (int j = 1; j <= p.COUNTS.NEL; ++j) wmol = wmol + p.ELCOMP.AEL(j, i) * p.ELCOMP.ELDAT(1, j);
   p.THDATA.WMOL(i) = wmol;
 
-  // Heat value: with an assigned temperature the product enthalpy is not
-  // sought, so the compound keeps the default 100000 kJ/kmol.
-  float q = 100000.0f;
+  // Heat value: its kind (enthalpy of formation or lower heating value), its
+  // unit and the value.
   int units = 1;
   int kind = 1;
   auto hrt_of = [&p, i, &units, &kind](float value) {
@@ -124,20 +122,19 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
     const float hf = kind == 2 ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
     return hf / (p.PHYS.RGAS * kTref);
   };
-  if (!p.PHYS.TFIX) {
-    kind = ask_kind(ui);
-    units = ask_units(ui);
-    for (;;) {
-      ui.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
-      std::optional<float> v = ui.con.read_real();
-      if (!v) continue;
-      // A value whose heat of formation overflows single precision is asked
-      // again like an unreadable one (with a finite molecular weight; an
-      // unusable formula is refused by the run's checks instead).
-      if (!std::isfinite(hrt_of(*v)) && std::isfinite(p.THDATA.WMOL(i))) continue;
-      q = *v;
-      break;
-    }
+  kind = ask_kind(ui);
+  units = ask_units(ui);
+  float q = 0.0f;
+  for (;;) {
+    ui.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
+    std::optional<float> v = ui.con.read_real();
+    if (!v) continue;
+    // A value whose heat of formation overflows single precision is asked
+    // again like an unreadable one (with a finite molecular weight; an
+    // unusable formula is refused by the run's checks instead).
+    if (!std::isfinite(hrt_of(*v)) && std::isfinite(p.THDATA.WMOL(i))) continue;
+    q = *v;
+    break;
   }
   p.THDATA.HRT(i) = hrt_of(q);
   return true;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "console/session.h"
-#include "console/session.h"
 #include "records/program.h"
 
 namespace vk {

@@ -1,11 +1,14 @@
 #include "console/console.h"
 
 #include <istream>
+#include <streambuf>
+#include <string>
 #include <ostream>
 
 namespace vk {
 
-Console::Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+Console::Console(std::istream& in, std::ostream& out, bool echoed_input)
+    : in_(in), out_(out), echoed_input_(echoed_input) {}
 
 void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
   show(format(layout, args));
@@ -36,15 +39,44 @@ void Console::show(const std::vector<std::string>& records) {
   }
 }
 
-void Console::flush() { out_.flush(); }
+void Console::flush() {
+  out_.flush();
+  if (!out_) throw OutputFailed();
+}
 
 std::string Console::read_line() {
   flush();
+  if (ended_) throw InputEnded();
   std::string line;
+  std::streambuf* buf = in_.rdbuf();
+  std::size_t length = 0;
+  bool ended_by_newline = false;
+  for (;;) {
+    const int c = buf == nullptr ? std::char_traits<char>::eof() : buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in_.setstate(std::ios::eofbit);
+      break;
+    }
+    ++length;
+    if (c == '\n') {
+      ended_by_newline = true;
+      break;
+    }
+    if (length > kAnswerLimit) {
+      ended_ = true;
+      throw InputEnded();
+    }
+    if (line.size() < kAnswerKeep) line.push_back(static_cast<char>(c));
+  }
   // A last line without its line end is still a line; only a read that finds
   // nothing at all means the input has ended.
-  if (!std::getline(in_, line)) throw InputEnded();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (length == 0) {
+    ended_ = true;
+    throw InputEnded();
+  }
+  const bool whole = line.size() == length - (ended_by_newline ? 1 : 0);
+  if (whole && !line.empty() && line.back() == '\r') line.pop_back();
+  if (ended_by_newline && echoed_input_) line_open_ = false;
   return line;
 }
 

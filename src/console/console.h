@@ -8,11 +8,21 @@
 // prompt's text; finish() ends the last line at the stop. All output is flushed
 // before every read, so that whoever answers always sees the question.
 //
-// Input is one typed line per answer (a trailing CR is dropped). At end of
-// input every read throws InputEnded: the driver turns that into the orderly
-// stop, so no dialogue can ask again for ever.
+// Input is one typed line per answer (a trailing CR is dropped). Only the
+// first kAnswerKeep characters of a line are kept, the rest is read past; a
+// line longer than kAnswerLimit is no typed answer and counts as the end of
+// the input. At end of input every read throws InputEnded: the driver turns
+// that into the orderly stop, so no dialogue can ask again for ever.
+//
+// When the input's line ends are echoed on the output (a person typing at the
+// terminal the output goes to), the typed Enter has already ended the
+// prompt's line, so the console does not end it again.
+//
+// Output that cannot be written (a full disk, a closed or unwritable output)
+// throws OutputFailed when the console flushes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -30,12 +40,21 @@ struct InputEnded : std::exception {
   const char* what() const noexcept override { return "end of console input"; }
 };
 
+struct OutputFailed : std::exception {
+  const char* what() const noexcept override { return "the console output cannot be written"; }
+};
+
 // A yes answer: its first character Y or y.
 inline bool is_yes(std::string_view answer) { return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y'); }
 
 class Console {
  public:
-  Console(std::istream& in, std::ostream& out);
+  // Characters of an input line kept (more than any field reads), and the
+  // longest line taken as an answer.
+  static constexpr std::size_t kAnswerKeep = 256;
+  static constexpr std::size_t kAnswerLimit = std::size_t{1} << 20;
+
+  Console(std::istream& in, std::ostream& out, bool echoed_input = false);
 
   // Format one output statement and show its records.
   void print(std::string_view layout, std::initializer_list<FArg> args = {});
@@ -59,7 +78,9 @@ class Console {
   void flush();
   std::istream& in_;
   std::ostream& out_;
+  bool echoed_input_;
   bool line_open_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace vk

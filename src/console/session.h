@@ -17,9 +17,10 @@ struct Session {
   Console& con;
   HardCopyFile* hardcopy;  // the driver's open hard-copy file (none in some tests)
 
-  // Warning lines shown on the console during this run's solution (not
-  // converged, detonation pass bound). The driver sets them after each
-  // solution; the hard copy repeats them before its result block.
+  // Warning lines shown on the console for this run (not converged,
+  // detonation pass bound, states outside the library's fits). The driver
+  // sets the solution's after each solution and the report adds the fit-range
+  // lines; the hard copy repeats them before its result block.
   std::vector<std::string> warnings;
 };
 

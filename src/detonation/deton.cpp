@@ -9,10 +9,15 @@
 // the enthalpy (energy balance h2 = h1 + (D^2 - a2^2)/2) that the wave
 // requires, and lets the equilibrium solve find the temperature belonging to
 // them. The loop ends when a solve returns the temperature it started from,
-// compared as stored in single precision.
+// compared as stored in single precision, or when the passes have come to
+// the float resolution of the temperature: a pass returns a temperature
+// already met in an earlier pass while the change from pass to pass is a few
+// float steps (the fixed point lies between two floats and the passes
+// alternate about it). A wide oscillation still runs to the pass bound.
 #include "detonation/deton.h"
 
 #include <cmath>
+#include <limits>
 
 #include "assigned/spceqv.h"
 #include "format/format.h"
@@ -22,6 +27,24 @@ namespace vk {
 namespace {
 
 constexpr int kMaxPasses = 100;
+// Pass-to-pass changes up to this many float steps of the temperature count
+// as the float resolution of the fixed point (the alternations seen are 5 to
+// 6 steps, about 1.5E-3 K near 2750 K).
+constexpr float kResolutionSteps = 16.0f;
+
+// True when T is one of the temperatures returned by the earlier passes.
+bool met_before(const float* earlier, int count, float T) {
+  for (int i = 0; i < count; ++i) {
+    if (earlier[i] == T) return true;
+  }
+  return false;
+}
+
+// The change between two passes is within the float resolution of T.
+bool within_resolution(float T, float change) {
+  const float step = std::nextafter(T, std::numeric_limits<float>::infinity()) - T;
+  return change <= kResolutionSteps * step;
+}
 
 // A failed detonation: the solve's warnings so far, and the refusal line.
 DetonOutcome no_state(DetonOutcome& out, const char* why) {
@@ -33,8 +56,22 @@ DetonOutcome no_state(DetonOutcome& out, const char* why) {
 // Takes one solve's outcome into the detonation's; true when it was singular.
 bool singular(DetonOutcome& out, SolveOutcome&& solve) {
   out.warnings.insert(out.warnings.end(), solve.warnings.begin(), solve.warnings.end());
-  out.singular_matrix = solve.singular_matrix;
+  out.singular_matrix = out.singular_matrix || solve.singular_matrix;
   return solve.result == SolveResult::Singular;
+}
+
+// The library species' share of the reactant moles: exactly 1 when no
+// user-supplied compound (a slot above the library's, without heat capacity)
+// is among the reactants.
+float library_share(const Program& p) {
+  const int nlib = p.COUNTS.NS1 - 1 > p.STATE.NS ? p.COUNTS.NS1 - 1 : p.STATE.NS;
+  float known = 0.0f;
+  float all = 0.0f;
+  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
+    if (i <= nlib) known += p.STATE.XREAC(i);
+    all += p.STATE.XREAC(i);
+  }
+  return all > 0.0f ? known / all : 1.0f;
 }
 
 }  // namespace
@@ -53,7 +90,9 @@ DetonOutcome deton(Program& p) {
   const float P1 = S.PA;
   const float R1 = S.PA / (rho1 * T1);
   const float q1 = R1 * T1;
-  const float nr = R1 / RGAS;
+  // The frozen cp/cv is known over the library species only (CPSUM is the
+  // set-up's sum over them), so its mole number is theirs.
+  const float nr = R1 / RGAS * library_share(p);
   IN.GAM1 = PH.CPSUM / (PH.CPSUM - nr);
 
   // First trial state: a wave moving at the reactants' sound speed.
@@ -71,6 +110,7 @@ DetonOutcome deton(Program& p) {
   S.TK = T2;
 
   bool converged = false;
+  float returned[kMaxPasses] = {};  // the temperature each pass returned
   for (int pass = 1; pass <= kMaxPasses && !converged; ++pass) {
     const float c = 0.5f * (IN.GAM2 + 1.0f) / IN.GAM2;
     const float disc = c * c - q1 / (IN.GAM2 * R2 * T2);
@@ -86,7 +126,8 @@ DetonOutcome deton(Program& p) {
     const float d = std::fabs(T2 - Tnew);
     T2 = Tnew;
     S.TK = T2;
-    converged = d <= 1.0E-4f;
+    converged = d <= 1.0E-4f || (within_resolution(Tnew, d) && met_before(returned, pass - 1, Tnew));
+    returned[pass - 1] = Tnew;
   }
   if (!converged) {
     const char* layout = R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L";

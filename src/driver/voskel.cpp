@@ -1,15 +1,21 @@
 // The program driver: start-up, the run loop and the stop.
 #include "driver/voskel.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <istream>
 #include <ostream>
-#include <system_error>
+#include <streambuf>
 
 #include "console/console.h"
 #include "console/hardcopy.h"
 #include "console/session.h"
+#include "library/locate.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
 #include "records/program.h"
@@ -100,16 +106,52 @@ bool stop_confirmed(Console& con) {
   }
 }
 
+// Sequential input from an open file descriptor, closed with the buffer.
+class FileInput : public std::streambuf {
+ public:
+  explicit FileInput(int fd) : fd_(fd) {}
+  ~FileInput() override { ::close(fd_); }
+  FileInput(const FileInput&) = delete;
+  FileInput& operator=(const FileInput&) = delete;
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return traits_type::eof();
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  int fd_;
+  char buf_[4096];
+};
+
+// The library file opened for reading: only a regular file (or a link to
+// one). The open does not block, so a FIFO or a device of that name is
+// refused at once instead of waiting for a writer. -1 when it cannot be used.
+int open_library(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int fail(Console& con, const std::string& message) {
   con.print("A", {" voskel: " + message});
   con.finish();
   return 1;
 }
 
-}  // namespace
-
-int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir) {
-  Console con(in, out);
+int execution(Console& con, const std::filesystem::path& dir, const std::filesystem::path& bin_dir) {
   HardCopyFile hardcopy(dir / "VOSKEL.OUT");
   Program p;
   Session ui(con, &hardcopy);
@@ -119,22 +161,31 @@ int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir
   if (!hardcopy.writable()) {
     return fail(con, "cannot write the hard-copy file VOSKEL.OUT in this directory.");
   }
-  // A folder of that name opens as a stream but cannot be read as a file.
-  const std::filesystem::path library = dir / "VOSKEL.DAT";
-  std::ifstream lib(library);
-  std::error_code ec;
-  if (!lib || std::filesystem::is_directory(library, ec)) {
-    return fail(con, "cannot open the library file VOSKEL.DAT in this directory.");
+  // The folder's own VOSKEL.DAT, else the copy installed beside the program.
+  const std::filesystem::path path = locate_library(dir, bin_dir);
+  const bool local = path == dir / kLibraryName;
+  if (path.empty()) {
+    return fail(con, "cannot open the library file VOSKEL.DAT in this directory or " +
+                         installed_library(bin_dir).lexically_normal().string() + ".");
   }
-
-  banner(con);
-  introduction(con);
-  try {
-    voskl0(p, lib);
-  } catch (const LibraryError& e) {
-    return fail(con, "VOSKEL.DAT line " + std::to_string(e.line) + ": " + e.what());
+  const std::string name = local ? std::string(kLibraryName) : path.string();
+  const int fd = open_library(path);
+  if (fd < 0) {
+    return fail(con, local ? "cannot open the library file VOSKEL.DAT in this directory."
+                           : "cannot open the library file " + name + ".");
   }
-  lib.close();
+  {
+    // Read once and closed again.
+    FileInput library(fd);
+    std::istream lib(&library);
+    banner(con);
+    introduction(con);
+    try {
+      voskl0(p, lib);
+    } catch (const LibraryError& e) {
+      return fail(con, name + " line " + std::to_string(e.line) + ": " + e.what());
+    }
+  }
 
   try {
     con.pause();
@@ -159,6 +210,20 @@ int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir
   con.print(R"L(" Stop - Program terminated.")L");
   con.finish();
   return 0;
+}
+
+}  // namespace
+
+int voskel(std::istream& in, std::ostream& out, const std::filesystem::path& dir, bool echoed_input,
+           const std::filesystem::path& bin_dir) {
+  Console con(in, out, echoed_input);
+  try {
+    return execution(con, dir, bin_dir);
+  } catch (const OutputFailed& e) {
+    // Every hard-copy record written so far is whole and on the disk.
+    std::cerr << "voskel: " << e.what() << "; the program ends." << std::endl;
+    return 1;
+  }
 }
 
 }  // namespace vk

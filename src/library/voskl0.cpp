@@ -10,10 +10,14 @@
 //
 // Every line is read with the full layout of its section, so the end lines
 // and the ENDP line must have blank or numeric number columns too. A file that
-// ends early, overflows a table or holds a malformed number is refused with a
-// LibraryError naming the line; nothing is ever stored past a table.
+// ends early, overflows a table, holds a malformed number, an atomic weight
+// that is not positive, a NUL character in a symbol, a formula symbol that
+// names no element of the file, species before any element, or a line longer
+// than kLineLimit is refused with a LibraryError naming the line; nothing is
+// ever stored past a table.
 #include "library/voskl0.h"
 
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -26,6 +30,9 @@ namespace {
 // The columns any read of a library line can use: the species header reaches
 // column 65, a coefficient line column 75.
 constexpr std::size_t kLineWidth = 80;
+// No line of a library is longer (free comment lines included); the columns
+// after kLineWidth are read past without being kept.
+constexpr std::size_t kLineLimit = 1024;
 
 // Sequential reader of the library, one whole line at a time.
 class LineReader {
@@ -35,10 +42,25 @@ class LineReader {
   // The next line, blank-padded to the columns a read uses and without a
   // carriage return before its end; false at the end of the file.
   bool next() {
-    if (!std::getline(in_, line_)) return false;
+    line_.clear();
+    std::size_t length = 0;
+    bool newline = false;
+    std::streambuf* buf = in_.rdbuf();
+    for (int c; buf != nullptr && (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+      if (c == '\n') {
+        newline = true;
+        break;
+      }
+      if (++length > kLineLimit) {
+        throw LibraryError(number_ + 1, "the line is longer than " + std::to_string(kLineLimit) +
+                                            " characters: no library line is that long");
+      }
+      if (line_.size() < kLineWidth + 1) line_.push_back(static_cast<char>(c));
+    }
+    if (length == 0 && !newline) return false;
     ++number_;
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    if (line_.size() < kLineWidth) line_.resize(kLineWidth, ' ');
+    if (line_.size() == length && !line_.empty() && line_.back() == '\r') line_.pop_back();
+    line_.resize(kLineWidth, ' ');
     return true;
   }
 
@@ -69,6 +91,16 @@ class LineReader {
 
   bool blank(int first, int last) const { return cols(first, last).find_first_not_of(' ') == std::string_view::npos; }
 
+  // Columns first..last as a symbol, which holds no NUL character.
+  std::string_view symbol(int first, int last, const char* what) const {
+    const std::string_view field = cols(first, last);
+    if (field.find('\0') != std::string_view::npos) {
+      throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + what +
+                                      ") hold a NUL character");
+    }
+    return field;
+  }
+
  private:
   std::istream& in_;
   std::string line_;
@@ -93,10 +125,14 @@ void element_section(Program& p, LineReader& in) {
     if (!end && j == MAXEL) {
       throw LibraryError(in.number(), "a seventh element line: the library holds at most 6 elements");
     }
-    p.SPNAME.ELNAM(j).set(in.cols(1, 2));
+    p.SPNAME.ELNAM(j).set(in.symbol(1, 2, "element symbol"));
     p.ELCOMP.ELDAT(1, j) = weight;
     p.ELCOMP.ELDAT(2, j) = valence;
     if (end) break;
+    if (!(weight > 0.0f)) {
+      throw LibraryError(in.number(), "columns 10-19 (atomic weight) hold \"" + std::string(in.cols(10, 19)) +
+                                          "\": an atomic weight must be above 0");
+    }
 
     // Only the single letter followed by blanks names the element: "CL" or
     // " C" is not carbon.
@@ -108,6 +144,7 @@ void element_section(Program& p, LineReader& in) {
     ++j;
   }
 
+  if (j == 1) throw LibraryError(in.number(), "the element section ends before its first element");
   p.COUNTS.NEL = j - 1;
   p.COUNTS.NEL1 = p.COUNTS.NEL + 1;
   p.COUNTS.NEL2 = p.COUNTS.NEL + 2;
@@ -131,18 +168,18 @@ void species_section(Program& p, LineReader& in) {
     in.require("inside the species section (no line with columns 1-4 blank ends it)");
 
     // Header line: name, formula as four (symbol, count) pairs, phase and
-    // temperature bounds. The bounds are checked for form only: the fits
-    // always meet at 1000 K.
+    // temperature bounds. The bounds are kept for the report's range warning
+    // only: the fits always meet at 1000 K.
     const Text<12> name(in.cols(1, 12));
     Text<4> sym[4];
     float count[4];
     for (int m = 0; m < 4; ++m) {
       const int c = 25 + 5 * m;
-      sym[m].set(in.cols(c, c + 1));
+      sym[m].set(in.symbol(c, c + 1, "element symbol"));
       count[m] = in.real(c + 2, c + 4, 0, "atom count");
     }
-    in.real(46, 55, 3, "lower temperature bound");
-    in.real(56, 65, 3, "upper temperature bound");
+    const float tlow = in.real(46, 55, 3, "lower temperature bound");
+    const float thigh = in.real(56, 65, 3, "upper temperature bound");
 
     if (in.blank(1, 4)) break;
     if (in.cols(1, 4) == "ENDP") {
@@ -170,20 +207,31 @@ void species_section(Program& p, LineReader& in) {
     for (int k = 1; k <= 3; ++k) p.THDATA.COEF(k, 2, NS) = c3[k + 1];
     for (int k = 4; k <= 7; ++k) p.THDATA.COEF(k, 2, NS) = c4[k - 4];
 
-    // Elemental composition and molecular weight. A symbol that names no
-    // element of the library contributes nothing.
+    // Elemental composition and molecular weight. A pair with a zero count,
+    // or with a blank symbol, holds no atoms; any other symbol must name an
+    // element of the library (symbols are compared as written: "Ar" is not
+    // "AR").
     for (int j = 1; j <= p.COUNTS.NEL; ++j) p.ELCOMP.AEL(j, NS) = 0.0f;
     float w = 0.0f;
     for (int m = 0; m < 4; ++m) {
-      if (count[m] == 0.0f) continue;
+      if (count[m] == 0.0f || sym[m].equals("")) continue;
+      bool known = false;
       for (int j = 1; j <= p.COUNTS.NEL; ++j) {
         if (p.SPNAME.ELNAM(j) == sym[m]) {
           p.ELCOMP.AEL(j, NS) = p.ELCOMP.AEL(j, NS) + count[m];
           w = w + count[m] * p.ELCOMP.ELDAT(1, j);
+          known = true;
         }
+      }
+      if (!known) {
+        const int c = 25 + 5 * m;
+        throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) + " name the element \"" +
+                                       std::string(sym[m].head(2)) + "\", which the element section does not define");
       }
     }
     p.THDATA.WMOL(NS) = w;
+    p.THDATA.TLOW(NS) = tlow;
+    p.THDATA.THIGH(NS) = thigh;
     p.STATE.XMOL(NS) = 1.0E-20f;
     p.SPNAME.SNAM(NS) = name;
 
@@ -218,8 +266,11 @@ void voskl0(Program& p, std::istream& lib) {
       element_section(p, in);
       elements = true;
     } else if (in.cols(1, 4) == "THER") {
-      // Species before any element section are read with NEL = 0: no
-      // compositions and zero molecular weights.
+      // Species are made of the elements defined before them.
+      if (!elements) {
+        throw LibraryError(in.number(), "the species section (a THER line) comes before the element section "
+                                        "(an ELEM line)");
+      }
       species_section(p, in);
       return;
     }

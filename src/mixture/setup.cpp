@@ -129,6 +129,18 @@ StreamPlan plan_stream(const Program& p, int s) {
     return sp;
   }
 
+  // A formula whose molecular weight overflows (atom counts near the float
+  // limit) gives no moles per kilogram, whatever the relative moles.
+  for (int k = 1; k <= ncomp; ++k) {
+    const int i = p.INPUT.ISPEC(s, k);
+    if (!std::isfinite(p.THDATA.WMOL(i))) {
+      sp.faults.push_back(" The molecular weight of " + std::string(word) + " " +
+                          trim_right(p.SPNAME.SNAM(i).view()) +
+                          " is too large to hold; check its formula.");
+      return sp;
+    }
+  }
+
   // Moles per kilogram of the stream.
   float w = 0.0f;
   for (int k = 1; k <= ncomp; ++k) w += p.INPUT.RMOLE(s, k) * p.THDATA.WMOL(p.INPUT.ISPEC(s, k));
@@ -215,7 +227,14 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       why.push_back(ratio + " gives no mixture; change it.");
     } else {
       plan.YFU = num / den;
-      if (!(plan.YFU > 0.0f)) {
+      // Past the fuel's own equivalence ratio (the fuel alone, no air) the
+      // fraction leaves 0..1: say so instead of naming the negative amount.
+      const float own = fu.VNEG > 0.0f ? fu.VPOS / fu.VNEG : 0.0f;
+      const bool outside = !(plan.YFU > 0.0f) || plan.YFU > 1.0f;
+      if (iru == 5 && outside && fu.VNEG > 0.0f && std::isfinite(own) && r > own) {
+        why.push_back(" The equivalence ratio " + num_e(r) + " is richer than the fuel itself;");
+        why.push_back(" the fuel alone, with no air, has the ratio " + num_e(own) + ".");
+      } else if (!(plan.YFU > 0.0f)) {
         why.push_back(ratio + " leaves no fuel; change it.");
       } else if (plan.YFU > 1.0f) {
         why.push_back(ratio + " needs negative air; change it.");
@@ -301,6 +320,17 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
   return p.SOLVE.HSUM * p.PHYS.RGAS * p.STATE.TK;
 }
 
+// Why the reactants hold no library species. A fuel with neither a reducing
+// nor an oxidizing element (argon, say) is all the mixture at every
+// equivalence ratio, so a user-supplied one of that kind leaves no air.
+std::vector<std::string> no_library_compound(const Program& p, const Plan& plan) {
+  const StreamPlan& fu = plan.stream[0];
+  if (p.UCONV.IRUNIT == 5 && fu.usable && fu.VPOS == 0.0f && fu.VNEG == 0.0f)
+    return {" The fuel holds no element that burns or oxidizes, so at every equivalence",
+            " ratio the mixture is all fuel; give the ratio by mass or by moles."};
+  return {" The reactants hold no library compound; add one to the fuel or the air."};
+}
+
 // The reactant mixture as the set-up stores it.
 struct Mixture {
   float HSTRM[2] = {};
@@ -333,6 +363,27 @@ struct Evaluated {
   Arr1<float, MAXSP> XMOL, HRT, GRT, SR;
   float CPSUM, TINV, TLOG, HSUM;
 };
+
+// An assigned product temperature at which the fits overflow (their T^4
+// term passes the float range near 1.8E+09 K) leaves the equilibrium with no
+// finite Gibbs function to minimise. The product species are evaluated there
+// and the records put back as the reactant evaluation left them.
+std::vector<std::string> fits_at_product_temperature(Program& p, const Plan& plan) {
+  const Evaluated reactants(p);
+  const int ns = p.STATE.NS;
+  p.STATE.TK = plan.TKPROD;
+  p.STATE.NS = p.UCONV.NPROD < ns ? p.UCONV.NPROD : ns;
+  evaluate(p);
+  bool finite = std::isfinite(p.PHYS.CPSUM);
+  for (int i = 1; i <= p.STATE.NS; ++i)
+    finite = finite && std::isfinite(p.THDATA.HRT(i)) && std::isfinite(p.THDATA.GRT(i));
+  p.STATE.NS = ns;
+  reactants.restore(p);
+  if (finite) return {};
+  const std::string unit = trim_right(p.UNITS.TUNAM(p.INPUT.ITUNIT).view());
+  return {" The product gas temperature " + num_f(p.TPROD) + unit + " is beyond the library's fits;",
+          " their species properties cannot be evaluated there. Lower it."};
+}
 
 // The set-up proper, from the plan on: the mixture, with the species
 // properties it needs evaluated in the records. Returns the reasons it
@@ -367,14 +418,18 @@ std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
     for (int i = 1; i <= nsall; ++i)
       if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
 
-  // The reactant mixture at the air temperature (library species only).
-  float tmole = 0.0f;
+  // The reactant mixture at the air temperature. Every reactant counts in the
+  // total moles and so in the density; the frozen cp/cv is known only over
+  // the library species (a user compound has no heat capacity), so its mole
+  // sum runs over the same species as the heat-capacity sum.
+  float known = 0.0f;  // moles of library species
   for (int i = 1; i <= st.NS; ++i) {
-    tmole += m.XREAC(i);
+    known += m.XREAC(i);
     st.XMOL(i) = m.XREAC(i);
   }
-  if (!(tmole > 0.0f))
-    return {" The reactants hold no library compound; add one to the fuel or the air."};
+  if (!(known > 0.0f)) return no_library_compound(p, plan);
+  float tmole = known;
+  for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
   m.TMOLE = tmole;
   evaluate(p);
 
@@ -384,12 +439,13 @@ std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
   m.RHO = rho;
 
   const float cpsum = p.PHYS.CPSUM;
-  const float gden = p.STATE.VFIX ? cpsum : cpsum - m.TMOLE;
-  const float gnum = p.STATE.VFIX ? cpsum + m.TMOLE : cpsum;
+  const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
+  const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1))
     return {" The reactants' frozen cp/cv is undefined; check their compounds."};
   m.GAM1 = gam1;
+  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan);
   return {};
 }
 

@@ -66,6 +66,12 @@ struct Thdata {
   // COEF(k, r, i): coefficient a_k of fit r of slot i; r = 1 the fit used at
   // 1000 K and above, r = 2 the one below.
   Arr3<float, 7, 2, MAXSP> COEF;
+  // TLOW(i), THIGH(i): the lower and upper temperature bounds of slot i's
+  // fits as the library file gives them, K (0 when left blank; a user
+  // compound has none). The evaluation does not consult them (the fits
+  // always meet at 1000 K); the report warns of a state outside them.
+  Arr1<float, MAXSP> TLOW;
+  Arr1<float, MAXSP> THIGH;
 };
 
 // Element composition.

@@ -118,9 +118,18 @@ void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, con
   record.insert(record.end(), block.begin(), block.end());
   record.insert(record.end(), table.begin(), table.end());
 
-  if (ui.hardcopy == nullptr || !ui.hardcopy->append(record)) {
-    ui.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
-    return;
+  switch (ui.hardcopy == nullptr ? CopyResult::Failed : ui.hardcopy->write(record)) {
+    case CopyResult::Written:
+      break;
+    case CopyResult::InUse:
+      ui.con.print(R"L(" VOSKEL.OUT is in use by another execution in this folder.")L");
+      return;
+    case CopyResult::ForeignLink:
+      ui.con.print(R"L(" VOSKEL.OUT is a link owned by another user: no hard copy is written.")L");
+      return;
+    case CopyResult::Failed:
+      ui.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
+      return;
   }
   p.INPUT.NCOPY += 1;
   ui.con.print(R"L(// " Data and results are being appended to" / " file \"VOSKEL.OUT\" in your directory." /)L");
@@ -129,6 +138,10 @@ void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, con
 }  // namespace
 
 void output(Program& p, Session& ui, const Report& d) {
+  // States outside the library's fits: shown first and kept for the hard
+  // copy, like the solution's warnings.
+  ui.con.show(d.range_warnings);
+  ui.warnings.insert(ui.warnings.end(), d.range_warnings.begin(), d.range_warnings.end());
   const Lines block = result_block(d);
   ui.con.show(block);
   ui.con.print(R"L(" Press <RETURN> to continue")L");

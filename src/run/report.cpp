@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "format/format.h"
 #include "records/units.h"
 #include "thermo/hcpgv.h"
 
@@ -36,10 +37,72 @@ std::vector<ComponentRow> components(const Program& p, int s) {
   return rows;
 }
 
+// ---- states outside the fitted range of the library -----------------------
+
+// One number of a warning line in layout `field`, without the record's leading
+// control blank; `trim` also drops the field's own leading blanks.
+std::string field_text(const char* field, float x, bool trim) {
+  const std::vector<std::string> r = format(std::string(R"L(" " )L") + field, {x});
+  std::string t = r.empty() ? std::string() : r.front().substr(1);
+  if (trim) t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+// " WARNING:  20000.0 K IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, 200.0 TO 5000.0 K"
+void warn_range(std::vector<std::string>& lines, float t, const std::string& what, float lo, float hi) {
+  const std::string temp = field_text(std::fabs(t) < 1.0e6f ? "F9.1" : "1PE9.2", t, false);
+  const char* layout = R"L(" WARNING:" A " K IS OUTSIDE THE FITTED RANGE OF " A ", " A " TO " A " K")L";
+  const std::vector<std::string> rec =
+      format(layout, {temp, what, field_text("F10.1", lo, true), field_text("F10.1", hi, true)});
+  lines.insert(lines.end(), rec.begin(), rec.end());
+}
+
+// A species has a usable range when the library gave it one (a user compound
+// and a file with blank bounds give none).
+bool has_range(const Program& p, int i) { return p.THDATA.THIGH(i) > p.THDATA.TLOW(i); }
+
+// The product temperature against the range common to the product species
+// the report lists; each reactant species (library slots with fits) against
+// its own range at its stream's temperature.
+std::vector<std::string> range_warnings(const Program& p) {
+  std::vector<std::string> lines;
+  float lo = 0.0f;
+  float hi = std::numeric_limits<float>::max();
+  bool any = false;
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    if (!(p.STATE.XMOL(i) > kTraceMoles) || !has_range(p, i)) continue;
+    lo = std::max(lo, p.THDATA.TLOW(i));
+    hi = std::min(hi, p.THDATA.THIGH(i));
+    any = true;
+  }
+  const float tk = p.STATE.TK;
+  if (any && (tk < lo || tk > hi)) warn_range(lines, tk, "THE LIBRARY", lo, hi);
+
+  const int nlib = std::max(p.COUNTS.NS1 - 1, p.STATE.NS);
+  const int itu = p.INPUT.ITUNIT;
+  for (int s = 1; s <= 2; ++s) {
+    // The air is not part of a mixture that is all fuel.
+    if (s == 2 && !(p.INPUT.ATF > 0.0f)) continue;
+    const float t = to_kelvin(s == 1 ? p.INPUT.TFU : p.INPUT.TAIR, itu);
+    for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
+      const int i = p.INPUT.ISPEC(s, k);
+      if (i < 1 || i > nlib || !(p.INPUT.RMOLE(s, k) > 0.0f) || !has_range(p, i)) continue;
+      if (t < p.THDATA.TLOW(i) || t > p.THDATA.THIGH(i)) {
+        std::string name = p.SPNAME.SNAM(i).str();
+        name.erase(name.find_last_not_of(' ') + 1);
+        warn_range(lines, t, name, p.THDATA.TLOW(i), p.THDATA.THIGH(i));
+      }
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
 Report derive_report(Program& p) {
   Report d;
+  // Read before the record changes below, at the solution's state.
+  d.range_warnings = range_warnings(p);
   const float R = p.PHYS.RGAS;
   const int NS = p.STATE.NS;
   const float TK = p.STATE.TK;

@@ -66,6 +66,12 @@ struct Report {
   float znd_mach = 0;         // Mach number behind the shock
 
   std::vector<SpeciesRow> species;
+
+  // Warning lines (records of the layout notation) for a state outside the
+  // library's fits: the product temperature against the range common to the
+  // listed product species, each reactant species at its stream's
+  // temperature against its own.
+  std::vector<std::string> range_warnings;
 };
 
 // Derives the report of the solution in the records. NS must still be the

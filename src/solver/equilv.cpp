@@ -22,7 +22,7 @@ namespace {
 constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
 }
 
-Step equilv(Program& p) {
+Step equilv(Program& p, EnergyRow row) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
   auto& E = p.ELCOMP;
@@ -83,7 +83,11 @@ Step equilv(Program& p) {
   G(NEL1, NEL3) = G(NEL1, NEL3) - (sn - n);
   X(NEL1) = G(NEL1, NEL3);
   G(NEL1, NEL2) = hsum;
-  G(NEL2, NEL2) = G(NEL2, NEL2) + p.PHYS.CPSUM - hsum + Q;
+  if (row == EnergyRow::Reduced) {
+    G(NEL2, NEL2) = G(NEL2, NEL2) + p.PHYS.CPSUM - hsum + Q;
+  } else {
+    G(NEL2, NEL2) = G(NEL2, NEL2) + p.PHYS.CPSUM;
+  }
   G(NEL2, NEL3) = G(NEL2, NEL3) - hsum + Q;
   X(NEL2) = G(NEL2, NEL3);
   for (int k = 1; k <= NEL; ++k) {

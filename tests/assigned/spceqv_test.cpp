@@ -379,7 +379,10 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
   EXPECT_EQ(out.result, SolveResult::NotConverged);
   EXPECT_FALSE(out.singular_matrix);
   EXPECT_EQ(p.COUNTS.ITER, 50);
-  EXPECT_EQ(p.EQPROP.CPEQ, 1234.0f);  // no heat capacities for an unconverged state
+  // Not the heat capacity of an earlier solve: that of the last estimate, or
+  // none at all where the estimate has none that is physical.
+  EXPECT_NE(p.EQPROP.CPEQ, 1234.0f);
+  EXPECT_TRUE(std::isnan(p.EQPROP.CPEQ) || p.EQPROP.CPEQ > 0.0f) << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
   EXPECT_EQ(out.warnings, warning);

@@ -189,21 +189,25 @@ const Case kCases[] = {
      {"5", "6", "7", "8", "9", "x", ""},
      {{kOption, "", kSelect}, {kOption, "", "", "", "", "", ""}, {kDataMenu}},
      {{kFuelTitle, 1}, {kSelect, 7}}},
-    {"a user compound for TP: no heat value asked",
+    {"a user compound for TP: the same questions as for HP; a negative atom count asked again",
      1,
-     {"2", "MYFUEL", "Y", "3", "8", "0", "0", "0", "0", "2", "0"},
+     {"2", "MYFUEL", "Y", "3", "-8", "8", "0", "0", "0", "0", "1", "1", "-104690", "2", "0"},
      {{"Enter name of new fuel     ", "", "", "",
        not_in_library("MYFUEL"), "",
        "If you wish to use this compound, you will have to specify the elemental     ",
-       "composition of the fuel. Do you have this information?  (Y/N)                ", "", "",
+       "composition of the fuel, and either the lower heating value or the enthalpy  ",
+       "of formation of the fuel. Do you have this information?  (Y/N)               ", "", "",
        " Specify chemical composition: ",
        "        (Example: C3H8 has 3 g-atoms C per g-mol C3H8)", "", "",
-       atoms("C", "MYFUEL"), atoms("H", "MYFUEL"),
+       atoms("C", "MYFUEL"), atoms("H", "MYFUEL"), atoms("H", "MYFUEL"),
        atoms("O", "MYFUEL"), atoms("N", "MYFUEL"),
-       atoms("A", "MYFUEL"), atoms("S", "MYFUEL"),
+       atoms("A", "MYFUEL"), atoms("S", "MYFUEL"), "", "You may specify either:",
+       "1- Standard-state enthalpy of formation", "2- Lower heating value", "",
+       "Which value? (1/2) ", "Select units:", "", "1- kJ/kmol", "2- kJ/kg", "3- BTU/lb",
+       "4- cal/g", "5- cal/gmol", "", "Which units? (1-5) ", "ENTER Enthalpy of formation   ",
        moles("MYFUEL"), "", "", ""},
       screen(1, {comp("H2", kOne), comp("CO", kTwo), comp("MYFUEL", kTwo)})},
-     {{"You may specify either:", 0}},
+     {{"You may specify either:", 1}},
      {"9", "2"}},
     {"a user compound for HP: heat-value kind, units, value",
      1,
@@ -223,7 +227,8 @@ const Case kCases[] = {
      {"2", "MYFUEL", "0.1", "0"},
      {screen(2, {comp("O2", kOne), comp("N2", kAir), comp("MYFUEL", "  1.0000E-01")})},
      {{"Specify chemical composition: ", 0}},
-     {"9", "2", "1", "2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "3", "3", "Y", "0"}},
+     {"9", "2", "1", "2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "1", "-74600", "1", "3",
+      "3", "Y", "0"}},
 };
 
 TEST(CompositionSessions, Dialogues) {
@@ -293,7 +298,8 @@ TEST(CompositionSessions, CompoundListFourToALine) {
   {
     SCOPED_TRACE("one user compound more, listed after its removal from the stream");
     const Lines lines =
-        session(1, {"2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "3", "3", "Y", "4", "", "0"},
+        session(1, {"2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "1", "-74600", "1", "3", "3",
+                    "Y", "4", "", "0"},
                 {"9", "2"});
     Lines with = names;
     with.push_back("MYFUEL");
@@ -318,14 +324,14 @@ TEST(CompositionSessions, EightyFirstSpeciesSlotIsRefused) {
     std::snprintf(buf, sizeof buf, "U%d", n);
     const std::string name = buf;
     all.push_back(name);
-    in.insert(in.end(), {"2", name, "Y", "1", "1", "0", "0", "0", "0", "1", "3", "3", "Y"});
+    in.insert(in.end(), {"2", name, "Y", "1", "1", "0", "0", "0", "0", "1", "1", "0", "1", "3", "3", "Y"});
   }
   in.insert(in.end(), {"2", "TOO-MANY", "Y", "4", "", "0"});
   const Lines lines = session(1, in, {"9", "2"});
   EXPECT_EQ(vkt::count_lines(lines, moles(all.back())), 1);
   const int refused = find_block(
       lines,
-      {"composition of the fuel. Do you have this information?  (Y/N)                ", "",
+      {"of formation of the fuel. Do you have this information?  (Y/N)               ", "",
        "SORRY, no more memory for user-supplied compounds.", "", "", "", kFuelTitle, kFuelHead,
        comp("H2", kOne), comp("CO", kTwo), ""},
       0);

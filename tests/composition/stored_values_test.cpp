@@ -80,9 +80,11 @@ std::vector<std::string> define(const std::vector<std::string>& formula) {
 
 constexpr double kR298 = 8314.4 * 298.0;
 
-TEST(UserCompound, AssignedTemperatureTakesTheDefaultHeatOfFormation) {
+TEST(UserCompound, AssignedTemperatureAsksTheHeatValueAsForHP) {
+  // Propane's formula and heat of formation under TP: the compound stores the
+  // value given, which it keeps when the problem type changes later.
   std::vector<std::string> in = define({"3", "8", "0", "0"});
-  in.insert(in.end(), {"2.5", "0"});
+  in.insert(in.end(), {"1", "1", "-104690", "2.5", "0"});
   Bench b(in, /*tfix=*/true);
   ASSERT_TRUE(b.run(1));
   const int i = 6;
@@ -94,9 +96,10 @@ TEST(UserCompound, AssignedTemperatureTakesTheDefaultHeatOfFormation) {
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(1, i), 3.0f);
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(2, i), 8.0f);
   EXPECT_NEAR(b.p.THDATA.WMOL(i), 44.097, 1e-3);  // propane
-  EXPECT_NEAR(b.p.THDATA.HRT(i), 1.0e8 / kR298, 1e-5 * 1.0e8 / kR298);
-  EXPECT_EQ(b.text().find("You may specify either:"), std::string::npos);
-  EXPECT_EQ(b.text().find("Which units?"), std::string::npos);
+  EXPECT_NEAR(b.p.THDATA.HRT(i) * kR298, -104.69e6, 10.0);
+  EXPECT_NE(b.text().find("of formation of the fuel. Do you have this information?"), std::string::npos);
+  EXPECT_NE(b.text().find("You may specify either:"), std::string::npos);
+  EXPECT_NE(b.text().find("Which units?"), std::string::npos);
 }
 
 // Methane's formula with a heat value in each unit; the expected enthalpy of
@@ -167,9 +170,11 @@ TEST(UserCompound, LowerHeatingValueElementTerms) {
 }
 
 TEST(UserCompound, UnreadableAnswersAreAskedAgain) {
-  // An element count, the kind, the units and the value each fail once.
-  Bench b({"2", "MYFUEL", "Y", "x", "1", "4", "0", "0", "3", "x", "1", "0", "6", "1", "?", "-74600",
-           "x", "2", "0"});
+  // An element count (unreadable, then negative), the kind, the units and the
+  // value each fail.
+  // A negative atom count is asked again in the same way.
+  Bench b({"2", "MYFUEL", "Y", "x", "-1", "1", "4", "0", "0", "3", "x", "1", "0", "6", "1", "?",
+           "-74600", "x", "2", "0"});
   ASSERT_TRUE(b.run(1));
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(1, 6), 1.0f);
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(2, 6), 4.0f);
@@ -181,7 +186,7 @@ TEST(UserCompound, UnreadableAnswersAreAskedAgain) {
     for (std::size_t at = t.find(s); at != std::string::npos; at = t.find(s, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(count("Enter g-atoms C per g-mol MYFUEL       :"), 2);
+  EXPECT_EQ(count("Enter g-atoms C per g-mol MYFUEL       :"), 3);
   EXPECT_EQ(count("Enter g-atoms H per g-mol MYFUEL       :"), 1);
   EXPECT_EQ(count("Which value? (1/2) "), 3);
   EXPECT_EQ(count("You may specify either:"), 3);

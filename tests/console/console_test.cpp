@@ -137,4 +137,81 @@ TEST(Console, LongLinesAreWhole) {
   EXPECT_EQ(con.read_int(1), 7);  // the long line was one answer
 }
 
+// An input that never ends and holds no line end, like /dev/zero.
+class EndlessIn : public std::streambuf {
+ public:
+  std::size_t handed_out = 0;
+ protected:
+  int_type underflow() override {
+    handed_out += sizeof buf_;
+    setg(buf_, buf_, buf_ + sizeof buf_);
+    return traits_type::to_int_type(buf_[0]);
+  }
+ private:
+  char buf_[4096] = {};
+};
+
+// An answer is at most a mebibyte: a longer line is no typed answer but the
+// end of the input, and nothing more is read after it.
+TEST(Console, LineLongerThanAnyAnswerEndsTheInput) {
+  {
+    std::istringstream in("7" + std::string(vk::Console::kAnswerLimit - 1, ' ') + "\n" +
+                          std::string(vk::Console::kAnswerLimit + 1, '8') + "\n9\n");
+    std::ostringstream out;
+    vk::Console con(in, out);
+    EXPECT_EQ(con.read_int(1), 7);  // a mebibyte is still an answer
+    EXPECT_THROW(con.read_int(1), vk::InputEnded);
+    EXPECT_THROW(con.read_int(1), vk::InputEnded);  // the 9 after it is never read
+  }
+  EndlessIn endless;
+  std::istream in(&endless);
+  std::ostringstream out;
+  vk::Console con(in, out);
+  EXPECT_THROW(con.pause(), vk::InputEnded);
+  EXPECT_THROW(con.pause(), vk::InputEnded);
+  EXPECT_LE(endless.handed_out, vk::Console::kAnswerLimit + 8192);
+}
+
+// Typed at a terminal, the Enter that ends an answer is echoed: the line after
+// the prompt is already begun, so the console does not end it once more. The
+// output otherwise is the same, byte for byte.
+TEST(Console, EchoedLineEndsAreNotRepeated) {
+  struct Case {
+    bool echoed;
+    const char* input;
+    const char* shown;
+  };
+  for (const Case& c : {Case{false, "1\n2\n", "Option? \nValue? \n\nDone\n"},
+                        Case{true, "1\n2\n", "Option? Value? \nDone\n"},
+                        // A last answer without its line end leaves the line open.
+                        Case{true, "1\n2", "Option? Value? \n\nDone\n"}}) {
+    std::istringstream in(c.input);
+    std::ostringstream out;
+    vk::Console con(in, out, c.echoed);
+    con.print(R"L(" Option? ")L");
+    EXPECT_EQ(con.read_int(1), 1);
+    con.print(R"L(" Value? ")L");
+    EXPECT_EQ(con.read_int(1), 2);
+    con.print(R"L("0Done")L");
+    con.finish();
+    EXPECT_EQ(out.str(), c.shown) << c.echoed << " " << c.input;
+  }
+}
+
+// An output that takes nothing (a full disk, a closed descriptor).
+class FullOut : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(Console, OutputThatCannotBeWrittenIsAnError) {
+  std::istringstream in("1\n");
+  FullOut full;
+  std::ostream out(&full);
+  vk::Console con(in, out);
+  con.print(R"L(" Option? ")L");
+  EXPECT_THROW(con.read_int(1), vk::OutputFailed);
+  EXPECT_THROW(con.finish(), vk::OutputFailed);
+}
+
 }  // namespace

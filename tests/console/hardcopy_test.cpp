@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "console/hardcopy.h"
@@ -41,14 +42,6 @@ bool append_within(vk::HardCopyFile& hc, const std::vector<std::string>& record,
   FileSizeLimit limit(bytes);
   return hc.append(record);
 }
-
-// The name under which the first record is staged beside the file.
-std::string private_helper_name() {
-  std::string name(".VOSKEL.OUT.");
-  name.append(std::to_string(::getpid())).append(".tmp");
-  return name;
-}
-
 
 namespace fs = std::filesystem;
 
@@ -141,31 +134,105 @@ TEST(HardCopy, FailedFirstRecordKeepsTheOldFile) {
 namespace {
 
 TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
-  // The file is writable but no other file can be created next to it (here a
-  // folder takes the helper file's place): the record still replaces the file.
+  // The file is writable but no other file can be created next to it: the
+  // record still replaces the file's content.
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "old results, longer than the new ones\r\n");
-  const std::string helper = private_helper_name();
-  fs::create_directory(dir / helper);
-  dir.write(helper + "/keep", "k");
-  vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+  vk::HardCopyFile hc(dir / "VOSKEL.OUT", false);
   ASSERT_TRUE(hc.writable());
   ASSERT_TRUE(hc.append({" new"}));
   ASSERT_TRUE(hc.append({" next"}));
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
-  EXPECT_EQ(dir.read(helper + "/keep"), "k");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(HardCopy, FailedInPlaceFirstRecordPutsTheOldFileBack) {
+// In place, a record that cannot be written whole leaves the old file as it
+// was: put back when it fits the file-size limit, never truncated when the
+// old content or the record is larger than the limit.
+TEST(HardCopy, FailedInPlaceFirstRecordKeepsTheOldFile) {
+  struct Case {
+    std::size_t old_size, record_size;
+  };
+  for (const Case c : {Case{13, 10000}, Case{10000, 10000}, Case{10000, 100}}) {
+    vkt::ScratchDir dir;
+    const std::string old = std::string(c.old_size - 2, 'o') + "\r\n";
+    dir.write("VOSKEL.OUT", old);
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT", false);
+    const bool ok = append_within(hc, {std::string(c.record_size, 'x')}, 4096);
+    EXPECT_FALSE(ok) << c.old_size << " " << c.record_size;
+    EXPECT_EQ(dir.read("VOSKEL.OUT"), old) << c.old_size << " " << c.record_size;
+    EXPECT_EQ(hc.records(), 0);
+  }
+}
+
+// Someone who may write in the folder plants links where the staging file
+// could go, at the name it once had and at VOSKEL.OUT.<anything>: none is
+// followed, the user's file behind them keeps its content and mode, and
+// VOSKEL.OUT becomes a plain file of the user's with the old file's mode.
+TEST(HardCopy, PlantedLinksBesideTheFileAreNeverFollowed) {
   vkt::ScratchDir dir;
-  dir.write("VOSKEL.OUT", "old results\r\n");
-  const std::string helper = private_helper_name();
-  fs::create_directory(dir / helper);  // nothing can be made beside the file
+  fs::create_directory(dir / "home");
+  dir.write("home/thesis.tex", "the user's own file\n");
+  fs::permissions(dir / "home/thesis.tex", fs::perms::owner_read | fs::perms::owner_write);
+  dir.write("VOSKEL.OUT", "old\r\n");
+  fs::permissions(dir / "VOSKEL.OUT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string pid_name = ".VOSKEL.OUT." + std::to_string(::getpid()) + ".tmp";
+  for (const std::string& name : {pid_name, std::string(".VOSKEL.OUT.tmp"), std::string(".VOSKEL.OUT.XXXXXX")}) {
+    fs::create_symlink(dir / "home/thesis.tex", dir / name);
+  }
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  const bool ok = append_within(hc, {std::string(10000, 'x')}, 4096);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(dir.read("VOSKEL.OUT"), "old results\r\n");
-  EXPECT_EQ(hc.records(), 0);
+  ASSERT_TRUE(hc.append({" new"}));
+  ASSERT_TRUE(hc.append({" next"}));
+  EXPECT_EQ(dir.read("home/thesis.tex"), "the user's own file\n");
+  EXPECT_EQ(fs::status(dir / "home/thesis.tex").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::is_symlink(dir / "VOSKEL.OUT"));
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
+  EXPECT_EQ(fs::status(dir / "VOSKEL.OUT").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // The three planted links and VOSKEL.OUT: no staging file left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
+}
+
+// A link at VOSKEL.OUT that someone else owns points the records at a file
+// of the user's: it is not followed, on the first record or a later one.
+TEST(HardCopy, LinkOwnedByAnotherUserIsRefused) {
+  vkt::ScratchDir dir;
+  dir.write("victim.txt", "the user's own file\n");
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  for (bool first : {true, false}) {
+    fs::remove(dir / "VOSKEL.OUT");
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+    if (!first) {
+      ASSERT_TRUE(hc.append({" mine"}));
+    }
+    fs::remove(dir / "VOSKEL.OUT");
+    fs::create_symlink(dir / "victim.txt", dir / "VOSKEL.OUT");
+    if (::lchown((dir / "VOSKEL.OUT").c_str(), other, other) != 0) {
+      GTEST_SKIP() << "a link of another user cannot be made here (needs privileges)";
+    }
+    EXPECT_EQ(hc.write({" planted"}), vk::CopyResult::ForeignLink) << first;
+    EXPECT_EQ(dir.read("victim.txt"), "the user's own file\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "VOSKEL.OUT"));
+  }
+}
+
+// Two executions in one folder: the first to write holds the file until it
+// ends; the other writes nothing meanwhile, then may write.
+TEST(HardCopy, OneExecutionAtATime) {
+  vkt::ScratchDir dir;
+  auto a = std::make_unique<vk::HardCopyFile>(dir / "VOSKEL.OUT");
+  vk::HardCopyFile b(dir / "VOSKEL.OUT");
+  ASSERT_EQ(a->write({" A1"}), vk::CopyResult::Written);
+  EXPECT_EQ(b.write({" B1"}), vk::CopyResult::InUse);
+  ASSERT_EQ(a->write({" A2"}), vk::CopyResult::Written);
+  EXPECT_EQ(b.write({" B2"}), vk::CopyResult::InUse);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " A1\r\n A2\r\n");
+  EXPECT_EQ(b.records(), 0);
+  a.reset();  // A stops
+  ASSERT_EQ(b.write({" B3"}), vk::CopyResult::Written);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " B3\r\n");
+  // Only VOSKEL.OUT in the folder: the lock leaves no trace.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {

@@ -25,6 +25,9 @@ struct SolveProbe {
   // When set: call number (1-based) whose result is replaced, and by what.
   int replace_call = 0;
   vk::SolveResult replacement = vk::SolveResult::Singular;
+  // When entry n-1 is positive, call n returns that temperature instead of
+  // the one it solved for (a scripted sequence of pass results).
+  std::vector<float> forced_TK;
 
   void reset() { *this = SolveProbe{}; }
 };

@@ -2,11 +2,19 @@
 // dialogue, the hard-copy file's fate, and the fatal start-up conditions.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "console/hardcopy.h"
+#include "driver/voskel.h"
 #include "support/session.h"
 
 namespace {
@@ -215,19 +223,37 @@ TEST(HardCopyFile, InputEndingAfterARecordKeepsIt) {
 }
 
 TEST(FatalStartUp, LibraryThatCannotBeOpenedEndsBeforeTheBanner) {
-  // Absent, or a folder of that name (which opens as a stream but holds no file).
-  for (bool folder : {false, true}) {
+  // Absent, a folder of that name, a FIFO (which would block the open until
+  // someone writes to it), or a link to a device that never ends.
+  namespace fs = std::filesystem;
+  const std::vector<std::pair<const char*, std::function<void(const ScratchDir&)>>> cases = {
+      {"absent", [](const ScratchDir&) {}},
+      {"folder", [](const ScratchDir& d) { fs::create_directory(d / "VOSKEL.DAT"); }},
+      {"FIFO", [](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d / "VOSKEL.DAT").c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const ScratchDir& d) { fs::create_symlink("/dev/zero", d / "VOSKEL.DAT"); }},
+  };
+  for (const auto& [what, make] : cases) {
     ScratchDir dir;
     dir.write("VOSKEL.OUT", "kept\r\n");
-    if (folder) std::filesystem::create_directory(dir / "VOSKEL.DAT");
+    make(dir);
     SessionResult r = run_session(dir, kStartup);
-    EXPECT_NE(r.status, 0) << "folder " << folder;
-    EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos) << "folder " << folder;
+    EXPECT_NE(r.status, 0) << what;
+    EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos) << what;
     std::vector<std::string> lines = r.lines();
-    ASSERT_EQ(lines.size(), 1u) << r.out;
+    ASSERT_EQ(lines.size(), 1u) << what << ": " << r.out;
     EXPECT_NE(lines[0].find("cannot open the library file VOSKEL.DAT"), std::string::npos) << lines[0];
     EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept\r\n");
   }
+}
+
+TEST(StartUp, LibraryBehindALinkIsRead) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "data");
+  dir.write("data/library.dat", vkt::shipped_library());
+  std::filesystem::create_symlink(dir / "data/library.dat", dir / "VOSKEL.DAT");
+  SessionResult r = run_session(dir, script({kStartup, kRunNoCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(data_menus(r), 1);
 }
 
 TEST(FatalStartUp, MissingLibraryCreatesNoHardCopyFile) {
@@ -245,6 +271,90 @@ TEST(FatalStartUp, UnwritableHardCopyFileEndsAtOnce) {
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos);
   EXPECT_NE(r.out.find("VOSKEL.OUT"), std::string::npos);
+}
+
+// Another execution in the folder holds VOSKEL.OUT: each yes says so and
+// writes nothing, the run goes on; once it has stopped, a yes writes.
+TEST(HardCopyFile, AnotherExecutionHoldingTheFileIsToldAndLeftWhole) {
+  ScratchDir dir;
+  dir.copy_library();
+  const std::string kInUse = "VOSKEL.OUT is in use by another execution in this folder.";
+  auto other = std::make_unique<vk::HardCopyFile>(dir / "VOSKEL.OUT");
+  ASSERT_TRUE(other->append({" the other execution's record"}));
+  SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"Y"}, kRunCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_lines(r.lines(), kInUse), 2);
+  EXPECT_EQ(r.out.find("being appended"), std::string::npos);
+  EXPECT_EQ(count_lines(r.lines(), kAnother), 2);
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), " the other execution's record\r\n");
+
+  other.reset();
+  r = run_session(dir, script({kStartup, kRunCopy, {"N", "Y"}}));
+  EXPECT_EQ(count_lines(r.lines(), kInUse), 0);
+  EXPECT_EQ(dir.read("VOSKEL.OUT").rfind("0\r\n", 0), 0u);
+}
+
+// VOSKEL.OUT is a link someone else planted, pointing at a file of the
+// user's: the yes is refused in one line, the user's file is untouched, and
+// the program goes on.
+TEST(HardCopyFile, LinkOfAnotherUserIsRefusedInOneLine) {
+  ScratchDir dir;
+  dir.copy_library();
+  dir.write("notes.txt", "the user's own file\n");
+  std::filesystem::create_symlink(dir / "notes.txt", dir / "VOSKEL.OUT");
+  const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+  if (::lchown((dir / "VOSKEL.OUT").c_str(), other, other) != 0) {
+    GTEST_SKIP() << "a link of another user cannot be made here (needs privileges)";
+  }
+  SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"N", "Y"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_lines(r.lines(), "VOSKEL.OUT is a link owned by another user: no hard copy is written."), 1);
+  EXPECT_EQ(r.out.find("being appended"), std::string::npos);
+  EXPECT_EQ(dir.read("notes.txt"), "the user's own file\n");
+  EXPECT_EQ(r.lines().back(), kStop);
+}
+
+// An output that takes the first `room` bytes only, like a file that reaches
+// the file-size limit or a full disk.
+class LimitedOut : public std::streambuf {
+ public:
+  explicit LimitedOut(std::size_t room) : room_(room) {}
+  std::string taken;
+ protected:
+  int_type overflow(int_type c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    if (taken.size() >= room_) return traits_type::eof();
+    taken += static_cast<char>(c);
+    return c;
+  }
+ private:
+  std::size_t room_;
+};
+
+// The console output fails after the first hard-copy record: the program
+// ends with status 1 and a message on standard error, the record kept.
+TEST(Console, OutputThatFailsEndsTheProgramKeepingTheRecords) {
+  ScratchDir dir;
+  dir.copy_library();
+  std::string input;
+  for (int run = 0; run < 20; ++run) input += "0\n\nY\n\n";
+  std::istringstream in("\n\n" + input);
+  SessionResult first = run_session(dir, script({kStartup, kRunCopy}));
+  ASSERT_EQ(first.status, 0);
+  const std::string one_record = dir.read("VOSKEL.OUT");
+  ASSERT_FALSE(one_record.empty());
+  const std::size_t before_answer = first.out.find("Data and results are being appended");
+  ASSERT_NE(before_answer, std::string::npos);
+  LimitedOut limited(before_answer + 1000);
+  std::ostream out(&limited);
+  ::testing::internal::CaptureStderr();
+  const int status = vk::voskel(in, out, dir.path());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("console output cannot be written"), std::string::npos) << err;
+  // The same run's record, whole, and nothing more: the output failed in the
+  // next run, before its report.
+  EXPECT_EQ(dir.read("VOSKEL.OUT"), one_record);
 }
 
 TEST(FatalStartUp, InputEndingAtEitherPauseIsAnError) {

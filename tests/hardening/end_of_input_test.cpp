@@ -142,17 +142,22 @@ const std::vector<Answer> kSession = {
     {"", "pause"},
     {"N", "hard copy: no"},
     {"", "another run: an empty line is a yes"},
-    // Run 3: TP with a compound defined at assigned temperature (no heat value).
+    // Run 3: TP with a compound defined at assigned temperature (its heat
+    // value asked as for HP).
     {"1", "option: fuels composition"},
     {"2", "add a fuel"},
     {"MYFUEL3", "not in the library"},
     {"Y", "define it"},
     {"1", "g-atoms C"},
+    {"-4", "g-atoms H: negative, asked again"},
     {"4", "g-atoms H"},
     {"0", "g-atoms O"},
     {"0", "g-atoms N"},
     {"0", "g-atoms AR"},
     {"0", "g-atoms S"},
+    {"1", "enthalpy of formation"},
+    {"1", "kJ/kmol"},
+    {"-74600", "enthalpy of formation"},
     {"0.2", "its relative moles"},
     {"0", "no more changes"},
     {"0", "option: run"},

@@ -88,16 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.ELCOMP.AEL(2, 2), 4.0f);
                    EXPECT_EQ(p.THDATA.WMOL(2), 17.0f);
                  }},
-        ReadCase{"formula pairs: a blank first pair, point and blanks in counts, an unknown symbol",
+        ReadCase{"formula pairs: a blank first pair, point and blanks in counts, no symbol, a zero count",
                  elements() + "THERMO\n" + species("H2", "     H   2") + species("X", "C 1.5O   2") +
-                     species("Y", "H   1XX  3C   1CL  2") + species("Z", "H 0.0C   1") + "\n",
+                     species("Y", "H   1    3C   1CL  0") + species("Z", "H 0.0C   1") + "\n",
                  [](const vk::Program& p) {
                    EXPECT_EQ(p.ELCOMP.AEL(2, 1), 2.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
                    EXPECT_EQ(p.ELCOMP.AEL(1, 2), 1.5f);
                    EXPECT_EQ(p.ELCOMP.AEL(3, 2), 2.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(2), 1.5f * 12.0107f + 2 * 15.9994f);
-                   // XX and CL are no elements: dropped, the species stays.
+                   // A count without a symbol, and CL (no element) with a zero
+                   // count, hold no atoms.
                    EXPECT_EQ(p.ELCOMP.AEL(2, 3), 1.0f);
                    EXPECT_EQ(p.ELCOMP.AEL(1, 3), 1.0f);
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(3), kH + 12.0107f);
@@ -138,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(p.THDATA.COEF(k, 2, 1), -(static_cast<float>(k) + 0.5f)) << k;
                    }
                    EXPECT_EQ(p.STATE.XMOL(1), 1.0E-20f);
+                   EXPECT_EQ(p.THDATA.TLOW(1), 300.0f);  // the fit bounds of columns 46-65
+                   EXPECT_EQ(p.THDATA.THIGH(1), 5000.0f);
                    EXPECT_EQ(p.SPNAME.SNAM(1).view(), "H2O         ");
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH + 15.9994f);
                  }},
@@ -178,15 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
                    EXPECT_EQ(p.COUNTS.IH2, 1);
                  }},
-        ReadCase{"species before any element section: no compositions, no constants",
-                 "THERMO\n" + species("H2", "H   2") + "\nELEMENTS\nH          1.0\n\n",
+        ReadCase{"a comment line of 1024 characters, text after column 80 of a data line",
+                 "! " + std::string(1022, 'c') + "\nELEM\n" + fx::element("H", 1.00794, 1.0).insert(29, std::string(900, 'z')) +
+                     "\nTHER\n" + species("H2", "H   2") + "\n",
                  [](const vk::Program& p) {
-                   EXPECT_EQ(p.COUNTS.NEL, 0);
-                   EXPECT_EQ(p.STATE.NS, 1);
-                   EXPECT_EQ(p.THDATA.WMOL(1), 0.0f);
-                   EXPECT_EQ(p.ELCOMP.AEL(1, 1), 0.0f);
-                   EXPECT_EQ(p.PHYS.RGAS, 0.0f);
-                   EXPECT_EQ(p.COUNTS.IH2, 1);
+                   EXPECT_EQ(p.COUNTS.NEL, 1);
+                   EXPECT_FLOAT_EQ(p.ELCOMP.ELDAT(2, 1), 1.0f);
+                   EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
                  }}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
 
@@ -263,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"a species section without its end line", elements(2) + "THER\n" + species("H2", "H   2"), 10,
                  "inside the species section"},
         FailCase{"a species entry cut short",
-                 elements(2) + "THER\n" + species("O2", "O   2") + fx::header("H2", "H   2") + " 1.0\n", 12,
-                 "inside the species entry of line 10"},
+                 elements(3) + "THER\n" + species("O2", "O   2") + fx::header("H2", "H   2") + " 1.0\n", 13,
+                 "inside the species entry of line 11"},
         FailCase{"an 81st species entry", elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41),
                  10 + 40 * 4 + 1 + 40 * 4, "81st species"},
         FailCase{"a letter in an atom count", elements(2) + "THER\n" + bad_header("H   x"), 6, "columns 27-29"},
@@ -281,7 +282,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "columns 46-55"},
         FailCase{"a letter in a count column of the species end line",
                  elements(2) + "THER\n" + species("H2", "H   2") + std::string(26, ' ') + "q\n", 10,
-                 "columns 27-29"}),
+                 "columns 27-29"},
+        // Each of these would give massless species or lose an element, and
+        // every run would fail later with a misleading message.
+        FailCase{"a formula naming an element the file does not define",
+                 elements() + "THER\n" + species("XEF", "XE  1F   2") + "\n", 10,
+                 "columns 25-26 name the element \"XE\""},
+        FailCase{"a symbol written in another case (Ar for AR), in the fourth pair",
+                 elements() + "THER\n" + species("H2", "H   2") + species("AIR", "N   2O   1C   1Ar  1") + "\n", 14,
+                 "columns 40-41 name the element \"Ar\""},
+        FailCase{"species before the element section", "THERMO\n" + species("H2", "H   2") + "\nELEMENTS\nH          1.0\n\n",
+                 1, "comes before the element section"},
+        FailCase{"no element section", "! species only\nTHER\n" + species("H2", "H   2") + "\n", 2,
+                 "comes before the element section"},
+        FailCase{"an element section without elements", "ELEM\n\nTHER\n" + species("H2", "H   2") + "\n", 2,
+                 "before its first element"},
+        FailCase{"an atomic weight of 0", "ELEM\n" + fx::element("C", 12.0, 4.0) + fx::element("H", 0.0, 1.0) + "\n", 3,
+                 "atomic weight"},
+        FailCase{"a negative atomic weight", "ELEM\n" + fx::element("H", -1.0, 1.0) + "\n", 2, "atomic weight"},
+        FailCase{"a NUL character in an element symbol", "ELEM\n" + fx::element("H", 1.0, 1.0).replace(1, 1, 1, '\0') + "\n",
+                 2, "columns 1-2 (element symbol) hold a NUL"},
+        FailCase{"a NUL character in a formula symbol",
+                 elements() + "THER\n" + species("H2", "H   2").replace(25, 1, 1, '\0') + "\n", 10,
+                 "columns 25-26 (element symbol) hold a NUL"},
+        FailCase{"a comment line longer than any library line", elements(2) + "! " + std::string(1023, 'x') + "\n", 5,
+                 "longer than 1024 characters"},
+        FailCase{"a file of NUL bytes without a line end", std::string(100000, '\0'), 1,
+                 "longer than 1024 characters"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return "case" + std::to_string(info.index); });
 
 // The shipped library: read whole, with the sizes and indices the program
@@ -305,8 +332,17 @@ TEST(ShippedLibrary, ReadsWithTheExpectedTables) {
   // Molecular weights from the formulas and the atomic weights.
   EXPECT_NEAR(p.THDATA.WMOL(1), 44.0095, 1e-3);
   EXPECT_NEAR(p.THDATA.WMOL(2), 18.01528, 1e-3);
-  // Every species is made of library elements and has a weight.
-  for (int i = 1; i <= p.STATE.NS; ++i) EXPECT_GT(p.THDATA.WMOL(i), 1.0f) << p.SPNAME.SNAM(i).str();
+  // Every species is made of library elements and has a weight, and fits
+  // whose range spans the 1000 K where they meet.
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    EXPECT_GT(p.THDATA.WMOL(i), 1.0f) << p.SPNAME.SNAM(i).str();
+    EXPECT_LT(p.THDATA.TLOW(i), 1000.0f) << p.SPNAME.SNAM(i).str();
+    EXPECT_GT(p.THDATA.THIGH(i), 1000.0f) << p.SPNAME.SNAM(i).str();
+  }
+  EXPECT_EQ(p.THDATA.TLOW(1), 200.0f);  // CO2
+  EXPECT_EQ(p.THDATA.THIGH(1), 5000.0f);
+  EXPECT_EQ(p.SPNAME.SNAM(p.STATE.NS).view(), "JET-A       ");
+  EXPECT_EQ(p.THDATA.TLOW(p.STATE.NS), 273.15f);
 }
 
 // The default problem: H2 + 2 CO burning in air (O2 + 3.76 N2), HP, at an

@@ -36,6 +36,13 @@ void user_fuel(Program& p, float c, float h) {
   p.INPUT.ISPEC(1, 1) = i;
   p.INPUT.RMOLE(1, 1) = 1.0f;
 }
+// A user-supplied fuel of argon alone: no element that burns or oxidizes.
+void argon_fuel(Program& p) {
+  user_fuel(p, 0.0f, 0.0f);
+  const int i = mini::kNs + 1;
+  p.ELCOMP.AEL(5, i) = 1.0f;
+  p.THDATA.WMOL(i) = p.ELCOMP.ELDAT(1, 5);
+}
 void problem_type(Program& p, int iprob) {
   p.INPUT.IPROB = iprob;
   p.PHYS.TFIX = iprob == 2 || iprob == 4;
@@ -169,6 +176,53 @@ const std::vector<Case>& cases() {
          p.THDATA.COEF(1, 1, mini::AR) = p.THDATA.COEF(1, 2, mini::AR) = 1.0f;
        },
        {" The reactants' frozen cp/cv is undefined; check their compounds."}},
+      {"an equivalence ratio richer than the fuel itself (H2 + 2 CO: 2.5)",
+       [](Program& p) { p.INPUT.RATIO = 3.0f; },
+       {" The equivalence ratio 3.0000E+00 is richer than the fuel itself;",
+        " the fuel alone, with no air, has the ratio 2.5000E+00."}},
+      {"an equivalence ratio far richer than the fuel itself",
+       [](Program& p) { p.INPUT.RATIO = 100.0f; },
+       {" The equivalence ratio 1.0000E+02 is richer than the fuel itself;",
+        " the fuel alone, with no air, has the ratio 2.5000E+00."}},
+      {"exactly the fuel's own equivalence ratio: all fuel, no air",
+       [](Program& p) { p.INPUT.RATIO = 2.5f; }, {}},
+      {"a negative equivalence ratio", [](Program& p) { p.INPUT.RATIO = -1.0f; },
+       {" The ratio -1.0000E+00 fuel/air equivalence ratio leaves no fuel; change it."}},
+      {"a user fuel of argon alone at an equivalence ratio", argon_fuel,
+       {" The fuel holds no element that burns or oxidizes, so at every equivalence",
+        " ratio the mixture is all fuel; give the ratio by mass or by moles."}},
+      {"a user fuel of argon alone by mass: argon-diluted air",
+       [](Program& p) {
+         argon_fuel(p);
+         p.UCONV.IRUNIT = 1;
+         p.INPUT.RATIO = 10.0f;
+       },
+       {}},
+      {"a formula of 3E+38 carbon atoms: its molecular weight overflows",
+       [](Program& p) { user_fuel(p, 3.0e38f, 0.0f); },
+       {" The molecular weight of fuel MYFUEL is too large to hold; check its formula."}},
+      {"TP at 1E+10 K: the fits cannot be evaluated",
+       [](Program& p) {
+         problem_type(p, 2);
+         p.TPROD = 1.0e10f;
+       },
+       {" The product gas temperature 1.0000E+10 Kelvin is beyond the library's fits;",
+        " their species properties cannot be evaluated there. Lower it."}},
+      {"TV at 1E+10 K in Rankine",
+       [](Program& p) {
+         problem_type(p, 4);
+         p.INPUT.ITUNIT = 4;
+         p.INPUT.TFU = p.INPUT.TAIR = 540.0f;
+         p.TPROD = 1.8e10f;
+       },
+       {" The product gas temperature 1.8000E+10 Rankine is beyond the library's fits;",
+        " their species properties cannot be evaluated there. Lower it."}},
+      {"TP at 20000 K can be evaluated (and is warned about after the run)",
+       [](Program& p) {
+         problem_type(p, 2);
+         p.TPROD = 20000.0f;
+       },
+       {}},
       {"a temperature too high to evaluate",
        [](Program& p) { p.INPUT.TAIR = 1.0e30f; },
        {" The reactant enthalpy cannot be evaluated at these temperatures; check them."}},
@@ -232,6 +286,41 @@ TEST(SetupProblems, RefusedProblemsChangeNothingAcceptedOnesAreFinite) {
     for (int j = 1; j <= 7; ++j) EXPECT_TRUE(std::isfinite(p.ELCOMP.B0(j))) << c.what;
     EXPECT_GT(p.STATE.RHO, 0.0f) << c.what;
   }
+}
+
+// Every reactant counts in the density, a user-supplied compound too; the
+// frozen cp/cv stays over the library species, whose heat capacities are known.
+TEST(SetupProblems, UserCompoundCountsInTheDensityNotInTheFrozenGamma) {
+  Bench lib;
+  Bench user;
+  user_fuel(user.p, 1.0f, 4.0f);  // MYFUEL: methane's formula
+  for (Bench* b : {&lib, &user}) {
+    b->p.INPUT.NCOMP(1) = 1;
+    b->p.INPUT.ISPEC(1, 1) = b == &lib ? mini::CH4 : mini::kNs + 1;
+    b->p.INPUT.RMOLE(1, 1) = 1.0f;
+    b->p.INPUT.RATIO = 1.0f;
+    ASSERT_TRUE(vk::reactant_setup(b->p).empty());
+  }
+  const Program& a = lib.p;
+  const Program& u = user.p;
+  EXPECT_FLOAT_EQ(u.STATE.TMOLE, a.STATE.TMOLE);
+  EXPECT_FLOAT_EQ(u.STATE.RHO, a.STATE.RHO);
+  // rho = P M / (R T), M the mean molecular weight of all the reactants.
+  EXPECT_NEAR(u.STATE.RHO, u.STATE.PA / (8314.4 * u.STATE.TK * u.STATE.TMOLE), 1e-6 * u.STATE.RHO);
+  // Air alone: cp/R = 3.5 for O2 and N2, so cp/cv = 3.5/2.5.
+  EXPECT_NEAR(u.INPUT.GAM1, 1.4, 1e-5);
+  EXPECT_LT(a.INPUT.GAM1, 1.4f);  // methane's cp/R 4.3 lowers the mixture's
+}
+
+// The fuel's own equivalence ratio (H2 + 2 CO: 2.5) is the fuel alone.
+TEST(SetupProblems, FuelsOwnEquivalenceRatioIsAllFuel) {
+  Bench b;
+  Program& p = b.p;
+  p.INPUT.RATIO = 2.5f;
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
+  EXPECT_NEAR(p.INPUT.ATF, 0.0, 1e-6);
+  EXPECT_NEAR(p.STATE.XREAC(mini::N2), 0.0, 1e-8);
+  EXPECT_NEAR(p.STATE.HSUB0, p.INPUT.HSTRM(1), 1e-5 * std::fabs(p.INPUT.HSTRM(1)));
 }
 
 // The monopropellant takes its whole enthalpy and composition from the fuel.

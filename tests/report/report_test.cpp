@@ -271,6 +271,12 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
       {TV, " Product pressure = ", " Assigned product temperature = "},
   };
   const double kelvin_to[] = {0, TK, TK - 273.15f, (TK - 273.15f) * 1.8f + 32.0f, TK * 1.8f};
+  // The reactant temperatures in the display unit, so that the statement stays
+  // the problem solved (298 K fuel, 750 K air, within their species' fits).
+  auto in_unit = [](float k, int it) {
+    const float v[] = {0.0f, k, k - 273.15f, (k - 273.15f) * 1.8f + 32.0f, k * 1.8f};
+    return v[it];
+  };
   for (const TypeLines& t : types) {
     for (int it = 1; it <= 4; ++it) {
       for (int ip = 1; ip <= 4; ++ip) {
@@ -278,6 +284,8 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
                      std::to_string(ip));
         p.INPUT.IPROB = t.type;
         p.INPUT.ITUNIT = it;
+        p.INPUT.TFU = in_unit(298.0f, it);
+        p.INPUT.TAIR = in_unit(750.0f, it);
         p.UCONV.IPUNIT = ip;
         p.PTYPE.TUTXT = p.UNITS.TUNAM(it);
         p.PTYPE.PUTXT = p.UNITS.PUNAM(ip);

@@ -1,0 +1,203 @@
+#include "batch/batch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "batch/options.h"
+#include "batch/plot.h"
+#include "batch/runner.h"
+#include "batch/sweep.h"
+#include "batch/table.h"
+#include "library/locate.h"
+
+namespace vk::batch {
+
+namespace {
+
+// Most points one run may compute.
+constexpr std::int64_t kMaxPoints = 10000000;
+
+struct Bad {
+  std::string message;
+};
+
+bool contains(const std::vector<std::string>& names, const std::string& n) {
+  for (const std::string& m : names) {
+    if (m == n) return true;
+  }
+  return false;
+}
+
+// Every name of the options against the library, before anything is computed.
+void check_names(const Options& o, const Catalogue& cat) {
+  if (cat.species.size() + o.study.compounds.size() > 80) {
+    throw Bad{"--user-compound: the library's " + std::to_string(cat.species.size()) + " species and " +
+              std::to_string(o.study.compounds.size()) + " user compounds exceed the 80 species slots"};
+  }
+  for (const UserCompound& u : o.study.compounds) {
+    if (contains(cat.species, u.name)) {
+      throw Bad{"--user-compound: \"" + u.name + "\" is already a library species"};
+    }
+    for (const auto& [symbol, count] : u.atoms) {
+      if (!contains(cat.elements, symbol)) {
+        throw Bad{"--user-compound: \"" + u.name + "\": unknown element \"" + symbol + "\" (the library has " +
+                  [&cat] {
+                    std::string all;
+                    for (const std::string& e : cat.elements) all += (all.empty() ? "" : " ") + e;
+                    return all;
+                  }() + ")"};
+      }
+    }
+  }
+  auto check_stream = [&](const char* option, const std::optional<std::vector<Component>>& stream) {
+    if (!stream) return;
+    for (const Component& c : *stream) {
+      bool user = false;
+      for (const UserCompound& u : o.study.compounds) user = user || u.name == c.name;
+      if (!user && !contains(cat.species, c.name)) {
+        throw Bad{std::string(option) + ": unknown species \"" + c.name +
+                  "\" (not in the library and not a --user-compound)"};
+      }
+    }
+  };
+  check_stream("--fuel", o.study.fuel);
+  check_stream("--oxidizer", o.study.oxidizer);
+  if (o.species) {
+    std::string unknown;
+    if (!listed_species(cat.products, *o.species, unknown)) {
+      throw Bad{"--species: unknown species \"" + unknown + "\" (not a product species of the library)"};
+    }
+  }
+}
+
+// A progress line on a terminal once the sweep has run for a second.
+class Progress {
+ public:
+  Progress(std::ostream& err, bool enabled, std::size_t total)
+      : err_(err), enabled_(enabled), total_(total), start_(std::chrono::steady_clock::now()) {}
+  void step(std::size_t done) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || (shown_ && now - last_ < std::chrono::milliseconds(200))) return;
+    last_ = now;
+    shown_ = true;
+    err_ << "\rvoskel-batch: " << done << " of " << total_ << " points" << std::flush;
+  }
+  ~Progress() {
+    if (shown_) err_ << "\rvoskel-batch: " << total_ << " of " << total_ << " points\n" << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  std::size_t total_;
+  std::chrono::steady_clock::time_point start_, last_;
+  bool shown_ = false;
+};
+
+}  // namespace
+
+int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EngineLoader& load,
+               bool progress_to_terminal) {
+  Parsed parsed = parse_options(argc, argv);
+  if (!parsed.options) {
+    if (parsed.status == 0) {
+      out << parsed.text;
+      return 0;
+    }
+    err << "voskel-batch: " << parsed.error << "\n";
+    return 2;
+  }
+  const Options& o = *parsed.options;
+
+  std::string why;
+  // Found as the interactive program finds it, unless named.
+  std::filesystem::path library = o.library;
+  if (library.empty()) library = locate_library(".", executable_dir());
+  if (library.empty()) library = kLibraryName;
+  std::unique_ptr<Engine> engine = load(library, why);
+  if (!engine) {
+    err << "voskel-batch: --library: " << why << "\n";
+    return 2;
+  }
+  const TableLayout layout(o.study, engine->catalogue());
+  std::optional<PlotY> plot_y;
+  std::ofstream file, plot_file;
+  try {
+    check_names(o, engine->catalogue());
+    if (point_count(o) > kMaxPoints) {
+      throw Bad{"the sweep has " + std::to_string(point_count(o)) + " points, more than " + std::to_string(kMaxPoints)};
+    }
+    if (o.plot) {
+      plot_y = resolve_plot_y(o.plot->y, layout, why);
+      if (!plot_y) throw Bad{"--y: " + why};
+    }
+    if (o.plot) {
+      plot_file.open(o.plot->file, std::ios::binary | std::ios::trunc);
+      if (!plot_file) throw Bad{"--plot: cannot write \"" + o.plot->file + "\""};
+    }
+    if (!o.output.empty()) {
+      file.open(o.output, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        if (o.plot) {
+          plot_file.close();
+          std::error_code ec;
+          std::filesystem::remove(o.plot->file, ec);
+        }
+        throw Bad{"--output: cannot write \"" + o.output + "\""};
+      }
+    }
+  } catch (const Bad& b) {
+    err << "voskel-batch: " << b.message << "\n";
+    return 2;
+  }
+  engine->state_problem(o.study);
+
+  std::ostream& table = o.output.empty() ? out : file;
+  std::unique_ptr<TableWriter> writer = o.format == Format::Json ? json_writer(table) : csv_writer(table);
+  const std::vector<Point> points = expand(o);
+
+  // With the species columns known before the first row, rows are written as
+  // they come; otherwise the column choice needs every row first.
+  const bool stream = o.species.has_value() || o.sharded;
+  std::vector<TableRow> held;
+  std::vector<std::optional<float>> plot_values;
+  bool all_converged = true;
+  std::size_t done = 0;
+  {
+    Progress progress(err, progress_to_terminal, points.size());
+    if (stream) writer->begin(layout, choose_species(layout, o, held));
+    // Streamed rows are rendered on the workers; the writer only orders them.
+    std::function<void(TableRow&)> render;
+    if (stream) render = [&writer](TableRow& row) { render_on_worker(*writer, row); };
+    run_points(
+        *engine, layout, points, o.threads, plot_y,
+        [&](TableRow&& row) {
+          all_converged = all_converged && row.status == Status::Converged;
+          if (plot_y) plot_values.push_back(row.plot_y);
+          if (stream) {
+            writer->write(row.rendered);
+          } else {
+            held.push_back(std::move(row));
+          }
+          progress.step(++done);
+        },
+        render);
+  }
+  if (!stream) {
+    writer->begin(layout, choose_species(layout, o, held));
+    render_rows(*writer, held, o.threads);
+    for (const TableRow& row : held) writer->write(row.rendered);
+  }
+  writer->end();
+  if (o.plot) {
+    plot_file << render_svg(o, *plot_y, points, plot_values);
+    plot_file.close();
+  }
+  return all_converged ? 0 : 3;
+}
+
+}  // namespace vk::batch

@@ -1,0 +1,75 @@
+// The computation of one point, behind a narrow interface so that the front
+// end (options, sweep, threads, writers) can be built and tested without the
+// equilibrium code.
+//
+// An Engine is loaded once from the library file. The front end checks the
+// options' names against its catalogue, states the fixed problem once, then
+// every worker thread makes its own WorkerState and calls compute() for its
+// points. compute() must be safe to call from several threads at once, each
+// with its own WorkerState.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/study.h"
+
+namespace vk::batch {
+
+enum class Status { Converged, NotConverged, Refused, NoCjState, Singular };
+const char* status_name(Status s);  // "converged", "not-converged", ...
+
+// The report's quantities, in the order of the table's columns. The CJ-only
+// ones (D .. Mach2) are columns of CJ tables only.
+enum class Quantity {
+  T, P, phi, Qeff, M, v, s, h, u, Cp_eq, Cp_frozen, Cv_eq, Cv_frozen, gamma_eq, gamma_frozen,
+  a_eq, a_frozen, D, Mach1, P_ZND, T_ZND, Mach2,
+};
+inline constexpr int kQuantities = static_cast<int>(Quantity::Mach2) + 1;
+inline constexpr int kFirstCjQuantity = static_cast<int>(Quantity::D);
+
+// What the library offers, for checking names before anything is computed.
+struct Catalogue {
+  std::vector<std::string> elements;  // element symbols, trimmed
+  std::vector<std::string> species;   // every library species, slot order
+  std::vector<std::string> products;  // the product species (the first of `species`)
+};
+
+// The outcome of one point. Temperatures and pressures are in the study's
+// units, the other quantities in the report's units (D in m/s). An empty
+// quantity is one the point does not have (a refused point has none).
+struct PointResult {
+  Status status = Status::Refused;
+  std::string message;  // the refusal or warning lines, joined by "; "
+  std::optional<int> iterations;
+  std::array<std::optional<float>, kQuantities> q{};
+  // Per product species, in catalogue order: mole fraction, emission index.
+  std::vector<std::optional<float>> x, ei;
+};
+
+// A worker thread's own state (for the real engine: its copy of the records).
+struct WorkerState {
+  virtual ~WorkerState() = default;
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual const Catalogue& catalogue() const = 0;
+  // States the fixed part of the problem; its names have been checked against
+  // the catalogue. Called once, before any worker is made.
+  virtual void state_problem(const Study& study) = 0;
+  virtual std::unique_ptr<WorkerState> make_worker() const = 0;
+  virtual PointResult compute(const Point& point, WorkerState& state) const = 0;
+};
+
+// Loads an engine from a library file; on failure returns null and sets `error`.
+using EngineLoader =
+    std::function<std::unique_ptr<Engine>(const std::filesystem::path& library, std::string& error)>;
+
+}  // namespace vk::batch

@@ -1,0 +1,379 @@
+#include "batch/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <istream>
+#include <memory>
+#include <thread>
+
+#include "batch/lists.h"
+
+namespace vk::batch {
+
+namespace {
+
+std::string trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t at = s.find(sep, from);
+    parts.push_back(trim(s.substr(from, at == std::string_view::npos ? at : at - from)));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Index (1-based, as the menus number them) of `word` among `names`; 0 when absent.
+int choice(const std::string& word, std::initializer_list<const char*> names) {
+  int k = 1;
+  for (const char* n : names) {
+    if (iequals(word, n)) return k;
+    ++k;
+  }
+  return 0;
+}
+
+// The case file: "key = value" lines; blank lines and lines starting with '#'
+// or ';' are skipped; a key may be written with its leading "--"; a value may
+// be quoted. A repeated key gives the option several values (--user-compound).
+class CaseFile : public CLI::Config {
+ public:
+  std::string to_config(const CLI::App*, bool, bool, std::string) const override { return {}; }
+
+  std::vector<CLI::ConfigItem> from_config(std::istream& in) const override {
+    std::vector<CLI::ConfigItem> items;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      const std::string t = trim(line);
+      if (t.empty() || t.front() == '#' || t.front() == ';') continue;
+      const std::size_t eq = t.find('=');
+      if (eq == std::string::npos) {
+        throw CLI::ConfigError("--case: line " + std::to_string(number) + " is not a key = value line");
+      }
+      std::string key = trim(std::string_view(t).substr(0, eq));
+      if (key.rfind("--", 0) == 0) key.erase(0, 2);
+      std::string value = trim(std::string_view(t).substr(eq + 1));
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+      }
+      auto same = std::find_if(items.begin(), items.end(), [&key](const CLI::ConfigItem& c) { return c.name == key; });
+      if (same != items.end()) {
+        same->inputs.push_back(value);
+      } else {
+        CLI::ConfigItem item;
+        item.name = key;
+        item.inputs = {value};
+        items.push_back(item);
+      }
+    }
+    return items;
+  }
+};
+
+struct BadOption {
+  std::string message;
+};
+
+[[noreturn]] void bad(const std::string& option, const std::string& why) { throw BadOption{option + ": " + why}; }
+
+std::vector<float> list_of(const std::string& option, const std::string& text) {
+  auto values = parse_list(text);
+  if (!values) bad(option, "malformed list \"" + text + "\" (a value, a comma list or start:stop:step)");
+  return *values;
+}
+
+}  // namespace
+
+std::optional<std::vector<Component>> parse_stream(const std::string& text, std::string& why) {
+  std::vector<Component> comps;
+  for (const std::string& part : split(text, ',')) {
+    const std::size_t colon = part.find(':');
+    Component c;
+    c.name = trim(std::string_view(part).substr(0, colon));
+    if (c.name.empty() || c.name.size() > 12) {
+      why = "malformed component \"" + part + "\" (NAME:moles, a name of at most 12 characters)";
+      return std::nullopt;
+    }
+    if (colon != std::string::npos) {
+      const auto m = parse_float(std::string_view(part).substr(colon + 1));
+      if (!m || !(*m > 0.0f)) {
+        why = "the moles of \"" + c.name + "\" are not a positive number";
+        return std::nullopt;
+      }
+      c.moles = *m;
+    }
+    comps.push_back(c);
+  }
+  if (comps.size() > 12) {
+    why = "more than 12 components";
+    return std::nullopt;
+  }
+  return comps;
+}
+
+std::optional<UserCompound> parse_user_compound(const std::string& text, std::string& why) {
+  const std::vector<std::string> parts = split(text, ':');
+  UserCompound u;
+  if (parts.size() < 2 || parts.size() > 3 || parts[0].empty() || parts[0].size() > 12) {
+    why = "malformed compound \"" + text + "\" (NAME:C=3,H=8:hf=-104689.67 or :lhv=46350)";
+    return std::nullopt;
+  }
+  u.name = parts[0];
+  for (const std::string& a : split(parts[1], ',')) {
+    const std::size_t eq = a.find('=');
+    const auto n = eq == std::string::npos ? std::nullopt : parse_float(std::string_view(a).substr(eq + 1));
+    const std::string sym = eq == std::string::npos ? std::string() : trim(std::string_view(a).substr(0, eq));
+    if (!n || sym.empty()) {
+      why = "malformed atom count \"" + a + "\" in \"" + text + "\" (ELEMENT=count)";
+      return std::nullopt;
+    }
+    u.atoms.emplace_back(sym, *n);
+  }
+  if (parts.size() == 3) {
+    const std::size_t eq = parts[2].find('=');
+    const std::string kind = eq == std::string::npos ? parts[2] : trim(std::string_view(parts[2]).substr(0, eq));
+    if (iequals(kind, "hf")) {
+      u.heat = UserCompound::Heat::Formation;
+      u.units = 1;
+    } else if (iequals(kind, "lhv")) {
+      u.heat = UserCompound::Heat::LowerHeatingValue;
+      u.units = 2;
+    } else {
+      why = "the heat value of \"" + u.name + "\" is neither hf=VALUE nor lhv=VALUE";
+      return std::nullopt;
+    }
+    std::string value = eq == std::string::npos ? std::string() : trim(std::string_view(parts[2]).substr(eq + 1));
+    // An optional unit of the dialogue's unit menu ends the value.
+    static const char* const units[] = {"kJ/kmol", "kJ/kg", "BTU/lb", "cal/gmol", "cal/g"};
+    static const int numbers[] = {1, 2, 3, 5, 4};
+    for (int k = 0; k < 5; ++k) {
+      const std::string_view unit = units[k];
+      if (value.size() >= unit.size() && iequals(std::string_view(value).substr(value.size() - unit.size()), unit)) {
+        u.units = numbers[k];
+        value = trim(std::string_view(value).substr(0, value.size() - unit.size()));
+        break;
+      }
+    }
+    const auto v = parse_float(value);
+    if (!v) {
+      why = "the heat value of \"" + u.name + "\" is not a number with an optional unit (kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol)";
+      return std::nullopt;
+    }
+    u.value = *v;
+  }
+  return u;
+}
+
+Parsed parse_options(int argc, const char* const* argv) {
+  CLI::App app{"voskel-batch: chemical equilibrium of combustion products over a sweep of problems,\n"
+               "one row per point, as CSV or JSON, with an optional SVG line chart.",
+               "voskel-batch"};
+  app.config_formatter(std::make_shared<CaseFile>());
+  app.allow_config_extras(CLI::config_extras_mode::error);
+  app.set_config("--case", "", "Read options from FILE, one `key = value` line each (e.g. ratio = 0.6:1.4:0.1)");
+  app.set_version_flag("--version", "voskel-batch 1.0");
+  app.get_formatter()->column_width(34);
+
+  std::string problem = "HP", fuel, oxidizer, ratio, ratio_unit = "phi", pressure, pressure_unit = "atm";
+  std::string tfuel, tair, tprod, tunit = "K", format = "csv", output, species, shard, library;
+  std::string plot, y, x;
+  std::vector<std::string> compounds;
+  int threads = 0;
+
+  app.add_option("--problem", problem, "Problem type HP, TP, UV, TV or CJ (default HP), e.g. --problem CJ");
+  auto* o_fuel = app.add_option("--fuel", fuel, "Fuel stream, NAME:moles list (default H2:1,CO:2), e.g. --fuel CH4:1");
+  auto* o_ox = app.add_option("--oxidizer", oxidizer,
+                              "Oxidizer stream (default air = O2:1,N2:3.76), e.g. --oxidizer O2:1,AR:4");
+  app.add_option("--user-compound", compounds,
+                 "A fuel the library lacks (repeatable), e.g. --user-compound C3H8X:C=3,H=8:hf=-104689.67 "
+                 "or ...:lhv=46350kJ/kg");
+  auto* o_ratio = app.add_option("--ratio", ratio, "Mixture ratio LIST (default 0.85), e.g. --ratio 0.6:1.4:0.1");
+  app.add_option("--ratio-unit", ratio_unit,
+                 "phi, air-fuel-mass, fuel-air-mass, air-fuel-mole or fuel-air-mole, e.g. --ratio-unit air-fuel-mass");
+  auto* o_p = app.add_option("--pressure", pressure, "Pressure LIST (default 5), e.g. --pressure 1,5,20");
+  app.add_option("--pressure-unit", pressure_unit, "kPa, psi, atm or bar (default atm), e.g. --pressure-unit bar");
+  auto* o_tf = app.add_option("--fuel-temperature", tfuel, "Fuel temperature LIST, HP only (default 298), e.g. 298");
+  auto* o_ta = app.add_option("--air-temperature", tair,
+                              "Air temperature LIST, the reactants' for UV, TV, CJ (default 750), e.g. 300:900:200");
+  auto* o_tp = app.add_option("--product-temperature", tprod,
+                              "Product temperature LIST, TP and TV only (default 2500), e.g. 2000:3000:250");
+  app.add_option("--temperature-unit", tunit, "K, C, F or R (default K), e.g. --temperature-unit C");
+  app.add_option("--format", format, "csv or json (default csv), e.g. --format json");
+  app.add_option("--output", output, "Output FILE (default standard output), e.g. --output table.csv");
+  auto* o_species = app.add_option("--species", species,
+                                   "Species columns, comma list (default: those reaching a mole fraction of 1e-6), "
+                                   "e.g. --species NO,CO");
+  auto* o_threads = app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
+  auto* o_shard = app.add_option("--shard", shard, "Compute only the points whose index modulo N is K, e.g. --shard 0/8");
+  app.add_option("--library", library,
+                 "Library FILE (default VOSKEL.DAT in the current folder, else the installed copy), e.g. --library ../VOSKEL.DAT");
+  auto* o_plot = app.add_option("--plot", plot, "Write an SVG line chart to FILE.svg, e.g. --plot flame.svg");
+  auto* o_y = app.add_option("--y", y, "Quantity on the chart's y axis, e.g. --y T or --y NO:EI");
+  auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
+
+  Parsed out;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out.text = app.help();
+    return out;
+  } catch (const CLI::CallForAllHelp&) {
+    out.text = app.help("", CLI::AppFormatMode::All);
+    return out;
+  } catch (const CLI::CallForVersion& e) {
+    out.text = std::string(e.what()) + "\n";
+    return out;
+  } catch (const CLI::Error& e) {
+    // Every error of the argument library is a bad option.
+    out.status = 2;
+    out.error = e.what();
+    return out;
+  }
+
+  try {
+    Options o;
+    Study& s = o.study;
+    const int pk = choice(problem, {"HP", "TP", "UV", "TV", "CJ"});
+    if (pk == 0) bad("--problem", "\"" + problem + "\" is not one of HP, TP, UV, TV, CJ");
+    s.problem = static_cast<ProblemType>(pk);
+
+    std::string why;
+    if (o_fuel->count() > 0) {
+      s.fuel = parse_stream(fuel, why);
+      if (!s.fuel) bad("--fuel", why);
+    }
+    if (o_ox->count() > 0) {
+      if (iequals(oxidizer, "air")) {
+        s.oxidizer = std::vector<Component>{{"O2", 1.0f}, {"N2", 3.76f}};
+      } else {
+        s.oxidizer = parse_stream(oxidizer, why);
+        if (!s.oxidizer) bad("--oxidizer", why);
+      }
+    }
+    for (const std::string& c : compounds) {
+      auto u = parse_user_compound(c, why);
+      if (!u) bad("--user-compound", why);
+      const bool assigned_t = s.problem == ProblemType::TP || s.problem == ProblemType::TV;
+      if (assigned_t && u->heat != UserCompound::Heat::None) {
+        bad("--user-compound", "\"" + u->name + "\": " + problem_name(s.problem) +
+                                   " problems take no heat value (the temperature is assigned)");
+      }
+      if (!assigned_t && u->heat == UserCompound::Heat::None) {
+        bad("--user-compound", "\"" + u->name + "\" needs hf=VALUE or lhv=VALUE for " +
+                                   problem_name(s.problem) + " problems");
+      }
+      for (const UserCompound& earlier : s.compounds) {
+        if (earlier.name == u->name) bad("--user-compound", "\"" + u->name + "\" is defined twice");
+      }
+      s.compounds.push_back(*u);
+    }
+
+    s.ratio_unit = choice(ratio_unit, {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"});
+    if (s.ratio_unit == 0) {
+      bad("--ratio-unit", "\"" + ratio_unit + "\" is not one of phi, air-fuel-mass, fuel-air-mass, air-fuel-mole, fuel-air-mole");
+    }
+    s.pressure_unit = choice(pressure_unit, {"kPa", "psi", "atm", "bar"});
+    if (s.pressure_unit == 0) bad("--pressure-unit", "\"" + pressure_unit + "\" is not one of kPa, psi, atm, bar");
+    s.temperature_unit = choice(tunit, {"K", "C", "F", "R"});
+    if (s.temperature_unit == 0) bad("--temperature-unit", "\"" + tunit + "\" is not one of K, C, F, R");
+
+    // A list given without its unit is in the default unit; a ratio unit
+    // other than phi needs its own ratio.
+    if (o_ratio->count() > 0) {
+      o.ratio = list_of("--ratio", ratio);
+    } else if (s.ratio_unit != 5) {
+      bad("--ratio-unit", std::string(ratio_unit_name(s.ratio_unit)) + " needs a --ratio in that unit");
+    }
+    if (o_p->count() > 0) o.pressure = list_of("--pressure", pressure);
+    const char* type = problem_name(s.problem);
+    if (o_tf->count() > 0) {
+      if (!takes_fuel_temperature(s.problem)) {
+        bad("--fuel-temperature", std::string(type) + (s.problem == ProblemType::TP
+                                                           ? " problems take no reactant temperature"
+                                                           : " problems take the reactants at --air-temperature"));
+      }
+      o.fuel_temperature = list_of("--fuel-temperature", tfuel);
+    }
+    if (o_ta->count() > 0) {
+      if (!takes_air_temperature(s.problem)) bad("--air-temperature", std::string(type) + " problems take no reactant temperature");
+      o.air_temperature = list_of("--air-temperature", tair);
+    }
+    if (o_tp->count() > 0) {
+      if (!takes_product_temperature(s.problem)) {
+        bad("--product-temperature", std::string(type) + " problems take no product temperature (only TP and TV do)");
+      }
+      o.product_temperature = list_of("--product-temperature", tprod);
+    }
+
+    const int fk = choice(format, {"csv", "json"});
+    if (fk == 0) bad("--format", "\"" + format + "\" is not csv or json");
+    o.format = fk == 1 ? Format::Csv : Format::Json;
+    o.output = output;
+    if (o_species->count() > 0) {
+      o.species = split(species, ',');
+      for (const std::string& n : *o.species) {
+        if (n.empty()) bad("--species", "malformed list \"" + species + "\"");
+      }
+    }
+    if (o_threads->count() > 0) {
+      if (threads < 1 || threads > 1024) bad("--threads", "must be 1 to 1024");
+      o.threads = threads;
+    } else {
+      o.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+    if (o_shard->count() > 0) {
+      const std::size_t slash = shard.find('/');
+      int k = -1, n = 0;
+      auto num = [](std::string_view t, int& v) {
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+        return ec == std::errc() && end == t.data() + t.size();
+      };
+      if (slash == std::string::npos || !num(std::string_view(shard).substr(0, slash), k) ||
+          !num(std::string_view(shard).substr(slash + 1), n) || n < 1 || k < 0 || k >= n) {
+        bad("--shard", "\"" + shard + "\" is not K/N with 0 <= K < N");
+      }
+      o.shard_k = k;
+      o.shard_n = n;
+      o.sharded = true;
+    }
+    o.library = library;
+    if (o_plot->count() > 0) {
+      if (o_y->count() == 0 || o_x->count() == 0) bad("--plot", "needs --y QUANTITY and --x OPTION");
+      if (o.sharded) bad("--plot", "a chart needs the whole sweep, not one --shard");
+      const int xk = choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature"});
+      if (xk == 0) bad("--x", "\"" + x + "\" is not ratio, pressure, fuel-temperature, air-temperature or product-temperature");
+      if ((xk == 3 && !takes_fuel_temperature(s.problem)) || (xk == 4 && !takes_air_temperature(s.problem)) ||
+          (xk == 5 && !takes_product_temperature(s.problem))) {
+        bad("--x", std::string(type) + " problems take no " + x);
+      }
+      o.plot = PlotRequest{plot, y, x};
+    } else if (o_y->count() > 0 || o_x->count() > 0) {
+      bad(o_y->count() > 0 ? "--y" : "--x", "is only used with --plot FILE.svg");
+    }
+    out.options = std::move(o);
+  } catch (const BadOption& b) {
+    out.status = 2;
+    out.error = b.message;
+  }
+  return out;
+}
+
+}  // namespace vk::batch

@@ -1,0 +1,55 @@
+// The command line of voskel-batch: every option, its checks, and the
+// one-line message that names a bad option.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/study.h"
+
+namespace vk::batch {
+
+enum class Format { Csv, Json };
+
+struct PlotRequest {
+  std::string file;
+  std::string y;  // a quantity ("T", "Cp_eq"), a column name ("T_K") or a species ("NO", "NO:x", "NO:EI")
+  std::string x;  // a swept option: ratio, pressure, fuel-temperature, air-temperature, product-temperature
+};
+
+struct Options {
+  Study study;
+  std::vector<float> ratio{0.85f};
+  std::vector<float> pressure{5.0f};
+  std::vector<float> fuel_temperature{298.0f};
+  std::vector<float> air_temperature{750.0f};
+  std::vector<float> product_temperature{2500.0f};
+  Format format = Format::Csv;
+  std::string output;  // empty: standard output
+  std::optional<std::vector<std::string>> species;
+  int threads = 1;
+  int shard_k = 0, shard_n = 1;
+  bool sharded = false;
+  std::string library;  // empty: the current folder's VOSKEL.DAT, else the installed copy
+  std::optional<PlotRequest> plot;
+};
+
+// What the command line asks for: a run (options set), or an exit with
+// status 0 after printing `text` (--help, --version) or status 2 after the
+// one-line `error`.
+struct Parsed {
+  std::optional<Options> options;
+  int status = 0;
+  std::string text;
+  std::string error;
+};
+
+Parsed parse_options(int argc, const char* const* argv);
+
+// "H2:1,CO:2" (a name alone counts one mole); nullopt with `why` set when malformed.
+std::optional<std::vector<Component>> parse_stream(const std::string& text, std::string& why);
+// "NAME:C=3,H=8:hf=-104689.67" or "...:lhv=46350 kJ/kg"; the heat part may be left out.
+std::optional<UserCompound> parse_user_compound(const std::string& text, std::string& why);
+
+}  // namespace vk::batch

@@ -1,0 +1,286 @@
+#include "batch/table.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+namespace vk::batch {
+
+namespace {
+
+Cell number(float v) {
+  if (!std::isfinite(v)) return {};
+  return {Cell::Kind::Number, number_text(v)};
+}
+Cell integer(std::int64_t v) { return {Cell::Kind::Number, std::to_string(v)}; }
+Cell text(std::string s) { return {Cell::Kind::Text, std::move(s)}; }
+
+}  // namespace
+
+const char* status_name(Status s) {
+  switch (s) {
+    case Status::Converged:
+      return "converged";
+    case Status::NotConverged:
+      return "not-converged";
+    case Status::NoCjState:
+      return "no-cj-state";
+    case Status::Singular:
+      return "singular";
+    default:
+      return "refused";
+  }
+}
+
+std::string number_text(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
+    : study_(study), products_(catalogue.products) {
+  const std::string tu = temperature_unit_name(study.temperature_unit);
+  const std::string pu = pressure_unit_name(study.pressure_unit);
+  columns_ = {"point", "problem", "ratio", "ratio_unit", "pressure_" + pu};
+  if (takes_fuel_temperature(study.problem)) columns_.push_back("fuel_temperature_" + tu);
+  if (takes_air_temperature(study.problem)) columns_.push_back("air_temperature_" + tu);
+  if (takes_product_temperature(study.problem)) columns_.push_back("product_temperature_" + tu);
+  columns_.insert(columns_.end(), {"status", "message", "iterations"});
+  const std::string names[kQuantities] = {
+      "T_" + tu, "P_" + pu, "phi", "Qeff_kJ_per_kg", "M", "v_m3_per_kg", "s_kJ_per_kg_K", "h_kJ_per_kg",
+      "u_kJ_per_kg", "Cp_eq", "Cp_frozen", "Cv_eq", "Cv_frozen", "gamma_eq", "gamma_frozen", "a_eq_m_per_s",
+      "a_frozen_m_per_s", "D_m_per_s", "Mach1", "P_ZND_" + pu, "T_ZND_" + tu, "Mach_ZND"};
+  for (int k = 0; k < kQuantities; ++k) {
+    if (k >= kFirstCjQuantity && study.problem != ProblemType::CJ) {
+      quantity_column_[k] = -1;
+      continue;
+    }
+    quantity_column_[k] = static_cast<int>(columns_.size());
+    columns_.push_back(names[k]);
+  }
+}
+
+TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
+  constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
+  TableRow row;
+  row.point = pt;
+  row.status = r.status;
+  row.message = r.message;
+  row.iterations = r.iterations.value_or(-1);
+  for (int k = 0; k < kQuantities; ++k) {
+    row.q[static_cast<std::size_t>(k)] = r.q[static_cast<std::size_t>(k)].value_or(kEmpty);
+  }
+  const std::size_t n = products_.size();
+  row.x.assign(n, kEmpty);
+  row.ei.assign(n, kEmpty);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i < r.x.size() && r.x[i]) row.x[i] = *r.x[i];
+    if (i < r.ei.size() && r.ei[i]) row.ei[i] = *r.ei[i];
+  }
+  return row;
+}
+
+void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) const {
+  const Point& pt = row.point;
+  cells.clear();
+  cells.push_back(integer(pt.index));
+  cells.push_back(text(problem_name(study_.problem)));
+  cells.push_back(number(pt.ratio));
+  cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
+  cells.push_back(number(pt.pressure));
+  if (takes_fuel_temperature(study_.problem)) cells.push_back(number(pt.fuel_temperature));
+  if (takes_air_temperature(study_.problem)) cells.push_back(number(pt.air_temperature));
+  if (takes_product_temperature(study_.problem)) cells.push_back(number(pt.product_temperature));
+  cells.push_back(text(status_name(row.status)));
+  cells.push_back(text(row.message));
+  cells.push_back(row.iterations >= 0 ? integer(row.iterations) : Cell{});
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] >= 0) cells.push_back(number(row.q[static_cast<std::size_t>(k)]));
+  }
+}
+
+std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
+                                                       const std::vector<std::string>& names,
+                                                       std::string& unknown) {
+  std::vector<std::size_t> chosen;
+  for (const std::string& name : names) {
+    std::size_t i = 0;
+    while (i < products.size() && products[i] != name) ++i;
+    if (i == products.size()) {
+      unknown = name;
+      return std::nullopt;
+    }
+    chosen.push_back(i);
+  }
+  return chosen;
+}
+
+std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
+                                        const std::vector<TableRow>& rows) {
+  std::string unknown;
+  if (o.species) return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < layout.products().size(); ++i) {
+    bool show = o.sharded;
+    for (const TableRow& r : rows) {
+      if (show) break;
+      show = i < r.x.size() && r.x[i] >= 1e-6f;
+    }
+    if (show) chosen.push_back(i);
+  }
+  return chosen;
+}
+
+namespace {
+
+class Csv : public TableWriter {
+ public:
+  explicit Csv(std::ostream& out) : out_(out) {}
+
+  void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    layout_ = &layout;
+    species_ = species;
+    std::string line;
+    bool first = true;
+    auto add = [&](const std::string& name) {
+      if (!first) line += ',';
+      first = false;
+      field(line, name);
+    };
+    for (const std::string& c : layout.columns()) add(c);
+    for (std::size_t i : species) add("x_" + layout.products()[i]);
+    for (std::size_t i : species) add("EI_" + layout.products()[i]);
+    line += '\n';
+    out_ << line;
+  }
+
+  std::string render(const TableRow& r) const override {
+    std::vector<Cell> cells;
+    layout_->fixed_cells(r, cells);
+    std::string line;
+    line.reserve(16 * (cells.size() + 2 * species_.size()));
+    bool first = true;
+    auto add = [&](const Cell& c) {
+      if (!first) line += ',';
+      first = false;
+      field(line, c.text);
+    };
+    for (const Cell& c : cells) add(c);
+    for (std::size_t i : species_) add(number(r.x[i]));
+    for (std::size_t i : species_) add(number(r.ei[i]));
+    line += '\n';
+    return line;
+  }
+
+  void write(const std::string& rendered) override { out_ << rendered; }
+
+  void end() override { out_.flush(); }
+
+ private:
+  static void field(std::string& line, const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+      line += s;
+      return;
+    }
+    line += '"';
+    for (char ch : s) {
+      if (ch == '"') line += '"';
+      line += ch;
+    }
+    line += '"';
+  }
+
+  std::ostream& out_;
+  const TableLayout* layout_ = nullptr;
+  std::vector<std::size_t> species_;
+};
+
+class Json : public TableWriter {
+ public:
+  explicit Json(std::ostream& out) : out_(out) {}
+
+  void begin(const TableLayout& layout, const std::vector<std::size_t>& species) override {
+    layout_ = &layout;
+    species_ = species;
+    keys_.clear();
+    species_keys_.clear();
+    for (const std::string& c : layout.columns()) keys_.push_back(quoted(c) + ":");
+    for (std::size_t i : species) species_keys_.push_back(quoted(layout.products()[i]) + ":{\"x\":");
+    out_ << '[';
+    rows_ = 0;
+  }
+
+  std::string render(const TableRow& r) const override {
+    std::vector<Cell> cells;
+    layout_->fixed_cells(r, cells);
+    std::string line = "{";
+    for (std::size_t k = 0; k < cells.size() && k < keys_.size(); ++k) {
+      if (k > 0) line += ',';
+      line += keys_[k];
+      value(line, cells[k]);
+    }
+    line += ",\"species\":{";
+    for (std::size_t k = 0; k < species_.size(); ++k) {
+      if (k > 0) line += ',';
+      line += species_keys_[k];
+      value(line, number(r.x[species_[k]]));
+      line += ",\"EI\":";
+      value(line, number(r.ei[species_[k]]));
+      line += '}';
+    }
+    line += "}}";
+    return line;
+  }
+
+  void write(const std::string& rendered) override {
+    out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered;
+  }
+
+  void end() override {
+    out_ << (rows_ > 0 ? "\n]\n" : "]\n");
+    out_.flush();
+  }
+
+ private:
+  static std::string quoted(const std::string& s) {
+    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+
+  static void value(std::string& line, const Cell& c) {
+    switch (c.kind) {
+      case Cell::Kind::Number:
+        line += c.text;
+        break;
+      case Cell::Kind::Text:
+        line += quoted(c.text);
+        break;
+      default:
+        line += "null";
+        break;
+    }
+  }
+
+  std::ostream& out_;
+  const TableLayout* layout_ = nullptr;
+  std::vector<std::size_t> species_;
+  std::vector<std::string> keys_, species_keys_;
+  std::int64_t rows_ = 0;
+};
+
+}  // namespace
+
+void render_on_worker(const TableWriter& writer, TableRow& row) {
+  row.rendered = writer.render(row);
+  std::vector<float>().swap(row.x);
+  std::vector<float>().swap(row.ei);
+  std::string().swap(row.message);
+}
+
+std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }
+std::unique_ptr<TableWriter> json_writer(std::ostream& out) { return std::make_unique<Json>(out); }
+
+}  // namespace vk::batch

@@ -1,0 +1,95 @@
+// The table of a sweep: its columns, one row per point formatted into cells
+// (on the worker that computed it), and the CSV and JSON writers, which only
+// put the cells of the chosen species columns together in point order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/engine.h"
+#include "batch/options.h"
+
+namespace vk::batch {
+
+struct Cell {
+  enum class Kind : std::uint8_t { Empty, Number, Text };
+  Kind kind = Kind::Empty;
+  std::string text;  // a number in its shortest round-trip form, or the text
+};
+
+// One point's row: its values kept as numbers (NaN: an empty cell) until
+// the row is rendered, by the writer's render() on a worker thread.
+struct TableRow {
+  Point point;
+  Status status = Status::Refused;
+  std::string message;
+  std::int32_t iterations = -1;  // -1: none
+  std::array<float, kQuantities> q{};
+  std::vector<float> x, ei;  // every product species, catalogue order
+  std::optional<float> plot_y;
+  std::string rendered;  // the row's text, once rendered
+};
+
+// Renders the row's text into `rendered` and frees its numbers, on the
+// thread that made them (the writer then only has the text to put out).
+void render_on_worker(const class TableWriter& writer, TableRow& row);
+
+// The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
+std::string number_text(float v);
+
+class TableLayout {
+ public:
+  TableLayout(const Study& study, const Catalogue& catalogue);
+
+  // point, the inputs, status, message, iterations, the report quantities.
+  const std::vector<std::string>& columns() const { return columns_; }
+  const std::vector<std::string>& products() const { return products_; }
+  // Column of a quantity, or -1 when this problem type has none.
+  int column_of(Quantity q) const { return quantity_column_[static_cast<int>(q)]; }
+  // One point's row; safe to call from several threads.
+  TableRow format(const Point& point, const PointResult& result) const;
+  // The cells of the row's fixed columns, in column order.
+  void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
+
+ private:
+  Study study_;
+  std::vector<std::string> columns_;
+  std::vector<std::string> products_;
+  int quantity_column_[kQuantities];
+};
+
+// Species columns: the listed ones; with --shard every product species;
+// otherwise those reaching a mole fraction of 1e-6 at some point.
+std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
+                                        const std::vector<TableRow>& rows);
+// Indices of listed species names in the catalogue's products; nullopt naming the first unknown one.
+std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
+                                                       const std::vector<std::string>& names,
+                                                       std::string& unknown);
+
+// Writes the header at begin(); after it, render() makes a row's text and may
+// be called from several threads at once, while write() puts rendered rows
+// out in the order it is called.
+class TableWriter {
+ public:
+  virtual ~TableWriter() = default;
+  virtual void begin(const TableLayout& layout, const std::vector<std::size_t>& species) = 0;
+  virtual std::string render(const TableRow& row) const = 0;
+  virtual void write(const std::string& rendered) = 0;
+  void row(const TableRow& r) { write(render(r)); }
+  virtual void end() = 0;
+};
+
+// CSV: a header line, then one line per row; fields quoted as RFC 4180 asks
+// (a field holding a comma, quote or line break is quoted, its quotes doubled).
+std::unique_ptr<TableWriter> csv_writer(std::ostream& out);
+// JSON: an array of objects with the same keys; empty cells are null, the
+// species nested as "species": {"NAME": {"x": ..., "EI": ...}}.
+std::unique_ptr<TableWriter> json_writer(std::ostream& out);
+
+}  // namespace vk::batch

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The voskel-batch executable as a user runs it: exit statuses, standard
+output and error, a JSON sweep and its chart. Arguments: the executable and
+the library file."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+exe, library = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def run(*args):
+    p = subprocess.run([exe, "--library", library, *args], capture_output=True, text=True, timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def check(what, ok):
+    if not ok:
+        failures.append(what)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    svg = os.path.join(tmp, "t.svg")
+    rc, out, err = run("--ratio", "0.8:1.2:0.2", "--pressure", "1,10", "--format", "json", "--threads", "2",
+                       "--plot", svg, "--y", "T", "--x", "ratio")
+    check("sweep exits 0", rc == 0)
+    rows = json.loads(out)
+    check("six rows in point order", [r["point"] for r in rows] == list(range(6)))
+    check("pressure outermost", [r["pressure_atm"] for r in rows] == [1, 1, 1, 10, 10, 10])
+    check("every point converged", all(r["status"] == "converged" for r in rows))
+    check("species nested", all(0 < r["species"]["CO2"]["x"] < 1 for r in rows))
+    lines = ET.parse(svg).getroot().findall("{http://www.w3.org/2000/svg}polyline")
+    check("one polyline per pressure", len(lines) == 2)
+    values = [[float(v.split(",")[1]) for v in l.get("data-values").split()] for l in lines]
+    check("polyline values are the table's", values == [[r["T_K"] for r in rows[:3]], [r["T_K"] for r in rows[3:]]])
+
+    for args, named in [(["--fuel", "H2:1,UNOBTAINIUM"], "--fuel"), (["--ratio", "1:2"], "--ratio"),
+                        (["--no-such-option"], "--no-such-option"), (["--species", "XX"], "--species")]:
+        rc, out, err = run(*args, "--output", os.path.join(tmp, "bad.csv"))
+        check(f"{args}: exit 2", rc == 2)
+        check(f"{args}: one line naming {named}", err.count("\n") == 1 and named in err)
+        check(f"{args}: nothing written", out == "" and not os.path.exists(os.path.join(tmp, "bad.csv")))
+
+    rc, out, err = run("--pressure", "0,1", "--problem", "TP")
+    check("an impossible point: exit 3", rc == 3)
+    check("an impossible point keeps its row", ",refused," in out and ",converged," in out)
+    p = subprocess.run([exe, "--library", os.path.join(tmp, "NO.DAT")], capture_output=True, text=True, timeout=60)
+    check("a missing library: exit 2 naming --library", p.returncode == 2 and "--library" in p.stderr and p.stdout == "")
+    rc, out, err = run("--help")
+    check("--help exits 0 and lists --shard", rc == 0 and "--shard" in out)
+    rc, out, err = run("--version")
+    check("--version exits 0", rc == 0 and out.startswith("voskel-batch"))
+
+for f in failures:
+    print("FAILED:", f)
+sys.exit(1 if failures else 0)

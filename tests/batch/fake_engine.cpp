@@ -1,0 +1,72 @@
+#include "fake_engine.h"
+
+#include <sstream>
+
+namespace vkt {
+
+namespace {
+
+// Hands out a copy of the scripted engine, as a loader hands out a fresh one.
+struct CopiedEngine : FakeEngine {};
+
+}  // namespace
+
+BatchRun run_batch(const std::vector<std::string>& args, const FakeEngine& engine) {
+  std::vector<const char*> argv{"voskel-batch"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  BatchRun r;
+  r.status = vk::batch::batch_main(
+      static_cast<int>(argv.size()), argv.data(), out, err,
+      [&engine](const std::filesystem::path&, std::string&) -> std::unique_ptr<vk::batch::Engine> {
+        auto e = std::make_unique<CopiedEngine>();
+        e->cat = engine.cat;
+        e->result = engine.result;
+        return e;
+      });
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      record.push_back(field);
+      field.clear();
+    } else if (c == '\n') {
+      record.push_back(field);
+      records.push_back(record);
+      record.clear();
+      field.clear();
+      any = false;
+      continue;
+    } else {
+      field += c;
+    }
+    any = true;
+  }
+  if (any) {
+    record.push_back(field);
+    records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace vkt

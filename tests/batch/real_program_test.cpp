@@ -1,0 +1,161 @@
+// voskel-batch with the program's own engine and the shipped library: a
+// small sweep checked against the element balance, the interactive report
+// of the same problem, and an impossible point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "batch/batch.h"
+#include "batch/compute.h"
+#include "fake_engine.h"
+#include "library/voskl0.h"
+#include "support/session.h"
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+struct BatchTable {
+  int status = -1;
+  Table rows;
+  std::string err;
+};
+
+BatchTable batch(std::vector<std::string> args) {
+  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "3"});
+  std::vector<const char*> argv{"voskel-batch"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  BatchTable r;
+  r.status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
+                                   vk::batch::load_voskel_engine);
+  r.rows = vkt::parse_csv(out.str());
+  r.err = err.str();
+  return r;
+}
+
+std::map<std::string, std::string> row_map(const Table& t, std::size_t i) {
+  std::map<std::string, std::string> m;
+  for (std::size_t c = 0; c < t[0].size(); ++c) m[t[0][c]] = t[i][c];
+  return m;
+}
+
+// Atoms of each element in each library species, by name.
+struct Library {
+  vk::Program p;
+  Library() {
+    std::ifstream lib(VOSKEL_LIBRARY_FILE);
+    vk::voskl0(p, lib);
+  }
+  float atoms(const std::string& element, const std::string& species) const {
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+      if (!p.SPNAME.ELNAM(j).equals(element)) continue;
+      for (int i = 1; i <= p.STATE.NS; ++i) {
+        if (p.SPNAME.SNAM(i).equals(species)) return p.ELCOMP.AEL(j, i);
+      }
+    }
+    ADD_FAILURE() << element << " in " << species;
+    return 0.0f;
+  }
+};
+
+TEST(BatchRealProgram, PhiSweepKeepsTheElementBalanceAtEveryPoint) {
+  // Fuel 1 H2 + 2 CO: carbon and hydrogen atoms stay equal in the products;
+  // with every product species listed (a shard of one) the fractions sum to 1.
+  const BatchTable r = batch({"--ratio", "0.6:1.4:0.4", "--pressure", "1,20", "--shard", "0/1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.rows.size(), 7u);
+  const Library lib;
+  for (std::size_t i = 1; i < r.rows.size(); ++i) {
+    auto m = row_map(r.rows, i);
+    EXPECT_EQ(m["status"], "converged");
+    double sum = 0, c = 0, h = 0;
+    for (const auto& [key, value] : m) {
+      if (key.rfind("x_", 0) != 0) continue;
+      const double x = std::stod(value);
+      sum += x;
+      c += x * lib.atoms("C", key.substr(2));
+      h += x * lib.atoms("H", key.substr(2));
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-5) << i;
+    EXPECT_NEAR(c / h, 1.0, 1e-4) << i;
+    EXPECT_NEAR(std::stod(m["phi"]), std::stod(m["ratio"]), 1e-6);
+    EXPECT_EQ(std::stof(m["P_atm"]), std::stof(m["pressure_atm"]));
+  }
+  // Adiabatic flame temperatures rise from lean to stoichiometric.
+  EXPECT_LT(std::stod(row_map(r.rows, 1)["T_K"]), std::stod(row_map(r.rows, 2)["T_K"]));
+}
+
+TEST(BatchRealProgram, DefaultPointMatchesTheInteractiveReport) {
+  vkt::ScratchDir dir;
+  dir.copy_library();
+  std::vector<std::string> input = vkt::kStartup;
+  input.insert(input.end(), {"0", "", "N"});
+  const vkt::SessionResult s = vkt::run_session(dir, input);
+  std::string printed_t, printed_co2;
+  for (const std::string& line : s.lines()) {
+    if (line.rfind(" Adiabatic product temperature =", 0) == 0) printed_t = line.substr(32, 9);
+    if (line.rfind("  CO2 ", 0) == 0) {
+      std::istringstream words(line);
+      std::string name, moles;
+      words >> name >> moles >> printed_co2;  // the mole fraction column
+    }
+  }
+  ASSERT_FALSE(printed_t.empty()) << s.out;
+
+  const BatchTable r = batch({});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto m = row_map(r.rows, 1);
+  char t[32], x[32];
+  std::snprintf(t, sizeof t, "%9.2f", std::stod(m["T_K"]));
+  std::snprintf(x, sizeof x, "%.3E", std::stod(m["x_CO2"]));
+  EXPECT_EQ(t, printed_t);
+  EXPECT_EQ(x, printed_co2);
+}
+
+TEST(BatchRealProgram, ImpossiblePointIsRefusedAndTheSweepGoesOn) {
+  const BatchTable r = batch({"--problem", "TP", "--pressure", "0,1", "--product-temperature", "2500", "--species", "CO2"});
+  EXPECT_EQ(r.status, 3);
+  ASSERT_EQ(r.rows.size(), 3u);
+  auto refused = row_map(r.rows, 1);
+  EXPECT_EQ(refused["status"], "refused");
+  EXPECT_NE(refused["message"].find("pressure"), std::string::npos) << refused["message"];
+  EXPECT_EQ(refused["T_K"], "");
+  auto ok = row_map(r.rows, 2);
+  EXPECT_EQ(ok["status"], "converged");
+  EXPECT_EQ(ok["T_K"], "2500");
+}
+
+TEST(BatchRealProgram, UserCompoundBurnsLikeTheLibrarySpeciesOfTheSameFormula) {
+  // Methane described by its heat of formation, or by its lower heating value
+  // (50.0 MJ/kg), gives the library methane's flame temperature at 298 K.
+  const BatchTable lib = batch({"--fuel", "CH4", "--ratio", "1", "--species", "CO2"});
+  const BatchTable hf = batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:hf=-74600", "--ratio", "1"});
+  const BatchTable lhv = batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:lhv=21503 BTU/lb", "--ratio", "1"});
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  ASSERT_EQ(hf.status, 0) << hf.err;
+  ASSERT_EQ(lhv.status, 0) << lhv.err;
+  const double t = std::stod(row_map(lib.rows, 1)["T_K"]);
+  EXPECT_NEAR(std::stod(row_map(hf.rows, 1)["T_K"]), t, 1.0);
+  EXPECT_NEAR(std::stod(row_map(lhv.rows, 1)["T_K"]), t, 2.0);
+}
+
+TEST(BatchRealProgram, DetonationSweepReachesItsChapmanJouguetStates) {
+  const BatchTable r = batch({"--problem", "CJ", "--ratio", "0.8,1.2", "--air-temperature", "300", "--pressure", "1",
+                       "--species", "CO2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (std::size_t i = 1; i < r.rows.size(); ++i) {
+    auto m = row_map(r.rows, i);
+    EXPECT_EQ(m["status"], "converged");
+    // A gaseous detonation: pressure ratio near 15 to 20, velocity near 2 km/s.
+    EXPECT_GT(std::stod(m["P_atm"]), 10.0);
+    EXPECT_LT(std::stod(m["P_atm"]), 30.0);
+    EXPECT_GT(std::stod(m["D_m_per_s"]), 1500.0);
+    EXPECT_LT(std::stod(m["D_m_per_s"]), 2500.0);
+  }
+}
+
+}  // namespace
