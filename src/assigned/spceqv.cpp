@@ -32,13 +32,13 @@ constexpr int kMaxIter = 50;
 constexpr float kLnAtm = 11.526089668f;  // ln 101325
 constexpr float kFloorLn = -46.0517f;    // ln 1e-20
 constexpr float kFloor = 1.0E-20f;
-constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
+constexpr float kLnTrace = 9.2103405f;  // ln 1e4: a trace species may grow to x = 1e-4 per step
 constexpr float kTest = 1.0E-4f;
 // Mole amount times molecular weight (a mole fraction) above which a species
 // is major: its growth limits the step like that of the totals.
 constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
-constexpr double kBalance = 1.0E-5;    // element balance at convergence, of the largest b0
+constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
 
 // A species that holds an element of which the reactants have none cannot
@@ -224,7 +224,8 @@ SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     for (int j = 1; converged && j <= NS; ++j) {
-      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j))) converged = false;
+      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j)))
+        converged = false;
     }
     if (converged) {
       bool off[MAXEL + 1] = {};

@@ -3,9 +3,9 @@
 // assigned-state solve or the detonation), and fills the status,
 // iterations, T, P, phi, the mole fractions and, for CJ, the detonation
 // velocity and Mach number. The other report quantities (heat release, M, v,
-// s, h, u, heat capacities, sound speeds, the ZND state, emission indices) are left empty here: they are the report's
-// derivations and come from the report value once the core's run function
-// exists, which will replace the solving part of this file.
+// s, h, u, heat capacities, sound speeds, the ZND state, emission indices) are left empty here: they are the
+// report's derivations and come from the report value once the core's run function exists, which will replace
+// the solving part of this file.
 #include "batch/compute.h"
 
 #include <fstream>
@@ -108,7 +108,8 @@ class VoskelEngine : public Engine {
         units = u.units;
       }
       const float j_per_kmol = heat_to_j_per_kmol(value, units, wmol);
-      const float hf = u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
+      const float hf =
+          u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
       p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * kTref);
     }
 
@@ -181,7 +182,8 @@ class VoskelEngine : public Engine {
       switch (eq.result) {
         case SolveResult::Singular:
           r.status = Status::Singular;
-          r.message = "No equilibrium could be computed for these reactants: the element balance has no solution.";
+          r.message =
+              "No equilibrium could be computed for these reactants: the element balance has no solution.";
           break;
         case SolveResult::NotConverged:
           r.status = Status::NotConverged;

@@ -155,11 +155,9 @@ class CompositionMenu {
       if (!define_compound(p_, ui_, name, k)) return;
     } else {
       ui_.con.print(R"L(" " / " " / " ")L");
-      ui_.con.print(
-          R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library, and only   ")L",
-          {name});
-      ui_.con.print(
-          R"L(" oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ")L");
+      ui_.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library, and only   ")L",
+                    {name});
+      ui_.con.print(R"L(" oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ")L");
       ui_.con.pause();
       return;
     }

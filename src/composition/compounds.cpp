@@ -17,7 +17,6 @@ constexpr float kHfCO2 = -393521984.0f;
 constexpr float kHfNO2 = 33723000.0f;
 constexpr float kHfSO2 = -300363008.0f;
 
-
 // Atoms of element j in slot i; an element the library lacks (index 0) counts 0.
 float atoms(const Program& p, int j, int i) { return j >= 1 ? p.ELCOMP.AEL(j, i) : 0.0f; }
 
@@ -67,8 +66,7 @@ float hf_from_lhv(const Program& p, int i, float q) {
 
 bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   ui.con.print(R"L(" " / " " / " ")L");
-  ui.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L",
-              {name});
+  ui.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L", {name});
   ui.con.print(R"L(" ")L");
   // The heat value is asked under every problem type: the compound keeps it
   // when the user later switches to an adiabatic problem, and it enters the

@@ -45,7 +45,9 @@ struct OutputFailed : std::exception {
 };
 
 // A yes answer: its first character Y or y.
-inline bool is_yes(std::string_view answer) { return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y'); }
+inline bool is_yes(std::string_view answer) {
+  return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
+}
 
 class Console {
  public:

@@ -65,22 +65,24 @@ void menu(Program& p, Session& ui) {
 "     8- Air-fuel ratio or ratio units   " /
 "     9- Problem type        " //
 " Option number? (0-9) ")L",
-              {p.INPUT.RATIO, ratio_unit(p)});
+               {p.INPUT.RATIO, ratio_unit(p)});
 }
 
 // A temperature that this problem type does not take: the message, then one
 // acknowledgement line (shown again until it can be read).
 void refuse_reactant_temperature(Program& p, Session& ui) {
   do {
-    ui.con.print(R"L(/// " For " A40 / " problems, do not assign reactant temperatures. " // " ** PRESS RETURN TO CONTINUE.")L",
-                {type_text(p)});
+    ui.con.print(
+        R"L(/// " For " A40 / " problems, do not assign reactant temperatures. " // " ** PRESS RETURN TO CONTINUE.")L",
+        {type_text(p)});
   } while (!ui.con.read_int(1));
 }
 
 void refuse_product_temperature(Program& p, Session& ui) {
   do {
-    ui.con.print(R"L(/// " For " A40 / " problems, do not assign product gas temperature. " // "  PRESS <RETURN> TO CONTINUE.")L",
-                {type_text(p)});
+    ui.con.print(
+        R"L(/// " For " A40 / " problems, do not assign product gas temperature. " // "  PRESS <RETURN> TO CONTINUE.")L",
+        {type_text(p)});
   } while (!ui.con.read_int(1));
 }
 
@@ -189,7 +191,7 @@ void option9(Program& p, Session& ui) {
     ui.con.print(R"L(/// " Select an option:" / " 0- No more changes here" /
 " 1- Change to " A40 / " 2- Change to " A40 / " 3- Change to " A40 /
 " 4- Change to " A40 / " 5- Change to " A40 // " Option number? (0-5) ")L",
-                {txt(1), txt(2), txt(3), txt(4), txt(5)});
+                 {txt(1), txt(2), txt(3), txt(4), txt(5)});
     std::optional<std::int32_t> choice = ui.con.read_int(1);
     if (!choice) continue;
     if (*choice == 0) return;

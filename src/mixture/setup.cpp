@@ -66,7 +66,7 @@ const char* stream_word(int s) { return s == 1 ? "fuel" : "air"; }
 // One stream: the moles of each component per kilogram of the stream, its
 // mean molecular weight and (for an equivalence ratio) its valences.
 struct StreamPlan {
-  bool usable = false;  // components, moles and weights all in order
+  bool usable = false;              // components, moles and weights all in order
   std::vector<std::string> faults;  // why it is not usable, one line each
   Arr1<float, MAXCOMP> XSTRM;
   float WSTRM = 0;
@@ -106,9 +106,8 @@ StreamPlan plan_stream(const Program& p, int s) {
   for (int k = 1; k <= ncomp; ++k) {
     const int i = p.INPUT.ISPEC(s, k);
     if (i < 1 || i > nsall) {
-      std::string line = " Component " + std::to_string(k) + " of the " + word +
-                         " names no compound (slot " + std::to_string(i) +
-                         "); enter it again.";
+      std::string line = " Component " + std::to_string(k) + " of the " + word + " names no compound (slot " +
+                         std::to_string(i) + "); enter it again.";
       sp.faults.push_back(line);
       slots_ok = false;
       continue;
@@ -135,8 +134,7 @@ StreamPlan plan_stream(const Program& p, int s) {
     const int i = p.INPUT.ISPEC(s, k);
     if (!std::isfinite(p.THDATA.WMOL(i))) {
       sp.faults.push_back(" The molecular weight of " + std::string(word) + " " +
-                          trim_right(p.SPNAME.SNAM(i).view()) +
-                          " is too large to hold; check its formula.");
+                          trim_right(p.SPNAME.SNAM(i).view()) + " is too large to hold; check its formula.");
       return sp;
     }
   }
@@ -412,8 +410,7 @@ std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
   const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
   for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
-    for (int k = 1; k <= in.NCOMP(2); ++k)
-      m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+    for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
   for (int j = 1; j <= p.COUNTS.NEL; ++j)
     for (int i = 1; i <= nsall; ++i)
       if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);

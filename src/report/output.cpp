@@ -39,22 +39,19 @@ Lines result_block(const Report& d) {
     add(out, R"L("  Detonation velocity = " F10.3 " km/sec")L", {d.velocity});
     add(out, R"L("  Detonation, ZND Mach number =  " F10.3 " ," F10.3)L", {d.mach, d.znd_mach});
   } else {
-    static constexpr const char* kPressure[] = {
-        R"L("  Assigned pressure = " 1PE10.3 4A4)L", "", R"L("  Product pressure = " 1PE10.3 4A4)L"};
-    static constexpr const char* kTemperature[] = {
-        "", R"L("  Adiabatic product temperature = " F8.2 3A4)L", "",
-        R"L("  Assigned product temperature = " F8.2 3A4)L"};
+    static constexpr const char* kPressure[] = {R"L("  Assigned pressure = " 1PE10.3 4A4)L", "",
+                                                R"L("  Product pressure = " 1PE10.3 4A4)L"};
+    static constexpr const char* kTemperature[] = {"", R"L("  Adiabatic product temperature = " F8.2 3A4)L",
+                                                   "", R"L("  Assigned product temperature = " F8.2 3A4)L"};
     const int psel = (iprob > kTP) ? 2 : 0;
     const int tsel = (iprob == kTP || iprob == kTV) ? 3 : 1;
     add(out, kPressure[psel], {d.pressure, d.pressure_unit});
     add(out, kTemperature[tsel], {d.temperature, d.temperature_unit});
   }
 
-  add(out, R"L(" " " Fuel-air equivalence ratio = " F8.4 " ,  Qeff = " F10.3 " kJ/kg")L",
-      {d.phi, d.qeff});
+  add(out, R"L(" " " Fuel-air equivalence ratio = " F8.4 " ,  Qeff = " F10.3 " kJ/kg")L", {d.phi, d.qeff});
   add(out, R"L("  Product gas: M.W. =" F8.3 " kg/kmol,   v =" F10.4 " m3/kg,")L", {d.weight, d.v});
-  add(out, R"L("     s = " F8.4 " kJ/kg-K,  h = " F10.3 " kJ/kg,   u = " F10.3 " kJ/kg,")L",
-      {d.s, d.h, d.u});
+  add(out, R"L("     s = " F8.4 " kJ/kg-K,  h = " F10.3 " kJ/kg,   u = " F10.3 " kJ/kg,")L", {d.s, d.h, d.u});
   add(out, R"L("  Equilibrium, frozen Cp = " F8.3 ", " F8.3 " kJ/kg-K")L", {d.cp_eq, d.cp_fr});
   add(out, R"L("  Equilibrium, frozen Cv = " F8.3 ", " F8.3 " kJ/kg-K")L", {d.cv_eq, d.cv_fr});
   add(out, R"L("  Equilibrium, frozen Cp/Cv = " F6.3 ", " F6.3)L", {d.gam_eq, d.gam_fr});
@@ -68,7 +65,8 @@ Lines result_block(const Report& d) {
 Lines species_table(const Report& d) {
   Lines out;
   for (const SpeciesRow& r : d.species) {
-    add(out, R"L("   " 2A4 4(1PE15.3))L", {r.name, r.moles, r.mole_fraction, r.mass_fraction, r.emission_index});
+    add(out, R"L("   " 2A4 4(1PE15.3))L",
+        {r.name, r.moles, r.mole_fraction, r.mass_fraction, r.emission_index});
   }
   return out;
 }
@@ -132,7 +130,8 @@ void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, con
       return;
   }
   p.INPUT.NCOPY += 1;
-  ui.con.print(R"L(// " Data and results are being appended to" / " file \"VOSKEL.OUT\" in your directory." /)L");
+  ui.con.print(
+      R"L(// " Data and results are being appended to" / " file \"VOSKEL.OUT\" in your directory." /)L");
 }
 
 }  // namespace

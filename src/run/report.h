@@ -20,7 +20,7 @@ struct ComponentRow {
 // One product species above the trace amount (XMOL > 1e-15), in slot order.
 struct SpeciesRow {
   Text<12> name;
-  float moles = 0;           // kmol/kg (gmol/g)
+  float moles = 0;  // kmol/kg (gmol/g)
   float mole_fraction = 0;
   float mass_fraction = 0;
   float emission_index = 0;  // g per kg of fuel
@@ -40,19 +40,19 @@ struct Report {
   float air_temperature = 0;   // the reactant temperature of UV, TV and CJ
   float pressure_entered = 0;  // the reactant pressure of UV, TV and CJ
   float ratio_entered = 0;
-  float reactant_weight = 0;   // reactant molecular weight, kg/kmol
-  float reactant_gamma = 0;    // frozen cp/cv of the reactants (GAM1)
+  float reactant_weight = 0;  // reactant molecular weight, kg/kmol
+  float reactant_gamma = 0;   // frozen cp/cv of the reactants (GAM1)
 
   // The product state. A value that has no meaning is NaN (shown as asterisks).
-  float temperature = 0;  // display unit
-  float pressure = 0;     // pressure unit: as entered (HP, TP) or of the solution
-  float phi = 0;          // fuel-air equivalence ratio
-  float qeff = 0;         // heat released at 298 K, kJ/kg
-  float weight = 0;       // molecular weight of the products, kg/kmol
-  float v = 0;            // specific volume, m3/kg
-  float s = 0;            // entropy, kJ/(kg K)
-  float h = 0;            // enthalpy, kJ/kg
-  float u = 0;            // internal energy, kJ/kg
+  float temperature = 0;         // display unit
+  float pressure = 0;            // pressure unit: as entered (HP, TP) or of the solution
+  float phi = 0;                 // fuel-air equivalence ratio
+  float qeff = 0;                // heat released at 298 K, kJ/kg
+  float weight = 0;              // molecular weight of the products, kg/kmol
+  float v = 0;                   // specific volume, m3/kg
+  float s = 0;                   // entropy, kJ/(kg K)
+  float h = 0;                   // enthalpy, kJ/kg
+  float u = 0;                   // internal energy, kJ/kg
   float cp_eq = 0, cp_fr = 0;    // kJ/(kg K)
   float cv_eq = 0, cv_fr = 0;    // kJ/(kg K)
   float gam_eq = 0, gam_fr = 0;  // cp/cv

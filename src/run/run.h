@@ -13,8 +13,8 @@
 namespace vk {
 
 struct RunOutcome {
-  bool solved = false;           // a solution to report: `report` holds it
-  bool singular_matrix = false;  // a solve stopped at a singular matrix
+  bool solved = false;                // a solution to report: `report` holds it
+  bool singular_matrix = false;       // a solve stopped at a singular matrix
   std::vector<std::string> warnings;  // warning records, in the order they arose
   std::vector<std::string> refusal;   // why there is no solution (records)
   Report report;

@@ -13,7 +13,7 @@ namespace vk {
 
 namespace {
 
-constexpr int kMaxOrder = 100;    // capacity of the row scale factors
+constexpr int kMaxOrder = 100;  // capacity of the row scale factors
 constexpr double kTinyPivot = 1.0E-20;
 
 }  // namespace

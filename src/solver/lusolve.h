@@ -6,7 +6,6 @@
 // the total-moles row, the temperature row and the right-hand-side column.
 inline constexpr int kMatrixDim = 10;
 
-
 namespace vk {
 
 // Factors a (n x n, leading dimension np) in place and records the row

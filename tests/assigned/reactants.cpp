@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "library/voskl0.h"
-#include "support/scratch.h"
 #include "mixture/setup.h"
+#include "support/scratch.h"
 #include "thermo/hcpgv.h"
 
 namespace vkt {
@@ -89,7 +89,8 @@ Mixture h2_air(float phi, float patm) {
 
 namespace vkt {
 
-std::string fixture_library(const std::vector<std::string>& elements, const std::vector<std::string>& species) {
+std::string fixture_library(const std::vector<std::string>& elements,
+                            const std::vector<std::string>& species) {
   std::istringstream lib(shipped_library());
   std::vector<std::string> lines;
   for (std::string line; std::getline(lib, line);) lines.push_back(line);
@@ -109,7 +110,7 @@ std::string fixture_library(const std::vector<std::string>& elements, const std:
   }
   out += "\nTHERMO\n";
   while (i < lines.size() && lines[i].rfind("THER", 0) != 0) ++i;
-  for (++i; i + 3 < lines.size() && !name_of(lines[i], 4).empty(); ) {
+  for (++i; i + 3 < lines.size() && !name_of(lines[i], 4).empty();) {
     if (lines[i].rfind("ENDP", 0) == 0) {
       ++i;
       continue;

@@ -62,5 +62,6 @@ Mixture h2_air(float phi, float patm = 1.0f);
 namespace vkt {
 // A small library cut from the shipped one: the named elements (in the
 // shipped order) and the named species, all of them products.
-std::string fixture_library(const std::vector<std::string>& elements, const std::vector<std::string>& species);
+std::string fixture_library(const std::vector<std::string>& elements,
+                            const std::vector<std::string>& species);
 }  // namespace vkt

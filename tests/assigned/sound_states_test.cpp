@@ -102,7 +102,7 @@ void expect_gibbs_minimum(Session& s) {
     }
     for (int j = 1; j <= NS; ++j) after += d[j] * d[j];
     if (after < 1e-12 * before) continue;  // no balance-keeping move among these species
-    double scale = 1e300;  // keep every species positive
+    double scale = 1e300;                  // keep every species positive
     for (int j = 1; j <= NS; ++j) {
       if (d[j] != 0) scale = std::fmin(scale, 0.01 * n[j] / std::fabs(d[j]));
     }
@@ -147,6 +147,7 @@ void expect_reference(const Reference& c) {
 // state was declared converged with carbon and hydrogen in excess.
 TEST(SoundStates, LowTemperatureStatesKeepTheElementBalance) {
   REQUIRE_LIBRARY();
+  // clang-format off
   const Reference cases[] = {
       {"default reactants, TP 200 K, 5 atm", vkt::default_problem_mixture(), Kind::TP, 200.0f, 0,
        {{"CO2", 0.18622}, {"H2O", 0.09311}, {"O2", 0.041078}, {"N2", 0.67959}}},
@@ -155,6 +156,7 @@ TEST(SoundStates, LowTemperatureStatesKeepTheElementBalance) {
       {"H2-air 2.0, TP 250 K, 5 atm", vkt::h2_air(2.0f, 5.0f), Kind::TP, 250.0f, 0,
        {{"H2O", 0.31117}, {"NH3", 0.20733}, {"N2", 0.48133}, {"H2", 1.7529e-4}}},
   };
+  // clang-format on
   for (const Reference& c : cases) expect_reference(c);
 }
 
@@ -195,9 +197,12 @@ TEST(SoundStates, SecondAttemptConverges) {
       }
     }
   }
-  const Reference methanol = {
-      "CH3OH alone, HP, 0.05 atm", {"CH3OH", {{"CH3OH", 1}}, kAir, 4.0f, 298.15f, 298.15f, 0.05f}, Kind::HP, 0,
-      710.11, {}};
+  const Reference methanol = {"CH3OH alone, HP, 0.05 atm",
+                              {"CH3OH", {{"CH3OH", 1}}, kAir, 4.0f, 298.15f, 298.15f, 0.05f},
+                              Kind::HP,
+                              0,
+                              710.11,
+                              {}};
   expect_reference(methanol);
 }
 

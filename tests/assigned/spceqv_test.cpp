@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assigned/spceqv.h"
-#include "run/run.h"
 #include "format/format.h"
 #include "reactants.h"
+#include "run/run.h"
 #include "thermo/hcpgv.h"
 
 namespace {
@@ -51,6 +51,8 @@ struct Figures {
 
 TEST(EquilibriumFigures, MatchPeerResults) {
   REQUIRE_LIBRARY();
+  // One reference state per entry: the figures, then its major species.
+  // clang-format off
   const Figures cases[] = {
       {"HP default problem", vkt::default_problem_mixture(), Kind::HP, 0, 2420.6, 5 * 101325.0, 30.016, 2.0955,
        1.1791, 889.1,
@@ -64,6 +66,7 @@ TEST(EquilibriumFigures, MatchPeerResults) {
        {{"H2O", 0.17734}, {"CO2", 0.076668}, {"N2", 0.70223}, {"CO", 0.017027}, {"O2", 0.0074155},
         {"OH", 0.0068895}, {"H2", 0.0061277}, {"NO", 0.0047152}, {"H", 9.5218e-4}, {"O", 6.2921e-4}}},
   };
+  // clang-format on
   for (const Figures& c : cases) {
     SCOPED_TRACE(c.label);
     Session s;
@@ -87,7 +90,8 @@ TEST(EquilibriumFigures, MatchPeerResults) {
       EXPECT_FLOAT_EQ(p.STATE.PA, p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE);
     }
     // Argon and sulfur species cannot form from these reactants: held at the floor.
-    for (const char* absent : {"AR", "SO2", "H2S", "S"}) EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
+    for (const char* absent : {"AR", "SO2", "H2S", "S"})
+      EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
     EXPECT_EQ(p.COUNTS.MODE, c.kind == Kind::UV ? 4 : 3);
   }
 }
@@ -96,8 +100,12 @@ TEST(EquilibriumFigures, MatchPeerResults) {
 // Physics of the result, over lean, stoichiometric and rich mixtures.
 
 std::vector<Mixture> physics_mixtures() {
-  std::vector<Mixture> m = {vkt::ch4_air(0.7f), vkt::ch4_air(1.0f), vkt::ch4_air(1.4f),
-                            vkt::h2_air(0.6f),  vkt::h2_air(1.0f),  vkt::h2_air(2.0f),
+  std::vector<Mixture> m = {vkt::ch4_air(0.7f),
+                            vkt::ch4_air(1.0f),
+                            vkt::ch4_air(1.4f),
+                            vkt::h2_air(0.6f),
+                            vkt::h2_air(1.0f),
+                            vkt::h2_air(2.0f),
                             vkt::default_problem_mixture()};
   return m;
 }
@@ -165,7 +173,9 @@ std::vector<double> balanced_direction(const vk::Program& p, std::mt19937& rng) 
   for (int k = 1; k <= nel; ++k)
     if (p.ELCOMP.B0(k) != 0) rows.push_back(k);
   const int m = static_cast<int>(rows.size());
-  auto w = [&](int r, int j) { return p.ELCOMP.AEL(rows[r], j) * static_cast<double>(p.STATE.XMOL(j)) * (cannot_form(p, j) ? 0 : 1); };
+  auto w = [&](int r, int j) {
+    return p.ELCOMP.AEL(rows[r], j) * static_cast<double>(p.STATE.XMOL(j)) * (cannot_form(p, j) ? 0 : 1);
+  };
   // (W W^T) c = W y, then y -= W^T c; Gauss-Jordan with partial pivoting.
   std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0));
   for (int r = 0; r < m; ++r) {
@@ -201,7 +211,8 @@ void expect_free_energy_minimum(vk::Program& p, bool helmholtz) {
     for (double eps : {-0.1, -0.01, 0.01, 0.1}) {
       std::vector<double> m(ns);
       for (int j = 0; j < ns; ++j) m[j] = n[j] * (1 + eps * y[j]);
-      EXPECT_GE(free_energy(p, m, helmholtz) - f0, -1e-12 * std::fabs(f0)) << (helmholtz ? "Helmholtz" : "Gibbs") << " trial " << trial << " step " << eps;
+      EXPECT_GE(free_energy(p, m, helmholtz) - f0, -1e-12 * std::fabs(f0))
+          << (helmholtz ? "Helmholtz" : "Gibbs") << " trial " << trial << " step " << eps;
     }
   }
   p.COUNTS.MODE = mode;
@@ -382,7 +393,8 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
   // Not the heat capacity of an earlier solve: that of the last estimate, or
   // none at all where the estimate has none that is physical.
   EXPECT_NE(p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(std::isnan(p.EQPROP.CPEQ) || p.EQPROP.CPEQ > 0.0f) << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
+  EXPECT_TRUE(std::isnan(p.EQPROP.CPEQ) || p.EQPROP.CPEQ > 0.0f)
+      << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
   EXPECT_EQ(out.warnings, warning);

@@ -173,8 +173,8 @@ TEST(UserCompound, UnreadableAnswersAreAskedAgain) {
   // An element count (unreadable, then negative), the kind, the units and the
   // value each fail.
   // A negative atom count is asked again in the same way.
-  Bench b({"2", "MYFUEL", "Y", "x", "-1", "1", "4", "0", "0", "3", "x", "1", "0", "6", "1", "?",
-           "-74600", "x", "2", "0"});
+  Bench b({"2", "MYFUEL", "Y", "x", "-1", "1", "4",      "0", "0", "3",
+           "x", "1",      "0", "6", "1",  "?", "-74600", "x", "2", "0"});
   ASSERT_TRUE(b.run(1));
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(1, 6), 1.0f);
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(2, 6), 4.0f);

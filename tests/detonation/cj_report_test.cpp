@@ -11,8 +11,8 @@
 
 #include "cj_problem.h"
 #include "detonation/deton.h"
-#include "run/run.h"
 #include "report/output.h"
+#include "run/run.h"
 #include "support/session.h"
 
 namespace vkt {
@@ -82,14 +82,15 @@ TEST(DetonationReport, ZndLinesFollowTheNormalShockRelations) {
 // Hydrogen-air stated through the menus: CJ chosen as the problem type, the
 // fuel made H2 alone, reactants at 298.15 K and 1 atm, stoichiometric.
 const std::vector<std::string> kHydrogenAir = {
-    "1", "3", "2", "Y", "0",   // fuel: remove CO, leaving H2
-    "9", "5",                  // Chapman-Jouguet detonation
-    "4", "298.15",             // reactant temperature
-    "7", "1", "1",             // 1 atm
-    "8", "1", "1",             // equivalence ratio 1
+    "1", "3",      "2", "Y", "0",  // fuel: remove CO, leaving H2
+    "9", "5",                      // Chapman-Jouguet detonation
+    "4", "298.15",                 // reactant temperature
+    "7", "1",      "1",            // 1 atm
+    "8", "1",      "1",            // equivalence ratio 1
 };
 
-std::vector<std::string> session(const std::vector<std::string>& answers, const std::vector<std::string>& after) {
+std::vector<std::string> session(const std::vector<std::string>& answers,
+                                 const std::vector<std::string>& after) {
   ScratchDir dir;
   dir.copy_library();
   std::vector<std::string> input = kStartup;

@@ -75,9 +75,9 @@ TEST(DetonationResolution, OnlyANarrowReturnEndsTheLoop) {
   const float A = 2749.89673f;
   struct Case {
     const char* label;
-    float B;        // the passes alternate A, B, A, B ... (0: creep upwards)
+    float B;  // the passes alternate A, B, A, B ... (0: creep upwards)
     bool converged;
-    int passes;     // expected number of passes
+    int passes;  // expected number of passes
   };
   const Case cases[] = {
       {"alternation of 6 float steps", steps_above(A, 6), true, 3},

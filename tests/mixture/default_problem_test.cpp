@@ -30,7 +30,8 @@ struct Shipped {
   double hrt(int i, double t) const {
     const int r = t < 1000.0 ? 2 : 1;
     auto a = [&](int k) { return static_cast<double>(p.THDATA.COEF(k, r, i)); };
-    return a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 + a(6) / t;
+    return a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 +
+           a(6) / t;
   }
   double cpr(int i, double t) const {
     const int r = t < 1000.0 ? 2 : 1;

@@ -169,7 +169,8 @@ inline Nasa nasa(const vk::Program& p, int i, double T) {
   Nasa f;
   f.cp = a(1) + a(2) * T + a(3) * T * T + a(4) * T * T * T + a(5) * T * T * T * T;
   f.h = a(1) + a(2) * T / 2 + a(3) * T * T / 3 + a(4) * T * T * T / 4 + a(5) * T * T * T * T / 5 + a(6) / T;
-  f.s = a(1) * std::log(T) + a(2) * T + a(3) * T * T / 2 + a(4) * T * T * T / 3 + a(5) * T * T * T * T / 4 + a(7);
+  f.s = a(1) * std::log(T) + a(2) * T + a(3) * T * T / 2 + a(4) * T * T * T / 3 + a(5) * T * T * T * T / 4 +
+        a(7);
   return f;
 }
 

@@ -70,7 +70,8 @@ TEST(Run, ReportValuesOfEachProblemType) {
       moles += s.moles;
       xsum += s.mole_fraction;
       near_rel(s.mass_fraction, s.moles * p.THDATA.WMOL(i), 1e-6, "mass fraction");
-      for (int j = 1; j <= p.COUNTS.NEL; ++j) atoms[static_cast<std::size_t>(j)] += p.ELCOMP.AEL(j, i) * s.moles;
+      for (int j = 1; j <= p.COUNTS.NEL; ++j)
+        atoms[static_cast<std::size_t>(j)] += p.ELCOMP.AEL(j, i) * s.moles;
     }
     EXPECT_NEAR(mass, 1.0, 1e-5);
     EXPECT_NEAR(xsum, 1.0, 1e-5);

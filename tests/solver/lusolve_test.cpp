@@ -75,7 +75,7 @@ TEST(LuSolve, TieRuleFactorsAreThoseOfTheExchangedRows) {
   Matrix m(2, {2, 1, 2, 1.5});
   int ipvt[kLd];
   ASSERT_TRUE(vk::lufac(m.a.data(), 2, kLd, ipvt));
-  EXPECT_EQ(m(1, 1), 2.0);   // U of row 2 now on top
+  EXPECT_EQ(m(1, 1), 2.0);  // U of row 2 now on top
   EXPECT_EQ(m(1, 2), 1.5);
   EXPECT_EQ(m(2, 1), 1.0);   // multiplier
   EXPECT_EQ(m(2, 2), -0.5);  // 1 - 1 * 1.5

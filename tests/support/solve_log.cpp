@@ -14,7 +14,8 @@ extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
   s.iter = p.COUNTS.ITER;
   s.result = r.result;
   double bmax = 0.0;
-  for (int k = 1; k <= p.COUNTS.NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
+  for (int k = 1; k <= p.COUNTS.NEL; ++k)
+    bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
     double sum = 0.0;
     for (int j = 1; j <= p.STATE.NS; ++j) {
