@@ -1,5 +1,10 @@
 #include "solve_probe.h"
 
+// The symbols are C++ functions named by their mangled names; the outcome
+// is returned as C++ returns it, which clang would otherwise flag.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // The linker's names for the real solve and for its replacement (the C++
 // symbol of vk::spceqv(vk::Program&), wrapped).
 extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);

@@ -5,6 +5,11 @@
 
 #include "support/problem_run.h"
 
+// The symbols are C++ functions named by their mangled names; the outcome
+// is returned as C++ returns it, which clang would otherwise flag.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
 extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
 
