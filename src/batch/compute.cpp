@@ -1,11 +1,11 @@
 // Provisional: this file runs a point with the core's own steps (the
 // reactant set-up, which refuses what cannot be run, the run's start, then the
-// assigned-state solve or the detonation), and fills the status,
-// iterations, T, P, phi, the mole fractions and, for CJ, the detonation
-// velocity and Mach number. The other report quantities (heat release, M, v,
-// s, h, u, heat capacities, sound speeds, the ZND state, emission indices) are left empty here: they are the
-// report's derivations and come from the report value once the core's run function exists, which will replace
-// the solving part of this file.
+// assigned-state solve or the detonation), and fills the status, iterations,
+// T, P, phi, the mole fractions and, for CJ, the detonation velocity and Mach
+// number. The other report quantities (heat release, M, v, s, h, u, heat
+// capacities, sound speeds, the ZND state, emission indices) are left empty
+// here: they are the report's derivations, and this file is to take them
+// from run_problem's Report, which will replace its solving part.
 #include "batch/compute.h"
 
 #include <fstream>
