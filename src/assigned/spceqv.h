@@ -18,9 +18,11 @@ inline constexpr float kStartTemperature = 3800.0f;
 // estimate is no solution.
 enum class SolveResult { Converged, NotConverged, Singular };
 
-// What one solve found: its result, whether it stopped at a singular matrix
-// (the dialogue then says "Singular matrix." and pauses), and the warning
-// lines (records of the layout notation) in the order they arose.
+// What one solve found: its result, whether it met a singular matrix (the
+// dialogue then says "Singular matrix." and pauses, after the warnings), and
+// the warning lines (records of the layout notation) in the order they arose.
+// A singular matrix ends the solve (Singular), except in the heat capacities
+// of the estimate after a solve that did not converge.
 struct SolveOutcome {
   SolveResult result = SolveResult::Converged;
   bool singular_matrix = false;

@@ -56,7 +56,10 @@ DetonOutcome no_state(DetonOutcome& out, const char* why) {
 // Takes one solve's outcome into the detonation's; true when it was singular.
 bool singular(DetonOutcome& out, SolveOutcome&& solve) {
   out.warnings.insert(out.warnings.end(), solve.warnings.begin(), solve.warnings.end());
-  out.singular_matrix = out.singular_matrix || solve.singular_matrix;
+  if (solve.singular_matrix) {
+    out.singular_matrix = true;
+    out.singular_after.push_back(out.warnings.size());
+  }
   return solve.result == SolveResult::Singular;
 }
 

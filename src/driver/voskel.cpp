@@ -83,13 +83,20 @@ void run(Program& p, Session& ui) {
   keybrd(p, ui);
   const RunOutcome outcome = run_problem(p);
 
-  // The solution's messages, in the order it met them.
+  // The solution's messages, in the order it met them: the warning lines,
+  // each "Singular matrix." with its pause at its place among them, then
+  // the refusal.
   ui.warnings = outcome.warnings;
-  ui.con.show(outcome.warnings);
-  if (outcome.singular_matrix) {
+  std::size_t shown = 0;
+  auto show_until = [&](std::size_t n) {
+    for (; shown < n && shown < outcome.warnings.size(); ++shown) ui.con.show({outcome.warnings[shown]});
+  };
+  for (const std::size_t before : outcome.singular_after) {
+    show_until(before);
     ui.con.print(R"L(" Singular matrix.")L");
     ui.con.pause();
   }
+  show_until(outcome.warnings.size());
   ui.con.show(outcome.refusal);
   if (outcome.solved) output(p, ui, outcome.report);
 }

@@ -34,6 +34,7 @@ RunOutcome run_problem(Program& p) {
     DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
     out.singular_matrix = cj.singular_matrix;
+    out.singular_after = std::move(cj.singular_after);
     out.warnings = std::move(cj.warnings);
     out.refusal = std::move(cj.refusal);
   } else {
@@ -41,6 +42,7 @@ RunOutcome run_problem(Program& p) {
     out.solved = eq.result != SolveResult::Singular;
     out.singular_matrix = eq.singular_matrix;
     out.warnings = std::move(eq.warnings);
+    if (out.singular_matrix) out.singular_after.push_back(out.warnings.size());
     if (!out.solved) {
       out.refusal = format(
           R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");

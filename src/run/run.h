@@ -4,6 +4,7 @@
 // outcome, for the dialogue (or any other caller) to show.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 namespace vk {
 
 struct RunOutcome {
-  bool solved = false;                // a solution to report: `report` holds it
-  bool singular_matrix = false;       // a solve stopped at a singular matrix
+  bool solved = false;           // a solution to report: `report` holds it
+  bool singular_matrix = false;  // a solve met a singular matrix
+  // For each "Singular matrix." met, the number of warning lines before it.
+  std::vector<std::size_t> singular_after;
   std::vector<std::string> warnings;  // warning records, in the order they arose
   std::vector<std::string> refusal;   // why there is no solution (records)
   Report report;

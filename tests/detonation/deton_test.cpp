@@ -231,6 +231,42 @@ TEST(Detonation, SolveBreakdownAbandonsTheDetonation) {
   }
 }
 
+// A singular matrix met by one solve keeps its place among the warning lines
+// of the solves: after the warnings before it, before those after it, and
+// the detonation goes on when that solve was only held unconverged.
+TEST(Detonation, SingularMatrixKeepsItsPlaceAmongTheWarnings) {
+  const std::string w = " WARNING:  TRIAL SOLVE";
+  struct Case {
+    int call;
+    vk::SolveResult result;
+    vk::DetonResult expected;
+    std::size_t warnings;  // warning lines of the whole detonation
+  };
+  const Case cases[] = {{1, vk::SolveResult::Singular, vk::DetonResult::Failed, 0},
+                        {3, vk::SolveResult::NotConverged, vk::DetonResult::Converged, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call " + std::to_string(c.call));
+    CjProblem cj(with_air("H2"));
+    probe().reset();
+    probe().replace_call = c.call;
+    probe().replacement = c.result;
+    probe().replacement_singular_matrix = true;
+    if (c.result == vk::SolveResult::NotConverged) probe().replacement_warnings = {w};
+    outcome = vk::deton(cj.p);
+    probe().reset();
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_TRUE(outcome.singular_matrix);
+    ASSERT_EQ(outcome.warnings.size(), c.warnings);
+    EXPECT_EQ(outcome.singular_after, std::vector<std::size_t>{c.warnings});
+  }
+  // Without a singular matrix there is no place for one.
+  CjProblem cj(with_air("H2"));
+  probe().reset();
+  outcome = vk::deton(cj.p);
+  EXPECT_FALSE(outcome.singular_matrix);
+  EXPECT_TRUE(outcome.singular_after.empty());
+}
+
 // Air with a trace of hydrogen releases almost no heat: the wave tends to a
 // sound wave (density ratio 1), where the fixed point is approached too slowly
 // for the pass bound. The last state is kept and one warning says so.

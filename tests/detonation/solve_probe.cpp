@@ -27,7 +27,11 @@ extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
   call.TK_start = p.STATE.TK;
   vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
   const std::size_t n = pr.calls.size();
-  if (pr.replace_call == static_cast<int>(n) + 1) r.result = pr.replacement;
+  if (pr.replace_call == static_cast<int>(n) + 1) {
+    r.result = pr.replacement;
+    r.singular_matrix = pr.replacement_singular_matrix;
+    r.warnings = pr.replacement_warnings;
+  }
   if (n < pr.forced_TK.size() && pr.forced_TK[n] > 0.0f) p.STATE.TK = pr.forced_TK[n];
   call.TK = p.STATE.TK;
   call.TMOLE = p.STATE.TMOLE;

@@ -122,6 +122,7 @@ TEST(Run, OutcomesWithoutAConvergedResult) {
     const vk::RunOutcome run = vk::run_problem(p);
     EXPECT_FALSE(run.solved);
     EXPECT_TRUE(run.singular_matrix);
+    EXPECT_EQ(run.singular_after, std::vector<std::size_t>{0});
     EXPECT_TRUE(run.warnings.empty());
     EXPECT_EQ(run.refusal, no_equilibrium);
     EXPECT_TRUE(run.report.species.empty());
@@ -134,6 +135,7 @@ TEST(Run, OutcomesWithoutAConvergedResult) {
     const vk::RunOutcome run = vk::run_problem(p);
     EXPECT_FALSE(run.solved);
     EXPECT_TRUE(run.singular_matrix);
+    EXPECT_EQ(run.singular_after, std::vector<std::size_t>{0});
     ASSERT_EQ(run.refusal.size(), 2u);
     EXPECT_EQ(run.refusal[1],
               " No Chapman-Jouguet state was found for these reactants: the equilibrium system is singular.");
@@ -146,6 +148,7 @@ TEST(Run, OutcomesWithoutAConvergedResult) {
     const vk::RunOutcome run = vk::run_problem(p);
     EXPECT_TRUE(run.solved);  // reported, with the warning before it
     EXPECT_FALSE(run.singular_matrix);
+    EXPECT_TRUE(run.singular_after.empty());
     EXPECT_EQ(run.warnings, vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50}));
     EXPECT_TRUE(run.refusal.empty());
     EXPECT_FALSE(run.report.species.empty());
