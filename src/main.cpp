@@ -16,8 +16,8 @@ namespace {
 // typed line end where the output goes.
 bool same_terminal() {
   struct stat in, out;
-  return ::isatty(0) && ::isatty(1) && ::fstat(0, &in) == 0 && ::fstat(1, &out) == 0 && in.st_rdev == out.st_rdev &&
-         in.st_ino == out.st_ino && in.st_dev == out.st_dev;
+  return ::isatty(0) && ::isatty(1) && ::fstat(0, &in) == 0 && ::fstat(1, &out) == 0 &&
+         in.st_rdev == out.st_rdev && in.st_ino == out.st_ino && in.st_dev == out.st_dev;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <limits>
 
-#include "console/format.h"
+#include "format/format.h"
 #include "solver/equilv.h"
 #include "solver/lusolve.h"
 #include "thermo/hcpgv.h"
@@ -32,10 +32,13 @@ constexpr int kMaxIter = 50;
 constexpr float kLnAtm = 11.526089668f;  // ln 101325
 constexpr float kFloorLn = -46.0517f;    // ln 1e-20
 constexpr float kFloor = 1.0E-20f;
-constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
+constexpr float kLnTrace = 9.2103405f;  // ln 1e4: a trace species may grow to x = 1e-4 per step
 constexpr float kTest = 1.0E-4f;
-constexpr int kLd = 10;
-constexpr double kBalance = 1.0E-5;    // element balance at convergence, of the largest b0
+// Mole amount times molecular weight (a mole fraction) above which a species
+// is major: its growth limits the step like that of the totals.
+constexpr float kMajor = 1.0E-8f;
+constexpr int kLd = kMatrixDim;
+constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
 
 // A species that holds an element of which the reactants have none cannot
@@ -46,6 +49,14 @@ bool cannot_form(const Program& p, int j) {
     if (p.ELCOMP.AEL(k, j) != 0.0f && p.ELCOMP.B0(k) == 0.0f) return true;
   }
   return false;
+}
+
+// The outcome of a solve that stopped at a step it could not take.
+SolveOutcome stopped(Step step) {
+  SolveOutcome out;
+  out.result = SolveResult::Singular;
+  out.singular_matrix = step == Step::SingularMatrix;
+  return out;
 }
 
 // How one attempt of the iteration runs. The first attempt is the plain
@@ -132,8 +143,9 @@ bool below_resolution(const Program& p, int j) {
   return true;
 }
 
-// Up to kMaxIter iterations from the estimate in the records.
-SolveResult iterate(Program& p, const bool held[], const Attempt& attempt) {
+// Up to kMaxIter iterations from the estimate in the records: converged, not
+// converged, or stopped at a step it could not take.
+SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
   auto& S = p.STATE;
   auto& PH = p.PHYS;
   auto& SV = p.SOLVE;
@@ -162,7 +174,7 @@ SolveResult iterate(Program& p, const bool held[], const Attempt& attempt) {
       S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
-    if (!equilv(p, attempt.energy)) return SolveResult::Singular;
+    if (const Step step = equilv(p, attempt.energy); step != Step::Taken) return stopped(step);
     for (int j = 1; j <= NS; ++j) {
       if (held[j]) SV.DLN(j) = 0.0f;
     }
@@ -176,7 +188,7 @@ SolveResult iterate(Program& p, const bool held[], const Attempt& attempt) {
     for (int j = 1; j <= NS; ++j) {
       const float d = SV.DLN(j);
       if (!(d > 0.0f)) continue;
-      if (S.XMOL(j) * PH.WMIX > 1.0E-8f) {
+      if (S.XMOL(j) * PH.WMIX > kMajor) {
         if (d > b) b = d;
       } else if (d != SV.DLN(NS1)) {
         const float r = std::fabs((SV.XLN(NS1) - SV.XLN(j) - kLnTrace) / (d - SV.DLN(NS1)));
@@ -212,67 +224,74 @@ SolveResult iterate(Program& p, const bool held[], const Attempt& attempt) {
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     for (int j = 1; converged && j <= NS; ++j) {
-      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j))) converged = false;
+      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j)))
+        converged = false;
     }
     if (converged) {
       bool off[MAXEL + 1] = {};
-      if (element_balance(p, off)) return SolveResult::Converged;
+      if (element_balance(p, off)) return {};
       bring_back_floored(p, held, off);
     }
   }
   C.ITER = kMaxIter;
-  return SolveResult::NotConverged;
+  SolveOutcome out;
+  out.result = SolveResult::NotConverged;
+  return out;
 }
 
 // The equilibrium heat capacities of a state that did not converge: those of
 // the last estimate where its system allows them and they are physical
 // (finite, positive), otherwise no value (the report prints asterisks),
-// never those of an earlier solve.
-void estimate_derivatives(Program& p) {
-  if (eqderiv(p)) {
+// never those of an earlier solve. Returns the derivatives' step, so that a
+// singular matrix met here is still reported.
+Step estimate_derivatives(Program& p) {
+  const Step step = eqderiv(p);
+  if (step == Step::Taken) {
     const Eqprop& e = p.EQPROP;
     const bool physical = e.CPEQ > 0.0f && e.CVEQ > 0.0f && e.GAMEQ > 0.0f && std::isfinite(e.CPEQ) &&
                           std::isfinite(e.CVEQ) && std::isfinite(e.GAMEQ);
-    if (physical) return;
+    if (physical) return step;
   }
   const float none = std::numeric_limits<float>::quiet_NaN();
   p.EQPROP.CPEQ = none;
   p.EQPROP.CVEQ = none;
   p.EQPROP.GAMEQ = none;
+  return step;
 }
 
 }  // namespace
 
-SolveResult spceqv(Program& p) {
+SolveOutcome spceqv(Program& p) {
   const int NS = p.STATE.NS;
   bool held[MAXSP + 1] = {};
   for (int j = 1; j <= NS; ++j) held[j] = cannot_form(p, j);
 
   const Estimate start = save_estimate(p);
-  SolveResult r = iterate(p, held, Attempt{});
-  if (r == SolveResult::NotConverged) {
+  SolveOutcome out = iterate(p, held, Attempt{});
+  if (out.result == SolveResult::NotConverged) {
     restore_estimate(p, start);
-    r = iterate(p, held, Attempt{EnergyRow::Dimensional, true});
+    out = iterate(p, held, Attempt{EnergyRow::Dimensional, true});
   }
-  if (r == SolveResult::Singular) return r;
-  if (r == SolveResult::Converged) {
-    if (!eqderiv(p)) return SolveResult::Singular;
+  if (out.result == SolveResult::Singular) return out;
+  if (out.result == SolveResult::Converged) {
+    if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
-    return r;
+    return out;
   }
 
+  // The warning comes before the "Singular matrix." of the estimate's
+  // derivatives, as the dialogue shows them.
   constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
-  p.con.print(kWarning, {kMaxIter});
-  for (const std::string& rec : format(kWarning, {kMaxIter})) p.warnings.push_back(rec);
-  estimate_derivatives(p);
-  return r;
+  out.warnings = format(kWarning, {kMaxIter});
+  out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
+  return out;
 }
 
 // Equilibrium derivatives at constant pressure and at constant temperature:
 // one symmetric system in the element-multiplier and total-moles derivatives,
 // with a right-hand side for d/dln T and one for d/dln p. The heat capacities
 // and the isentropic exponent follow. Held in double precision inside.
-bool eqderiv(Program& p) {
+Step eqderiv(Program& p) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
   auto& E = p.ELCOMP;
@@ -281,10 +300,10 @@ bool eqderiv(Program& p) {
   const int NEL = C.NEL, NEL1 = C.NEL1;
 
   const int mode = C.MODE;
-  C.MODE = 1;
+  C.MODE = kEnthalpies;
   const bool evaluated = hcpgv(p);
   C.MODE = mode;
-  if (!evaluated) return false;
+  if (!evaluated) return Step::Unsolvable;
 
   double dm[kLd * kLd] = {};
   auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
@@ -316,7 +335,7 @@ bool eqderiv(Program& p) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }
 
-  if (!lufac(dm, NEL1, kLd, ipvt, p.con)) return false;
+  if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
   lusub(dm, NEL1, kLd, ipvt, cp);
   lusub(dm, NEL1, kLd, ipvt, ct);
 
@@ -336,7 +355,7 @@ bool eqderiv(Program& p) {
   p.EQPROP.CPEQ = static_cast<float>(cpeq);
   p.EQPROP.CVEQ = static_cast<float>(cveq);
   p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
-  return true;
+  return Step::Taken;
 }
 
 }  // namespace vk

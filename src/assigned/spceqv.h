@@ -2,17 +2,37 @@
 // detonation's trial states), and the equilibrium heat capacities.
 #pragma once
 
-#include "library/program.h"
+#include <string>
+#include <vector>
+
+#include "records/program.h"
+#include "solver/equilv.h"
 
 namespace vk {
 
+// Starting temperature of a solve whose temperature is not assigned, K.
+inline constexpr float kStartTemperature = 3800.0f;
+
+// Singular: a correction could not be formed (a singular matrix, or species
+// properties that cannot be evaluated at the estimate's temperature); the
+// estimate is no solution.
 enum class SolveResult { Converged, NotConverged, Singular };
 
-SolveResult spceqv(Program& p);
+// What one solve found: its result, whether it met a singular matrix (the
+// dialogue then says "Singular matrix." and pauses, after the warnings), and
+// the warning lines (records of the layout notation) in the order they arose.
+// A singular matrix ends the solve (Singular), except in the heat capacities
+// of the estimate after a solve that did not converge.
+struct SolveOutcome {
+  SolveResult result = SolveResult::Converged;
+  bool singular_matrix = false;
+  std::vector<std::string> warnings;
+};
+
+SolveOutcome spceqv(Program& p);
 
 // Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
-// the converged one, or the last estimate of a solve that did not converge;
-// false when its system is singular.
-bool eqderiv(Program& p);
+// the converged one, or the last estimate of a solve that did not converge.
+Step eqderiv(Program& p);
 
 }  // namespace vk

@@ -43,12 +43,14 @@ void check_names(const Options& o, const Catalogue& cat) {
     }
     for (const auto& [symbol, count] : u.atoms) {
       if (!contains(cat.elements, symbol)) {
-        throw Bad{"--user-compound: \"" + u.name + "\": unknown element \"" + symbol + "\" (the library has " +
+        throw Bad{"--user-compound: \"" + u.name + "\": unknown element \"" + symbol +
+                  "\" (the library has " +
                   [&cat] {
                     std::string all;
                     for (const std::string& e : cat.elements) all += (all.empty() ? "" : " ") + e;
                     return all;
-                  }() + ")"};
+                  }() +
+                  ")"};
       }
     }
   }
@@ -81,7 +83,8 @@ class Progress {
   void step(std::size_t done) {
     if (!enabled_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (now - start_ < std::chrono::seconds(1) || (shown_ && now - last_ < std::chrono::milliseconds(200))) return;
+    if (now - start_ < std::chrono::seconds(1) || (shown_ && now - last_ < std::chrono::milliseconds(200)))
+      return;
     last_ = now;
     shown_ = true;
     err_ << "\rvoskel-batch: " << done << " of " << total_ << " points" << std::flush;
@@ -100,8 +103,8 @@ class Progress {
 
 }  // namespace
 
-int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EngineLoader& load,
-               bool progress_to_terminal) {
+int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               const EngineLoader& load, bool progress_to_terminal) {
   Parsed parsed = parse_options(argc, argv);
   if (!parsed.options) {
     if (parsed.status == 0) {
@@ -129,7 +132,8 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   try {
     check_names(o, engine->catalogue());
     if (point_count(o) > kMaxPoints) {
-      throw Bad{"the sweep has " + std::to_string(point_count(o)) + " points, more than " + std::to_string(kMaxPoints)};
+      throw Bad{"the sweep has " + std::to_string(point_count(o)) + " points, more than " +
+                std::to_string(kMaxPoints)};
     }
     if (o.plot) {
       plot_y = resolve_plot_y(o.plot->y, layout, why);

@@ -9,7 +9,7 @@
 
 namespace vk::batch {
 
-int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EngineLoader& load,
-               bool progress_to_terminal = false);
+int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               const EngineLoader& load, bool progress_to_terminal = false);
 
 }  // namespace vk::batch

@@ -1,23 +1,23 @@
-// Provisional: this file runs a point the way the interactive driver's run
-// does (set-up check, reactant set-up, equivalence ratio, initial estimate,
-// then the assigned-state solve or the detonation), and fills the status,
-// iterations, T, P, phi, the mole fractions and, for CJ, the detonation
-// velocity and Mach number. The other report quantities (heat release, M, v,
-// s, h, u, heat capacities, sound speeds, the ZND state, emission indices) are left empty here: they are the report's
-// derivations and come from the report value once the core's run function
-// exists, which will replace the solving part of this file.
+// Provisional: this file runs a point with the core's own steps (the
+// reactant set-up, which refuses what cannot be run, the run's start, then the
+// assigned-state solve or the detonation), and fills the status, iterations,
+// T, P, phi, the mole fractions and, for CJ, the detonation velocity and Mach
+// number. The other report quantities (heat release, M, v, s, h, u, heat
+// capacities, sound speeds, the ZND state, emission indices) are left empty
+// here: they are the report's derivations, and this file is to take them
+// from run_problem's Report, which will replace its solving part.
 #include "batch/compute.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "assigned/spceqv.h"
 #include "composition/compounds.h"
-#include "console/console.h"
 #include "detonation/deton.h"
-#include "library/program.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/program.h"
+#include "records/units.h"
+#include "run/run.h"
 
 namespace vk::batch {
 
@@ -29,31 +29,16 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// A console that answers every pause (the singular-matrix message) and whose
-// output is kept for the point's message.
-struct Quiet {
-  std::istringstream in;
-  std::ostringstream out;
-  Console con{in, out};
-  void reset() {
-    in.clear();
-    in.str(std::string(256, '\n'));
-    out.str("");
-  }
-};
-
 struct Worker : WorkerState {
-  Quiet quiet;
-  Program p{quiet.con};
+  Program p;
 };
 
-// The lines a solution printed (records begin with their control character).
-void add_lines(std::string& message, const std::string& text) {
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
+// The text of warning or refusal records (each begins with its control
+// character), joined into one message.
+void add_lines(std::string& message, const std::vector<std::string>& records) {
+  for (const std::string& line : records) {
     const std::string t = trimmed(line.size() > 1 ? line.substr(1) : std::string());
-    if (t.empty() || t == "Singular matrix.") continue;
+    if (t.empty()) continue;
     message += (message.empty() ? "" : "; ") + t;
   }
 }
@@ -67,8 +52,7 @@ class VoskelEngine : public Engine {
       error = "cannot open the library file \"" + library.string() + "\"";
       return false;
     }
-    Quiet q;
-    Program p(q.con);
+    Program p;
     try {
       voskl0(p, lib);
     } catch (const LibraryError& e) {
@@ -91,14 +75,13 @@ class VoskelEngine : public Engine {
   // the problem-type menu sets them), units, user compounds (as the compound
   // dialogue defines them) and streams.
   void state_problem(const Study& s) override {
-    Quiet q;
-    Program p(q.con);
+    Program p;
     static_cast<Records&>(p) = base_;
     const int type = static_cast<int>(s.problem);
     p.INPUT.IPROB = type;
     p.PHYS.TFIX = s.problem == ProblemType::TP || s.problem == ProblemType::TV;
     p.STATE.VFIX = s.problem == ProblemType::UV || s.problem == ProblemType::TV;
-    p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
+    p.COUNTS.MODE = p.STATE.VFIX ? kHelmholtzEnergies : kGibbs;
     p.UCONV.IRUNIT = s.ratio_unit;
     p.UCONV.IPUNIT = s.pressure_unit;
     p.INPUT.ITUNIT = s.temperature_unit;
@@ -125,8 +108,9 @@ class VoskelEngine : public Engine {
         units = u.units;
       }
       const float j_per_kmol = heat_to_j_per_kmol(value, units, wmol);
-      const float hf = u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
-      p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * 298.0f);
+      const float hf =
+          u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
+      p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * kTref);
     }
 
     auto set_stream = [&p](int st, const std::vector<Component>& comps) {
@@ -159,8 +143,6 @@ class VoskelEngine : public Engine {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
     static_cast<Records&>(p) = problem_;
-    w.quiet.reset();
-    p.warnings.clear();
     p.INPUT.PRESIN = pt.pressure;
     p.INPUT.TFU = pt.fuel_temperature;
     p.INPUT.TAIR = pt.air_temperature;
@@ -168,78 +150,58 @@ class VoskelEngine : public Engine {
     p.INPUT.RATIO = pt.ratio;
 
     PointResult r;
-    const std::vector<std::string> problems = setup_problems(p);
+    const std::vector<std::string> problems = reactant_setup(p);
     if (!problems.empty()) {
       r.status = Status::Refused;
-      for (const std::string& line : problems) add_lines(r.message, line);
+      add_lines(r.message, problems);
       return r;
     }
-    reactant_setup(p);
-    p.STATE.NS = p.INPUT.NSALL;
-    eratio(p);
-    // The driver's initial estimate.
-    p.STATE.NS = p.UCONV.NPROD;
+    start_run(p);
     const int NS = p.STATE.NS;
-    if (NS > 0) {
-      p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-      for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
-    }
-    p.STATE.TMOLE = 0.1f;
-    p.PHYS.WMIX = 10.0f;
 
-    try {
-      if (p.INPUT.IPROB == 5) {
-        switch (deton(p)) {
-          case DetonResult::Failed:
-            r.status = Status::NoCjState;
-            break;
-          case DetonResult::PassLimit:
-            r.status = Status::NotConverged;
-            break;
-          default:
-            r.status = Status::Converged;
-        }
-      } else {
-        if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
-        switch (spceqv(p)) {
-          case SolveResult::Singular:
-            r.status = Status::Singular;
-            r.message = "No equilibrium could be computed for these reactants: the element balance has no solution.";
-            break;
-          case SolveResult::NotConverged:
-            r.status = Status::NotConverged;
-            break;
-          default:
-            r.status = Status::Converged;
-        }
+    std::vector<std::string> warnings;
+    if (p.INPUT.IPROB == kCJ) {
+      DetonOutcome cj = deton(p);
+      warnings = std::move(cj.warnings);
+      switch (cj.result) {
+        case DetonResult::Failed:
+          r.status = Status::NoCjState;
+          add_lines(r.message, warnings);
+          add_lines(r.message, cj.refusal);
+          warnings.clear();
+          break;
+        case DetonResult::PassLimit:
+          r.status = Status::NotConverged;
+          break;
+        default:
+          r.status = Status::Converged;
       }
-    } catch (const InputEnded&) {
-      r.status = Status::Singular;
+    } else {
+      SolveOutcome eq = spceqv(p);
+      warnings = std::move(eq.warnings);
+      switch (eq.result) {
+        case SolveResult::Singular:
+          r.status = Status::Singular;
+          r.message =
+              "No equilibrium could be computed for these reactants: the element balance has no solution.";
+          break;
+        case SolveResult::NotConverged:
+          r.status = Status::NotConverged;
+          break;
+        default:
+          r.status = Status::Converged;
+      }
     }
     r.iterations = p.COUNTS.ITER;
-    if (r.status == Status::NoCjState) add_lines(r.message, w.quiet.out.str());
-    for (const std::string& line : p.warnings) add_lines(r.message, line);
+    add_lines(r.message, warnings);
     if (r.status == Status::NoCjState || r.status == Status::Singular) return r;
 
     // Temperature and pressure in the study's units.
-    float t = p.STATE.TK;
-    switch (p.INPUT.ITUNIT) {
-      case 2:
-        t = t - 273.15f;
-        break;
-      case 3:
-        t = (t - 273.15f) * 1.8f + 32.0f;
-        break;
-      case 4:
-        t = t * 1.8f;
-        break;
-      default:
-        break;
-    }
+    const float t = display_temperature(p.STATE.TK, p.INPUT.ITUNIT);
     r.q[static_cast<std::size_t>(Quantity::T)] = t;
     r.q[static_cast<std::size_t>(Quantity::P)] = p.STATE.PA / p.UCONV.PFAC(p.UCONV.IPUNIT);
     r.q[static_cast<std::size_t>(Quantity::phi)] = p.STATE.PHI;
-    if (p.INPUT.IPROB == 5) {
+    if (p.INPUT.IPROB == kCJ) {
       // The detonation's own results (the report only rescales VDET to km/s).
       r.q[static_cast<std::size_t>(Quantity::D)] = p.PHYS.VDET;
       r.q[static_cast<std::size_t>(Quantity::Mach1)] = p.STATE.RMACH;

@@ -27,8 +27,28 @@ const char* status_name(Status s);  // "converged", "not-converged", ...
 // The report's quantities, in the order of the table's columns. The CJ-only
 // ones (D .. Mach2) are columns of CJ tables only.
 enum class Quantity {
-  T, P, phi, Qeff, M, v, s, h, u, Cp_eq, Cp_frozen, Cv_eq, Cv_frozen, gamma_eq, gamma_frozen,
-  a_eq, a_frozen, D, Mach1, P_ZND, T_ZND, Mach2,
+  T,
+  P,
+  phi,
+  Qeff,
+  M,
+  v,
+  s,
+  h,
+  u,
+  Cp_eq,
+  Cp_frozen,
+  Cv_eq,
+  Cv_frozen,
+  gamma_eq,
+  gamma_frozen,
+  a_eq,
+  a_frozen,
+  D,
+  Mach1,
+  P_ZND,
+  T_ZND,
+  Mach2,
 };
 inline constexpr int kQuantities = static_cast<int>(Quantity::Mach2) + 1;
 inline constexpr int kFirstCjQuantity = static_cast<int>(Quantity::D);

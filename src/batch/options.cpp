@@ -71,10 +71,12 @@ class CaseFile : public CLI::Config {
       std::string key = trim(std::string_view(t).substr(0, eq));
       if (key.rfind("--", 0) == 0) key.erase(0, 2);
       std::string value = trim(std::string_view(t).substr(eq + 1));
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+          value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
       }
-      auto same = std::find_if(items.begin(), items.end(), [&key](const CLI::ConfigItem& c) { return c.name == key; });
+      auto same = std::find_if(items.begin(), items.end(),
+                               [&key](const CLI::ConfigItem& c) { return c.name == key; });
       if (same != items.end()) {
         same->inputs.push_back(value);
       } else {
@@ -92,7 +94,9 @@ struct BadOption {
   std::string message;
 };
 
-[[noreturn]] void bad(const std::string& option, const std::string& why) { throw BadOption{option + ": " + why}; }
+[[noreturn]] void bad(const std::string& option, const std::string& why) {
+  throw BadOption{option + ": " + why};
+}
 
 std::vector<float> list_of(const std::string& option, const std::string& text) {
   auto values = parse_list(text);
@@ -149,7 +153,8 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
   }
   if (parts.size() == 3) {
     const std::size_t eq = parts[2].find('=');
-    const std::string kind = eq == std::string::npos ? parts[2] : trim(std::string_view(parts[2]).substr(0, eq));
+    const std::string kind =
+        eq == std::string::npos ? parts[2] : trim(std::string_view(parts[2]).substr(0, eq));
     if (iequals(kind, "hf")) {
       u.heat = UserCompound::Heat::Formation;
       u.units = 1;
@@ -160,13 +165,15 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
       why = "the heat value of \"" + u.name + "\" is neither hf=VALUE nor lhv=VALUE";
       return std::nullopt;
     }
-    std::string value = eq == std::string::npos ? std::string() : trim(std::string_view(parts[2]).substr(eq + 1));
+    std::string value =
+        eq == std::string::npos ? std::string() : trim(std::string_view(parts[2]).substr(eq + 1));
     // An optional unit of the dialogue's unit menu ends the value.
     static const char* const units[] = {"kJ/kmol", "kJ/kg", "BTU/lb", "cal/gmol", "cal/g"};
     static const int numbers[] = {1, 2, 3, 5, 4};
     for (int k = 0; k < 5; ++k) {
       const std::string_view unit = units[k];
-      if (value.size() >= unit.size() && iequals(std::string_view(value).substr(value.size() - unit.size()), unit)) {
+      if (value.size() >= unit.size() &&
+          iequals(std::string_view(value).substr(value.size() - unit.size()), unit)) {
         u.units = numbers[k];
         value = trim(std::string_view(value).substr(0, value.size() - unit.size()));
         break;
@@ -174,7 +181,8 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
     }
     const auto v = parse_float(value);
     if (!v) {
-      why = "the heat value of \"" + u.name + "\" is not a number with an optional unit (kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol)";
+      why = "the heat value of \"" + u.name +
+            "\" is not a number with an optional unit (kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol)";
       return std::nullopt;
     }
     u.value = *v;
@@ -183,12 +191,14 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
 }
 
 Parsed parse_options(int argc, const char* const* argv) {
-  CLI::App app{"voskel-batch: chemical equilibrium of combustion products over a sweep of problems,\n"
-               "one row per point, as CSV or JSON, with an optional SVG line chart.",
-               "voskel-batch"};
+  CLI::App app{
+      "voskel-batch: chemical equilibrium of combustion products over a sweep of problems,\n"
+      "one row per point, as CSV or JSON, with an optional SVG line chart.",
+      "voskel-batch"};
   app.config_formatter(std::make_shared<CaseFile>());
   app.allow_config_extras(CLI::config_extras_mode::error);
-  app.set_config("--case", "", "Read options from FILE, one `key = value` line each (e.g. ratio = 0.6:1.4:0.1)");
+  app.set_config("--case", "",
+                 "Read options from FILE, one `key = value` line each (e.g. ratio = 0.6:1.4:0.1)");
   app.set_version_flag("--version", "voskel-batch 1.0");
   app.get_formatter()->column_width(34);
 
@@ -199,32 +209,42 @@ Parsed parse_options(int argc, const char* const* argv) {
   int threads = 0;
 
   app.add_option("--problem", problem, "Problem type HP, TP, UV, TV or CJ (default HP), e.g. --problem CJ");
-  auto* o_fuel = app.add_option("--fuel", fuel, "Fuel stream, NAME:moles list (default H2:1,CO:2), e.g. --fuel CH4:1");
+  auto* o_fuel =
+      app.add_option("--fuel", fuel, "Fuel stream, NAME:moles list (default H2:1,CO:2), e.g. --fuel CH4:1");
   auto* o_ox = app.add_option("--oxidizer", oxidizer,
                               "Oxidizer stream (default air = O2:1,N2:3.76), e.g. --oxidizer O2:1,AR:4");
   app.add_option("--user-compound", compounds,
                  "A fuel the library lacks (repeatable), e.g. --user-compound C3H8X:C=3,H=8:hf=-104689.67 "
                  "or ...:lhv=46350kJ/kg");
-  auto* o_ratio = app.add_option("--ratio", ratio, "Mixture ratio LIST (default 0.85), e.g. --ratio 0.6:1.4:0.1");
-  app.add_option("--ratio-unit", ratio_unit,
-                 "phi, air-fuel-mass, fuel-air-mass, air-fuel-mole or fuel-air-mole, e.g. --ratio-unit air-fuel-mass");
+  auto* o_ratio =
+      app.add_option("--ratio", ratio, "Mixture ratio LIST (default 0.85), e.g. --ratio 0.6:1.4:0.1");
+  app.add_option(
+      "--ratio-unit", ratio_unit,
+      "phi, air-fuel-mass, fuel-air-mass, air-fuel-mole or fuel-air-mole, e.g. --ratio-unit air-fuel-mass");
   auto* o_p = app.add_option("--pressure", pressure, "Pressure LIST (default 5), e.g. --pressure 1,5,20");
-  app.add_option("--pressure-unit", pressure_unit, "kPa, psi, atm or bar (default atm), e.g. --pressure-unit bar");
-  auto* o_tf = app.add_option("--fuel-temperature", tfuel, "Fuel temperature LIST, HP only (default 298), e.g. 298");
-  auto* o_ta = app.add_option("--air-temperature", tair,
-                              "Air temperature LIST, the reactants' for UV, TV, CJ (default 750), e.g. 300:900:200");
+  app.add_option("--pressure-unit", pressure_unit,
+                 "kPa, psi, atm or bar (default atm), e.g. --pressure-unit bar");
+  auto* o_tf =
+      app.add_option("--fuel-temperature", tfuel, "Fuel temperature LIST, HP only (default 298), e.g. 298");
+  auto* o_ta =
+      app.add_option("--air-temperature", tair,
+                     "Air temperature LIST, the reactants' for UV, TV, CJ (default 750), e.g. 300:900:200");
   auto* o_tp = app.add_option("--product-temperature", tprod,
                               "Product temperature LIST, TP and TV only (default 2500), e.g. 2000:3000:250");
   app.add_option("--temperature-unit", tunit, "K, C, F or R (default K), e.g. --temperature-unit C");
   app.add_option("--format", format, "csv or json (default csv), e.g. --format json");
   app.add_option("--output", output, "Output FILE (default standard output), e.g. --output table.csv");
-  auto* o_species = app.add_option("--species", species,
-                                   "Species columns, comma list (default: those reaching a mole fraction of 1e-6), "
-                                   "e.g. --species NO,CO");
-  auto* o_threads = app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
-  auto* o_shard = app.add_option("--shard", shard, "Compute only the points whose index modulo N is K, e.g. --shard 0/8");
+  auto* o_species =
+      app.add_option("--species", species,
+                     "Species columns, comma list (default: those reaching a mole fraction of 1e-6), "
+                     "e.g. --species NO,CO");
+  auto* o_threads =
+      app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
+  auto* o_shard =
+      app.add_option("--shard", shard, "Compute only the points whose index modulo N is K, e.g. --shard 0/8");
   app.add_option("--library", library,
-                 "Library FILE (default VOSKEL.DAT in the current folder, else the installed copy), e.g. --library ../VOSKEL.DAT");
+                 "Library FILE (default VOSKEL.DAT in the current folder, else the installed copy), e.g. "
+                 "--library ../VOSKEL.DAT");
   auto* o_plot = app.add_option("--plot", plot, "Write an SVG line chart to FILE.svg, e.g. --plot flame.svg");
   auto* o_y = app.add_option("--y", y, "Quantity on the chart's y axis, e.g. --y T or --y NO:EI");
   auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
@@ -277,8 +297,8 @@ Parsed parse_options(int argc, const char* const* argv) {
                                    " problems take no heat value (the temperature is assigned)");
       }
       if (!assigned_t && u->heat == UserCompound::Heat::None) {
-        bad("--user-compound", "\"" + u->name + "\" needs hf=VALUE or lhv=VALUE for " +
-                                   problem_name(s.problem) + " problems");
+        bad("--user-compound",
+            "\"" + u->name + "\" needs hf=VALUE or lhv=VALUE for " + problem_name(s.problem) + " problems");
       }
       for (const UserCompound& earlier : s.compounds) {
         if (earlier.name == u->name) bad("--user-compound", "\"" + u->name + "\" is defined twice");
@@ -286,12 +306,16 @@ Parsed parse_options(int argc, const char* const* argv) {
       s.compounds.push_back(*u);
     }
 
-    s.ratio_unit = choice(ratio_unit, {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"});
+    s.ratio_unit =
+        choice(ratio_unit, {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"});
     if (s.ratio_unit == 0) {
-      bad("--ratio-unit", "\"" + ratio_unit + "\" is not one of phi, air-fuel-mass, fuel-air-mass, air-fuel-mole, fuel-air-mole");
+      bad("--ratio-unit",
+          "\"" + ratio_unit +
+              "\" is not one of phi, air-fuel-mass, fuel-air-mass, air-fuel-mole, fuel-air-mole");
     }
     s.pressure_unit = choice(pressure_unit, {"kPa", "psi", "atm", "bar"});
-    if (s.pressure_unit == 0) bad("--pressure-unit", "\"" + pressure_unit + "\" is not one of kPa, psi, atm, bar");
+    if (s.pressure_unit == 0)
+      bad("--pressure-unit", "\"" + pressure_unit + "\" is not one of kPa, psi, atm, bar");
     s.temperature_unit = choice(tunit, {"K", "C", "F", "R"});
     if (s.temperature_unit == 0) bad("--temperature-unit", "\"" + tunit + "\" is not one of K, C, F, R");
 
@@ -306,19 +330,22 @@ Parsed parse_options(int argc, const char* const* argv) {
     const char* type = problem_name(s.problem);
     if (o_tf->count() > 0) {
       if (!takes_fuel_temperature(s.problem)) {
-        bad("--fuel-temperature", std::string(type) + (s.problem == ProblemType::TP
-                                                           ? " problems take no reactant temperature"
-                                                           : " problems take the reactants at --air-temperature"));
+        bad("--fuel-temperature",
+            std::string(type) + (s.problem == ProblemType::TP
+                                     ? " problems take no reactant temperature"
+                                     : " problems take the reactants at --air-temperature"));
       }
       o.fuel_temperature = list_of("--fuel-temperature", tfuel);
     }
     if (o_ta->count() > 0) {
-      if (!takes_air_temperature(s.problem)) bad("--air-temperature", std::string(type) + " problems take no reactant temperature");
+      if (!takes_air_temperature(s.problem))
+        bad("--air-temperature", std::string(type) + " problems take no reactant temperature");
       o.air_temperature = list_of("--air-temperature", tair);
     }
     if (o_tp->count() > 0) {
       if (!takes_product_temperature(s.problem)) {
-        bad("--product-temperature", std::string(type) + " problems take no product temperature (only TP and TV do)");
+        bad("--product-temperature",
+            std::string(type) + " problems take no product temperature (only TP and TV do)");
       }
       o.product_temperature = list_of("--product-temperature", tprod);
     }
@@ -358,8 +385,11 @@ Parsed parse_options(int argc, const char* const* argv) {
     if (o_plot->count() > 0) {
       if (o_y->count() == 0 || o_x->count() == 0) bad("--plot", "needs --y QUANTITY and --x OPTION");
       if (o.sharded) bad("--plot", "a chart needs the whole sweep, not one --shard");
-      const int xk = choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature"});
-      if (xk == 0) bad("--x", "\"" + x + "\" is not ratio, pressure, fuel-temperature, air-temperature or product-temperature");
+      const int xk =
+          choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature"});
+      if (xk == 0)
+        bad("--x",
+            "\"" + x + "\" is not ratio, pressure, fuel-temperature, air-temperature or product-temperature");
       if ((xk == 3 && !takes_fuel_temperature(s.problem)) || (xk == 4 && !takes_air_temperature(s.problem)) ||
           (xk == 5 && !takes_product_temperature(s.problem))) {
         bad("--x", std::string(type) + " problems take no " + x);

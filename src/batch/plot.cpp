@@ -10,13 +10,16 @@ namespace vk::batch {
 namespace {
 
 const char* const kShortNames[kQuantities] = {
-    "T", "P", "phi", "Qeff", "M", "v", "s", "h", "u", "Cp_eq", "Cp_frozen", "Cv_eq", "Cv_frozen",
-    "gamma_eq", "gamma_frozen", "a_eq", "a_frozen", "D", "Mach1", "P_ZND", "T_ZND", "Mach_ZND"};
+    "T",         "P",        "phi",       "Qeff",     "M",
+    "v",         "s",        "h",         "u",        "Cp_eq",
+    "Cp_frozen", "Cv_eq",    "Cv_frozen", "gamma_eq", "gamma_frozen",
+    "a_eq",      "a_frozen", "D",         "Mach1",    "P_ZND",
+    "T_ZND",     "Mach_ZND"};
 
 // The swept options, in the order of the point expansion.
 enum Axis { kPressure, kFuelT, kAirT, kProductT, kRatio, kAxes };
-const char* const kAxisNames[kAxes] = {"pressure", "fuel-temperature", "air-temperature", "product-temperature",
-                                       "ratio"};
+const char* const kAxisNames[kAxes] = {"pressure", "fuel-temperature", "air-temperature",
+                                       "product-temperature", "ratio"};
 
 float axis_value(const Point& p, int a) {
   switch (a) {
@@ -125,7 +128,8 @@ std::optional<PlotY> resolve_plot_y(const std::string& y, const TableLayout& lay
     const int col = layout.column_of(static_cast<Quantity>(k));
     if (col < 0) continue;
     const std::string& name = layout.columns()[static_cast<std::size_t>(col)];
-    if (y == kShortNames[k] || y == name) return PlotY{PlotY::Kind::Quantity, static_cast<std::size_t>(k), name};
+    if (y == kShortNames[k] || y == name)
+      return PlotY{PlotY::Kind::Quantity, static_cast<std::size_t>(k), name};
   }
   std::string species = y;
   PlotY::Kind kind = PlotY::Kind::MoleFraction;
@@ -149,7 +153,8 @@ std::optional<PlotY> resolve_plot_y(const std::string& y, const TableLayout& lay
       return PlotY{kind, i, (kind == PlotY::Kind::EmissionIndex ? "EI_" : "x_") + species};
     }
   }
-  why = "\"" + y + "\" is neither a quantity of this problem type (T, P, phi, Qeff, ..., or a column name) "
+  why = "\"" + y +
+        "\" is neither a quantity of this problem type (T, P, phi, Qeff, ..., or a column name) "
         "nor a product species (NAME, NAME:x, NAME:EI)";
   return std::nullopt;
 }
@@ -192,7 +197,8 @@ std::string render_svg(const Options& o, const PlotY& plot_y, const std::vector<
       Line line;
       for (std::size_t j = 0; j < others.size(); ++j) {
         if (j > 0) line.label += ", ";
-        line.label += std::string(kAxisNames[others[j]]) + " " + number_text(key[j]) + " " + axis_unit(o, others[j]);
+        line.label +=
+            std::string(kAxisNames[others[j]]) + " " + number_text(key[j]) + " " + axis_unit(o, others[j]);
       }
       if (line.label.empty()) line.label = plot_y.label;
       lines.push_back(line);
@@ -203,7 +209,8 @@ std::string render_svg(const Options& o, const PlotY& plot_y, const std::vector<
   }
   double xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
   for (Line& line : lines) {
-    std::stable_sort(line.xy.begin(), line.xy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(line.xy.begin(), line.xy.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [xv, yv] : line.xy) {
       xlo = std::min(xlo, static_cast<double>(xv));
       xhi = std::max(xhi, static_cast<double>(xv));
@@ -225,31 +232,37 @@ std::string render_svg(const Options& o, const PlotY& plot_y, const std::vector<
   std::string s;
   s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   s += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + px(width) + "\" height=\"" + px(height) +
-       "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+       "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
+       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   s += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   s += "<title>" + escape(plot_y.label + " against " + kAxisNames[xaxis]) + "</title>\n";
   // Ticks and grid.
   s += "<g class=\"ticks\" stroke=\"#dddddd\">\n";
   for (int i = 0, n = ticks(sx); i <= n; ++i) {
     const double v = sx.lo + i * sx.step;
-    s += "<line x1=\"" + px(X(v)) + "\" y1=\"" + px(top) + "\" x2=\"" + px(X(v)) + "\" y2=\"" + px(top + ph) + "\"/>\n";
+    s += "<line x1=\"" + px(X(v)) + "\" y1=\"" + px(top) + "\" x2=\"" + px(X(v)) + "\" y2=\"" + px(top + ph) +
+         "\"/>\n";
     s += "<text stroke=\"none\" fill=\"black\" text-anchor=\"middle\" x=\"" + px(X(v)) + "\" y=\"" +
          px(top + ph + 18) + "\">" + tick_text(v, sx.step) + "</text>\n";
   }
   for (int i = 0, n = ticks(sy); i <= n; ++i) {
     const double v = sy.lo + i * sy.step;
-    s += "<line x1=\"" + px(left) + "\" y1=\"" + px(Y(v)) + "\" x2=\"" + px(left + pw) + "\" y2=\"" + px(Y(v)) + "\"/>\n";
-    s += "<text stroke=\"none\" fill=\"black\" text-anchor=\"end\" x=\"" + px(left - 6) + "\" y=\"" + px(Y(v) + 4) +
-         "\">" + tick_text(v, sy.step) + "</text>\n";
+    s += "<line x1=\"" + px(left) + "\" y1=\"" + px(Y(v)) + "\" x2=\"" + px(left + pw) + "\" y2=\"" +
+         px(Y(v)) + "\"/>\n";
+    s += "<text stroke=\"none\" fill=\"black\" text-anchor=\"end\" x=\"" + px(left - 6) + "\" y=\"" +
+         px(Y(v) + 4) + "\">" + tick_text(v, sy.step) + "</text>\n";
   }
   s += "</g>\n";
   // Axes and their labels.
   s += "<g class=\"axes\" stroke=\"black\">\n";
-  s += "<line x1=\"" + px(left) + "\" y1=\"" + px(top + ph) + "\" x2=\"" + px(left + pw) + "\" y2=\"" + px(top + ph) + "\"/>\n";
-  s += "<line x1=\"" + px(left) + "\" y1=\"" + px(top) + "\" x2=\"" + px(left) + "\" y2=\"" + px(top + ph) + "\"/>\n";
+  s += "<line x1=\"" + px(left) + "\" y1=\"" + px(top + ph) + "\" x2=\"" + px(left + pw) + "\" y2=\"" +
+       px(top + ph) + "\"/>\n";
+  s += "<line x1=\"" + px(left) + "\" y1=\"" + px(top) + "\" x2=\"" + px(left) + "\" y2=\"" + px(top + ph) +
+       "\"/>\n";
   s += "</g>\n";
-  s += "<text class=\"xlabel\" text-anchor=\"middle\" x=\"" + px(left + pw / 2) + "\" y=\"" + px(height - 20) + "\">" +
-       escape(std::string(kAxisNames[xaxis]) + " (" + axis_unit(o, xaxis) + ")") + "</text>\n";
+  s += "<text class=\"xlabel\" text-anchor=\"middle\" x=\"" + px(left + pw / 2) + "\" y=\"" +
+       px(height - 20) + "\">" + escape(std::string(kAxisNames[xaxis]) + " (" + axis_unit(o, xaxis) + ")") +
+       "</text>\n";
   s += "<text class=\"ylabel\" text-anchor=\"middle\" transform=\"translate(20," + px(top + ph / 2) +
        ") rotate(-90)\">" + escape(plot_y.label) + "</text>\n";
   // One polyline per line, then the legend.
@@ -273,9 +286,10 @@ std::string render_svg(const Options& o, const PlotY& plot_y, const std::vector<
   s += "<g class=\"legend\">\n";
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const double ly = top + 10 + 18 * static_cast<double>(k);
-    s += "<line x1=\"" + px(left + pw + 15) + "\" y1=\"" + px(ly) + "\" x2=\"" + px(left + pw + 40) + "\" y2=\"" +
-         px(ly) + "\" stroke=\"" + colours[k % 10] + "\" stroke-width=\"2\"/>\n";
-    s += "<text x=\"" + px(left + pw + 46) + "\" y=\"" + px(ly + 4) + "\">" + escape(lines[k].label) + "</text>\n";
+    s += "<line x1=\"" + px(left + pw + 15) + "\" y1=\"" + px(ly) + "\" x2=\"" + px(left + pw + 40) +
+         "\" y2=\"" + px(ly) + "\" stroke=\"" + colours[k % 10] + "\" stroke-width=\"2\"/>\n";
+    s += "<text x=\"" + px(left + pw + 46) + "\" y=\"" + px(ly + 4) + "\">" + escape(lines[k].label) +
+         "</text>\n";
   }
   s += "</g>\n</svg>\n";
   return s;

@@ -12,7 +12,7 @@ namespace vk::batch {
 namespace {
 
 TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
-                     const std::optional<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
+                 const std::optional<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
   PointResult r;
   try {
     r = engine.compute(pt, state);
@@ -29,8 +29,8 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
 
 }  // namespace
 
-void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points, int threads,
-                const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
+void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
+                int threads, const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
                 const std::function<void(TableRow&)>& finish) {
   const std::size_t n = points.size();
   const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n);

@@ -17,8 +17,8 @@ namespace vk::batch {
 // every row to `sink`, on the calling thread, in the order of `points`. With
 // `plot_y`, each row's plot value is filled in too; `finish`, when given,
 // runs on the worker after the row is formatted (to render its text there).
-void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points, int threads,
-                const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
+void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
+                int threads, const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
                 const std::function<void(TableRow&)>& finish = {});
 
 // Renders every row (render_on_worker) on `threads` threads, in blocks.

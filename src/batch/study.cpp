@@ -22,7 +22,8 @@ const char* problem_name(ProblemType t) {
 }
 
 const char* ratio_unit_name(int unit) {
-  static const char* const names[] = {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"};
+  static const char* const names[] = {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole",
+                                      "phi"};
   return unit >= 1 && unit <= 5 ? names[unit - 1] : "phi";
 }
 

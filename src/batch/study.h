@@ -62,9 +62,9 @@ bool takes_air_temperature(ProblemType t);
 bool takes_product_temperature(ProblemType t);
 
 // Short names used in columns, options and messages.
-const char* problem_name(ProblemType t);        // "HP"
-const char* ratio_unit_name(int unit);          // "phi", "air-fuel-mass", ...
-const char* pressure_unit_name(int unit);       // "kPa", "psi", "atm", "bar"
-const char* temperature_unit_name(int unit);    // "K", "C", "F", "R"
+const char* problem_name(ProblemType t);      // "HP"
+const char* ratio_unit_name(int unit);        // "phi", "air-fuel-mass", ...
+const char* pressure_unit_name(int unit);     // "kPa", "psi", "atm", "bar"
+const char* temperature_unit_name(int unit);  // "K", "C", "F", "R"
 
 }  // namespace vk::batch

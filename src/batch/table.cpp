@@ -50,10 +50,28 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
   if (takes_air_temperature(study.problem)) columns_.push_back("air_temperature_" + tu);
   if (takes_product_temperature(study.problem)) columns_.push_back("product_temperature_" + tu);
   columns_.insert(columns_.end(), {"status", "message", "iterations"});
-  const std::string names[kQuantities] = {
-      "T_" + tu, "P_" + pu, "phi", "Qeff_kJ_per_kg", "M", "v_m3_per_kg", "s_kJ_per_kg_K", "h_kJ_per_kg",
-      "u_kJ_per_kg", "Cp_eq", "Cp_frozen", "Cv_eq", "Cv_frozen", "gamma_eq", "gamma_frozen", "a_eq_m_per_s",
-      "a_frozen_m_per_s", "D_m_per_s", "Mach1", "P_ZND_" + pu, "T_ZND_" + tu, "Mach_ZND"};
+  const std::string names[kQuantities] = {"T_" + tu,
+                                          "P_" + pu,
+                                          "phi",
+                                          "Qeff_kJ_per_kg",
+                                          "M",
+                                          "v_m3_per_kg",
+                                          "s_kJ_per_kg_K",
+                                          "h_kJ_per_kg",
+                                          "u_kJ_per_kg",
+                                          "Cp_eq",
+                                          "Cp_frozen",
+                                          "Cv_eq",
+                                          "Cv_frozen",
+                                          "gamma_eq",
+                                          "gamma_frozen",
+                                          "a_eq_m_per_s",
+                                          "a_frozen_m_per_s",
+                                          "D_m_per_s",
+                                          "Mach1",
+                                          "P_ZND_" + pu,
+                                          "T_ZND_" + tu,
+                                          "Mach_ZND"};
   for (int k = 0; k < kQuantities; ++k) {
     if (k >= kFirstCjQuantity && study.problem != ProblemType::CJ) {
       quantity_column_[k] = -1;
@@ -122,7 +140,8 @@ std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::st
 std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
                                         const std::vector<TableRow>& rows) {
   std::string unknown;
-  if (o.species) return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
+  if (o.species)
+    return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < layout.products().size(); ++i) {
     bool show = o.sharded;
@@ -236,9 +255,7 @@ class Json : public TableWriter {
     return line;
   }
 
-  void write(const std::string& rendered) override {
-    out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered;
-  }
+  void write(const std::string& rendered) override { out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered; }
 
   void end() override {
     out_ << (rows_ > 0 ? "\n]\n" : "]\n");

@@ -24,11 +24,9 @@ constexpr StreamWords kWords[2] = {
     {"AIR **   ", "oxidizer ", "oxidizers"},
 };
 
-bool is_yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
-
 class CompositionMenu {
  public:
-  CompositionMenu(Program& p, int s) : p_(p), s_(s), w_(kWords[s == 2 ? 1 : 0]) {}
+  CompositionMenu(Program& p, Session& ui, int s) : p_(p), ui_(ui), s_(s), w_(kWords[s == 2 ? 1 : 0]) {}
 
   void run() {
     bool screen = true;
@@ -36,14 +34,14 @@ class CompositionMenu {
       if (screen) composition_screen();
       screen = true;
       option_menu();
-      std::optional<int> opt = p_.con.read_int(1);
+      std::optional<int> opt = ui_.con.read_int(1);
       if (!opt || *opt < 0 || *opt > 4) {
         screen = false;  // the option menu alone, again
         continue;
       }
       switch (*opt) {
         case 0:
-          p_.con.print(R"L(" " / " " / " " / " " / " " / " ")L");
+          ui_.con.print(R"L(" " / " " / " " / " " / " " / " ")L");
           return;
         case 1:
           screen = change_moles();
@@ -55,7 +53,7 @@ class CompositionMenu {
           screen = remove_component();
           break;
         case 4:
-          list_compounds(p_);
+          list_compounds(p_, ui_);
           break;
       }
     }
@@ -66,40 +64,40 @@ class CompositionMenu {
   const Text<12>& name_of(int k) const { return p_.SPNAME.SNAM(p_.INPUT.ISPEC(s_, k)); }
 
   void composition_screen() {
-    p_.con.print(R"L(" " / " " / " ")L");
-    p_.con.print(R"L(" ** CURRENT COMPOSITION OF " A9)L", {w_.title});
-    p_.con.print(R"L(2X A9 10X "Relative moles among " A9)L", {w_.singular, w_.plural});
+    ui_.con.print(R"L(" " / " " / " ")L");
+    ui_.con.print(R"L(" ** CURRENT COMPOSITION OF " A9)L", {w_.title});
+    ui_.con.print(R"L(2X A9 10X "Relative moles among " A9)L", {w_.singular, w_.plural});
     if (ncomp() < 1) {
       no_component(w_.singular);
       return;
     }
     for (int k = 1; k <= ncomp(); ++k)
-      p_.con.print(R"L("    " 3A4 5X 1PE12.4)L", {name_of(k), p_.INPUT.RMOLE(s_, k)});
+      ui_.con.print(R"L("    " 3A4 5X 1PE12.4)L", {name_of(k), p_.INPUT.RMOLE(s_, k)});
   }
 
   void no_component(const char* word) {
-    p_.con.print(R"L(" ")L");
-    p_.con.print(R"L("       - No " A9 "specified -")L", {word});
-    p_.con.print(R"L(" ")L");
+    ui_.con.print(R"L(" ")L");
+    ui_.con.print(R"L("       - No " A9 "specified -")L", {word});
+    ui_.con.print(R"L(" ")L");
   }
 
   void option_menu() {
-    p_.con.print(R"L(" " / " Select an option:" / " ")L");
-    p_.con.print(R"L(" 0- No more changes here")L");
-    p_.con.print(R"L(" 1- Change relative moles of an existing " A9)L", {w_.singular});
-    p_.con.print(R"L(" 2- Add a new " A9)L", {w_.singular});
-    p_.con.print(R"L(" 3- Remove an existing " A9)L", {w_.singular});
-    p_.con.print(R"L(" 4- List all compounds available in the THERMO library")L");
-    p_.con.print(R"L(" " / " Option? (0-4) ")L");
+    ui_.con.print(R"L(" " / " Select an option:" / " ")L");
+    ui_.con.print(R"L(" 0- No more changes here")L");
+    ui_.con.print(R"L(" 1- Change relative moles of an existing " A9)L", {w_.singular});
+    ui_.con.print(R"L(" 2- Add a new " A9)L", {w_.singular});
+    ui_.con.print(R"L(" 3- Remove an existing " A9)L", {w_.singular});
+    ui_.con.print(R"L(" 4- List all compounds available in the THERMO library")L");
+    ui_.con.print(R"L(" " / " Option? (0-4) ")L");
   }
 
   // The numbered component list and the "Which" question; nullopt when the
   // answer is unreadable or names no component.
   std::optional<int> which() {
     for (int k = 1; k <= ncomp(); ++k)
-      p_.con.print(R"L(" " I2 ") " 3A4 5X 1PE12.4)L", {k, name_of(k), p_.INPUT.RMOLE(s_, k)});
-    p_.con.print(R"L(" " / " Which " A9 "? (1-" I2 ") ")L", {w_.singular, ncomp()});
-    std::optional<int> k = p_.con.read_int(2);
+      ui_.con.print(R"L(" " I2 ") " 3A4 5X 1PE12.4)L", {k, name_of(k), p_.INPUT.RMOLE(s_, k)});
+    ui_.con.print(R"L(" " / " Which " A9 "? (1-" I2 ") ")L", {w_.singular, ncomp()});
+    std::optional<int> k = ui_.con.read_int(2);
     if (!k || *k < 1 || *k > ncomp()) return std::nullopt;
     return k;
   }
@@ -107,8 +105,8 @@ class CompositionMenu {
   // Relative moles of component k, asked until a number is read.
   void ask_moles(int k) {
     for (;;) {
-      p_.con.print(R"L(" Enter relative moles of " 3A4 " ")L", {name_of(k)});
-      if (std::optional<float> v = p_.con.read_real()) {
+      ui_.con.print(R"L(" Enter relative moles of " 3A4 " ")L", {name_of(k)});
+      if (std::optional<float> v = ui_.con.read_real()) {
         p_.INPUT.RMOLE(s_, k) = *v;
         return;
       }
@@ -137,11 +135,11 @@ class CompositionMenu {
   void add_component() {
     int k = ncomp() + 1;
     if (k > 12) {
-      p_.con.print(R"L(" -- SORRY, you've specified more than 12 " A9 " -- ")L", {w_.plural});
+      ui_.con.print(R"L(" -- SORRY, you've specified more than 12 " A9 " -- ")L", {w_.plural});
       return;
     }
-    p_.con.print(R"L(" Enter name of new " A9)L", {w_.singular});
-    Text<12> name(p_.con.read_text(12));
+    ui_.con.print(R"L(" Enter name of new " A9)L", {w_.singular});
+    Text<12> name(ui_.con.read_text(12));
     if (name.head(4) == "    ") return;
     int found = 0;
     for (int i = 1; i <= p_.INPUT.NSALL; ++i) {
@@ -154,15 +152,13 @@ class CompositionMenu {
       p_.INPUT.ISPEC(s_, k) = found;
       p_.INPUT.NCOMP(s_) = k;
     } else if (s_ == 1) {
-      if (!define_compound(p_, name, k)) return;
+      if (!define_compound(p_, ui_, name, k)) return;
     } else {
-      p_.con.print(R"L(" " / " " / " ")L");
-      p_.con.print(
-          R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library, and only   ")L",
-          {name});
-      p_.con.print(
-          R"L(" oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ")L");
-      p_.con.pause();
+      ui_.con.print(R"L(" " / " " / " ")L");
+      ui_.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library, and only   ")L",
+                    {name});
+      ui_.con.print(R"L(" oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ")L");
+      ui_.con.pause();
       return;
     }
     ask_moles(k);
@@ -180,9 +176,9 @@ class CompositionMenu {
       if (!pick) return false;
       k = *pick;
     }
-    p_.con.print(R"L(" " / " Delete " 3A4)L", {name_of(k)});
-    p_.con.print(R"L(" -- ARE YOU SURE? (Y/N) ")L");
-    if (!is_yes(p_.con.read_text(1))) return true;
+    ui_.con.print(R"L(" " / " Delete " 3A4)L", {name_of(k)});
+    ui_.con.print(R"L(" -- ARE YOU SURE? (Y/N) ")L");
+    if (!is_yes(ui_.con.read_text(1))) return true;
     p_.INPUT.RMOLE(s_, k) = 0.0f;
     p_.INPUT.ISPEC(s_, k) = 0;
     p_.INPUT.NCOMP(s_) -= 1;
@@ -207,12 +203,13 @@ class CompositionMenu {
   }
 
   Program& p_;
+  Session& ui_;
   int s_;
   StreamWords w_;
 };
 
 }  // namespace
 
-void chapt1(Program& p, int s) { CompositionMenu(p, s).run(); }
+void chapt1(Program& p, Session& ui, int s) { CompositionMenu(p, ui, s).run(); }
 
 }  // namespace vk

@@ -10,25 +10,30 @@ namespace vk {
 
 namespace {
 
-bool is_yes(const std::string& a) { return !a.empty() && (a[0] == 'Y' || a[0] == 'y'); }
+// Standard heats of formation at 298 K, J/kmol, of the complete-combustion
+// products the lower heating value is referred to.
+constexpr float kHfH2O = -241827008.0f;  // water vapour
+constexpr float kHfCO2 = -393521984.0f;
+constexpr float kHfNO2 = 33723000.0f;
+constexpr float kHfSO2 = -300363008.0f;
 
 // Atoms of element j in slot i; an element the library lacks (index 0) counts 0.
 float atoms(const Program& p, int j, int i) { return j >= 1 ? p.ELCOMP.AEL(j, i) : 0.0f; }
 
-int ask_kind(Program& p) {
+int ask_kind(Session& ui) {
   for (;;) {
-    p.con.print(R"L(" " / " You may specify either:" / " 1- Standard-state enthalpy of formation" /
+    ui.con.print(R"L(" " / " You may specify either:" / " 1- Standard-state enthalpy of formation" /
 " 2- Lower heating value" / " " / " Which value? (1/2) ")L");
-    std::optional<int> kind = p.con.read_int(1);
+    std::optional<int> kind = ui.con.read_int(1);
     if (kind && (*kind == 1 || *kind == 2)) return *kind;
   }
 }
 
-int ask_units(Program& p) {
+int ask_units(Session& ui) {
   for (;;) {
-    p.con.print(R"L(" Select units:" / " " / " 1- kJ/kmol" / " 2- kJ/kg" / " 3- BTU/lb" /
+    ui.con.print(R"L(" Select units:" / " " / " 1- kJ/kmol" / " 2- kJ/kg" / " 3- BTU/lb" /
 " 4- cal/g" / " 5- cal/gmol" / " " / " Which units? (1-5) ")L");
-    std::optional<int> units = p.con.read_int(1);
+    std::optional<int> units = ui.con.read_int(1);
     if (units && *units >= 1 && *units <= 5) return *units;
   }
 }
@@ -51,35 +56,34 @@ float heat_to_j_per_kmol(float q, int units, float wmol) {
 }
 
 float hf_from_lhv(const Program& p, int i, float q) {
-  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * -241827008.0f;
-  hf = hf + atoms(p, p.COUNTS.IEC, i) * -393521984.0f;
-  hf = hf + atoms(p, p.ELINDX.IEN, i) * 33723000.0f;
-  hf = hf + atoms(p, p.ELINDX.IES, i) * -300363008.0f;
+  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * kHfH2O;
+  hf = hf + atoms(p, p.COUNTS.IEC, i) * kHfCO2;
+  hf = hf + atoms(p, p.ELINDX.IEN, i) * kHfNO2;
+  hf = hf + atoms(p, p.ELINDX.IES, i) * kHfSO2;
   hf = hf + q;
   return hf;
 }
 
-bool define_compound(Program& p, const Text<12>& name, int k) {
-  p.con.print(R"L(" " / " " / " ")L");
-  p.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L",
-              {name});
-  p.con.print(R"L(" ")L");
+bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
+  ui.con.print(R"L(" " / " " / " ")L");
+  ui.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L", {name});
+  ui.con.print(R"L(" ")L");
   // The heat value is asked under every problem type: the compound keeps it
   // when the user later switches to an adiabatic problem, and it enters the
   // heat release of an assigned-temperature report.
-  p.con.print(
+  ui.con.print(
       R"L(" If you wish to use this compound, you will have to specify the elemental     " /
 " composition of the fuel, and either the lower heating value or the enthalpy  " /
 " of formation of the fuel. Do you have this information?  (Y/N)               ")L");
-  p.con.print(R"L(" ")L");
-  if (!is_yes(p.con.read_text(1))) {
+  ui.con.print(R"L(" ")L");
+  if (!is_yes(ui.con.read_text(1))) {
     p.INPUT.ISPEC(1, k) = 0;
     return false;
   }
 
   p.INPUT.NSALL += 1;
   if (p.INPUT.NSALL > MAXSP) {
-    p.con.print(R"L(" SORRY, no more memory for user-supplied compounds.")L");
+    ui.con.print(R"L(" SORRY, no more memory for user-supplied compounds.")L");
     p.INPUT.NSALL -= 1;
     p.INPUT.ISPEC(1, k) = 0;
     return false;
@@ -92,12 +96,12 @@ bool define_compound(Program& p, const Text<12>& name, int k) {
   // Elemental formula, one element at a time, in the library's element order.
   // A negative atom count describes no molecule: it is asked again like an
   // unreadable one.
-  p.con.print(R"L(" " / "  Specify chemical composition: " /
+  ui.con.print(R"L(" " / "  Specify chemical composition: " /
 "         (Example: C3H8 has 3 g-atoms C per g-mol C3H8)" / " " / " ")L");
   for (int j = 1; j <= p.COUNTS.NEL; ++j) {
     for (;;) {
-      p.con.print(R"L(" Enter g-atoms " A1 " per g-mol " 3A4 " :")L", {p.SPNAME.ELNAM(j), name});
-      if (std::optional<float> a = p.con.read_real(); a && *a >= 0.0f) {
+      ui.con.print(R"L(" Enter g-atoms " A1 " per g-mol " 3A4 " :")L", {p.SPNAME.ELNAM(j), name});
+      if (std::optional<float> a = ui.con.read_real(); a && *a >= 0.0f) {
         p.ELCOMP.AEL(j, i) = *a;
         break;
       }
@@ -114,14 +118,14 @@ bool define_compound(Program& p, const Text<12>& name, int k) {
   auto hrt_of = [&p, i, &units, &kind](float value) {
     const float j_per_kmol = heat_to_j_per_kmol(value, units, p.THDATA.WMOL(i));
     const float hf = kind == 2 ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
-    return hf / (p.PHYS.RGAS * 298.0f);
+    return hf / (p.PHYS.RGAS * kTref);
   };
-  kind = ask_kind(p);
-  units = ask_units(p);
+  kind = ask_kind(ui);
+  units = ask_units(ui);
   float q = 0.0f;
   for (;;) {
-    p.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
-    std::optional<float> v = p.con.read_real();
+    ui.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});
+    std::optional<float> v = ui.con.read_real();
     if (!v) continue;
     // A value whose heat of formation overflows single precision is asked
     // again like an unreadable one (with a finite molecular weight; an
@@ -134,14 +138,14 @@ bool define_compound(Program& p, const Text<12>& name, int k) {
   return true;
 }
 
-void list_compounds(Program& p) {
-  p.con.print(R"L(" " / " *Compounds available in THERMO library*")L");
+void list_compounds(Program& p, Session& ui) {
+  ui.con.print(R"L(" " / " *Compounds available in THERMO library*")L");
   std::vector<FArg> names;
   names.reserve(static_cast<std::size_t>(p.INPUT.NSALL));
   for (int i = 1; i <= p.INPUT.NSALL; ++i) names.emplace_back(p.SPNAME.SNAM(i));
-  p.con.show(format(R"L(4(" " 3A4 3X))L", std::span<const FArg>(names)));
-  p.con.print(R"L(" " / " Press <RETURN> to continue.")L");
-  (void)p.con.read_text(1);
+  ui.con.show(format(R"L(4(" " 3A4 3X))L", std::span<const FArg>(names)));
+  ui.con.print(R"L(" " / " Press <RETURN> to continue.")L");
+  (void)ui.con.read_text(1);
 }
 
 }  // namespace vk

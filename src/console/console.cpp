@@ -1,18 +1,16 @@
 #include "console/console.h"
 
 #include <istream>
+#include <ostream>
 #include <streambuf>
 #include <string>
-#include <ostream>
 
 namespace vk {
 
 Console::Console(std::istream& in, std::ostream& out, bool echoed_input)
     : in_(in), out_(out), echoed_input_(echoed_input) {}
 
-void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
-  show(format(layout, args));
-}
+void Console::print(std::string_view layout, std::initializer_list<FArg> args) { show(format(layout, args)); }
 
 void Console::show(const std::vector<std::string>& records) {
   for (const std::string& rec : records) {

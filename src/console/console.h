@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace vk {
 
@@ -43,6 +43,11 @@ struct InputEnded : std::exception {
 struct OutputFailed : std::exception {
   const char* what() const noexcept override { return "the console output cannot be written"; }
 };
+
+// A yes answer: its first character Y or y.
+inline bool is_yes(std::string_view answer) {
+  return !answer.empty() && (answer[0] == 'Y' || answer[0] == 'y');
+}
 
 class Console {
  public:

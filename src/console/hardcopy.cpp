@@ -22,9 +22,9 @@ namespace {
 bool write_all(int fd, const std::string& text, off_t offset = -1) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t n = offset < 0 ? ::write(fd, text.data() + done, text.size() - done)
-                                 : ::pwrite(fd, text.data() + done, text.size() - done,
-                                            offset + static_cast<off_t>(done));
+    const ssize_t n =
+        offset < 0 ? ::write(fd, text.data() + done, text.size() - done)
+                   : ::pwrite(fd, text.data() + done, text.size() - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -69,7 +69,8 @@ std::string record_text(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-HardCopyFile::HardCopyFile(fs::path path, bool stage_beside) : path_(std::move(path)), stage_beside_(stage_beside) {}
+HardCopyFile::HardCopyFile(fs::path path, bool stage_beside)
+    : path_(std::move(path)), stage_beside_(stage_beside) {}
 
 HardCopyFile::~HardCopyFile() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -159,7 +160,8 @@ CopyResult HardCopyFile::later_record(const std::string& text) {
   // has become a link since is not.
   struct stat st;
   const bool link = ::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (link ? 0 : O_NOFOLLOW), 0666);
+  const int fd =
+      ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | (link ? 0 : O_NOFOLLOW), 0666);
   if (fd < 0) return CopyResult::Failed;
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const off_t before = regular ? st.st_size : 0;

@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "assigned/spceqv.h"
+#include "format/format.h"
 
 namespace vk {
 
@@ -45,9 +46,21 @@ bool within_resolution(float T, float change) {
   return change <= kResolutionSteps * step;
 }
 
-DetonResult no_state(Program& p, const char* why) {
-  p.con.print(R"L(/ " No Chapman-Jouguet state was found for these reactants" A)L", {why});
-  return DetonResult::Failed;
+// A failed detonation: the solve's warnings so far, and the refusal line.
+DetonOutcome no_state(DetonOutcome& out, const char* why) {
+  out.result = DetonResult::Failed;
+  out.refusal = format(R"L(/ " No Chapman-Jouguet state was found for these reactants" A)L", {why});
+  return out;
+}
+
+// Takes one solve's outcome into the detonation's; true when it was singular.
+bool singular(DetonOutcome& out, SolveOutcome&& solve) {
+  out.warnings.insert(out.warnings.end(), solve.warnings.begin(), solve.warnings.end());
+  if (solve.singular_matrix) {
+    out.singular_matrix = true;
+    out.singular_after.push_back(out.warnings.size());
+  }
+  return solve.result == SolveResult::Singular;
 }
 
 // The library species' share of the reactant moles: exactly 1 when no
@@ -66,7 +79,8 @@ float library_share(const Program& p) {
 
 }  // namespace
 
-DetonResult deton(Program& p) {
+DetonOutcome deton(Program& p) {
+  DetonOutcome out;
   State& S = p.STATE;
   Phys& PH = p.PHYS;
   Input& IN = p.INPUT;
@@ -88,8 +102,8 @@ DetonResult deton(Program& p) {
   S.HSUB0 = h1 + 0.5f * IN.GAM1 * R1 * T1;
   IN.GAM2 = 1.2f;
   S.PA = (IN.GAM1 * rho1 * R1 * T1 + P1) / (IN.GAM2 + 1.0f);
-  S.TK = 3800.0f;
-  if (spceqv(p) == SolveResult::Singular) return no_state(p, ": the equilibrium system is singular.");
+  S.TK = kStartTemperature;
+  if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
 
   // The products' frozen cp/cv is taken from this first solve and kept.
   IN.GAM2 = PH.CPSUM / (PH.CPSUM - S.TMOLE);
@@ -104,12 +118,12 @@ DetonResult deton(Program& p) {
     const float c = 0.5f * (IN.GAM2 + 1.0f) / IN.GAM2;
     const float disc = c * c - q1 / (IN.GAM2 * R2 * T2);
     if (!(disc >= 0.0f) || !std::isfinite(disc)) {
-      return no_state(p, ": the Rayleigh line does not meet the Hugoniot.");
+      return no_state(out, ": the Rayleigh line does not meet the Hugoniot.");
     }
     mu = c + std::sqrt(disc);
     S.PA = mu * rho1 * R2 * T2;
     S.HSUB0 = h1 + 0.5f * (mu * mu - 1.0f) * IN.GAM2 * R2 * T2;
-    if (spceqv(p) == SolveResult::Singular) return no_state(p, ": the equilibrium system is singular.");
+    if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
     const float Tnew = S.TK;
     R2 = RGAS * S.TMOLE;
     const float d = std::fabs(T2 - Tnew);
@@ -120,13 +134,13 @@ DetonResult deton(Program& p) {
   }
   if (!converged) {
     const char* layout = R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L";
-    p.con.print(layout, {kMaxPasses});
-    for (const std::string& line : format(layout, {kMaxPasses})) p.warnings.push_back(line);
+    for (const std::string& line : format(layout, {kMaxPasses})) out.warnings.push_back(line);
   }
 
   PH.VDET = mu * std::sqrt(IN.GAM2 * R2 * T2);
   S.RMACH = PH.VDET / std::sqrt(IN.GAM1 * T1 * R1);
-  return converged ? DetonResult::Converged : DetonResult::PassLimit;
+  out.result = converged ? DetonResult::Converged : DetonResult::PassLimit;
+  return out;
 }
 
 }  // namespace vk

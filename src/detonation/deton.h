@@ -1,14 +1,31 @@
 // The Chapman-Jouguet detonation.
 #pragma once
 
-#include "library/program.h"
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "records/program.h"
 
 namespace vk {
 
 enum class DetonResult { Converged, PassLimit, Failed };
 
-// Failed: no Chapman-Jouguet state (no real root, or a singular solve); the
-// reason has been shown on the console.
-DetonResult deton(Program& p);
+// What the detonation found. Failed: no Chapman-Jouguet state (no real root,
+// or a singular solve); `refusal` then holds the lines that say why. The
+// warning lines of its solves and of the pass bound come in the order they
+// arose. singular_matrix: one of its solves met a singular matrix;
+// singular_after holds, for each such solve, the number of warning lines
+// before its "Singular matrix." (a trial solve that did not converge may meet
+// one and the detonation go on).
+struct DetonOutcome {
+  DetonResult result = DetonResult::Converged;
+  bool singular_matrix = false;
+  std::vector<std::size_t> singular_after;
+  std::vector<std::string> warnings;
+  std::vector<std::string> refusal;
+};
+
+DetonOutcome deton(Program& p);
 
 }  // namespace vk

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 std::string library_in_use(const fs::path& dir, const fs::path& bin_dir) {
   const fs::path path = locate_library(dir, bin_dir);
   if (path.empty()) {
-    return "none (no VOSKEL.DAT in this folder, nor at " + installed_library(bin_dir).lexically_normal().string() +
-           ")";
+    return "none (no VOSKEL.DAT in this folder, nor at " +
+           installed_library(bin_dir).lexically_normal().string() + ")";
   }
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec);
@@ -65,7 +65,8 @@ std::optional<int> command_line(const std::vector<std::string>& args, std::ostre
         << "library: " << library_in_use(dir, bin_dir) << "\n";
     return 0;
   }
-  err << "voskel: unexpected argument '" << args[0] << "'; usage: voskel [--help | --version] (answers on standard input)\n";
+  err << "voskel: unexpected argument '" << args[0]
+      << "'; usage: voskel [--help | --version] (answers on standard input)\n";
   return 2;
 }
 

@@ -12,16 +12,15 @@
 #include <ostream>
 #include <streambuf>
 
-#include "assigned/spceqv.h"
 #include "console/console.h"
 #include "console/hardcopy.h"
-#include "detonation/deton.h"
+#include "console/session.h"
 #include "library/locate.h"
-#include "library/program.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
-#include "mixture/setup.h"
+#include "records/program.h"
 #include "report/output.h"
+#include "run/run.h"
 
 namespace vk {
 
@@ -57,8 +56,7 @@ void introduction(Console& con) {
 " PRESS <RETURN> TO CONTINUE.")L");
 }
 
-void units_screen(Program& p) {
-  Console& con = p.con;
+void units_screen(const Program& p, Console& con) {
   con.print(R"L(////// " A variety of units are available:" //
 " Temperature:" 3X " Pressure:" 8X " Air-fuel ratio:" /)L");
   for (int k = 1; k <= 4; ++k) {
@@ -80,38 +78,27 @@ void adiabatic_note(Console& con) {
 " PRESS <RETURN> TO CONTINUE.")L");
 }
 
-// One run: data menu, initial estimate, solution, report.
-void run(Program& p) {
-  keybrd(p);
+// One run: data menu, solution, what the solution found, report.
+void run(Program& p, Session& ui) {
+  keybrd(p, ui);
+  const RunOutcome outcome = run_problem(p);
 
-  p.INPUT.NSSAV = p.STATE.NS;
-  p.STATE.NS = p.INPUT.NSALL;
-  eratio(p);
-
-  // Initial estimate: the product species share 0.1 kmol/kg evenly.
-  p.STATE.NS = p.UCONV.NPROD;
-  const int NS = p.STATE.NS;
-  if (NS > 0) {
-    p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+  // The solution's messages, in the order it met them: the warning lines,
+  // each "Singular matrix." with its pause at its place among them, then
+  // the refusal.
+  ui.warnings = outcome.warnings;
+  std::size_t shown = 0;
+  auto show_until = [&](std::size_t n) {
+    for (; shown < n && shown < outcome.warnings.size(); ++shown) ui.con.show({outcome.warnings[shown]});
+  };
+  for (const std::size_t before : outcome.singular_after) {
+    show_until(before);
+    ui.con.print(R"L(" Singular matrix.")L");
+    ui.con.pause();
   }
-  p.STATE.TMOLE = 0.1f;
-  p.PHYS.WMIX = 10.0f;
-
-  p.warnings.clear();
-  bool solved;
-  if (p.INPUT.IPROB == 5) {
-    solved = deton(p) != DetonResult::Failed;
-  } else {
-    if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
-    solved = spceqv(p) != SolveResult::Singular;
-    if (!solved) {
-      p.con.print(R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
-    }
-  }
-  if (solved) output(p);
-
-  p.STATE.NS = p.INPUT.NSSAV;
+  show_until(outcome.warnings.size());
+  ui.con.show(outcome.refusal);
+  if (outcome.solved) output(p, ui, outcome.report);
 }
 
 // The end-of-run dialogue; true when the user has confirmed the stop.
@@ -122,7 +109,7 @@ bool stop_confirmed(Console& con) {
     if (another != "N" && another != "n") return false;
     con.print(R"L(" STOP and lose this data: ARE YOU SURE? (Y/N)")L");
     const std::string sure = con.read_text(1);
-    return sure == "Y" || sure == "y";
+    return is_yes(sure);
   }
 }
 
@@ -158,7 +145,8 @@ int open_library(const std::filesystem::path& path) {
   if (fd < 0) return -1;
   struct stat st;
   const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return -1;
   }
@@ -173,7 +161,8 @@ int fail(Console& con, const std::string& message) {
 
 int execution(Console& con, const std::filesystem::path& dir, const std::filesystem::path& bin_dir) {
   HardCopyFile hardcopy(dir / "VOSKEL.OUT");
-  Program p(con, &hardcopy);
+  Program p;
+  Session ui(con, &hardcopy);
 
   // The hard-copy file is only checked here; it is first written with the
   // first record, so an execution that keeps nothing leaves it as it was.
@@ -208,7 +197,7 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
 
   try {
     con.pause();
-    units_screen(p);
+    units_screen(p, con);
     adiabatic_note(con);
     con.pause();
   } catch (const InputEnded&) {
@@ -221,7 +210,7 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
   // stop, with every hard-copy record already on disk.
   try {
     do {
-      run(p);
+      run(p, ui);
     } while (!stop_confirmed(con));
   } catch (const InputEnded&) {
   }

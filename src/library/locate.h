@@ -20,7 +20,6 @@ std::filesystem::path executable_dir();
 // there (whatever it is: a user's own library always wins, and one that is not
 // a readable file is refused by the opener, never passed over); otherwise the
 // installed copy for `bin_dir`, when an entry exists there; otherwise empty.
-std::filesystem::path locate_library(const std::filesystem::path& dir,
-                                     const std::filesystem::path& bin_dir);
+std::filesystem::path locate_library(const std::filesystem::path& dir, const std::filesystem::path& bin_dir);
 
 }  // namespace vk

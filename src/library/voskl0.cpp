@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace vk {
 
@@ -89,14 +89,16 @@ class LineReader {
     return *v;
   }
 
-  bool blank(int first, int last) const { return cols(first, last).find_first_not_of(' ') == std::string_view::npos; }
+  bool blank(int first, int last) const {
+    return cols(first, last).find_first_not_of(' ') == std::string_view::npos;
+  }
 
   // Columns first..last as a symbol, which holds no NUL character.
   std::string_view symbol(int first, int last, const char* what) const {
     const std::string_view field = cols(first, last);
     if (field.find('\0') != std::string_view::npos) {
-      throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + what +
-                                      ") hold a NUL character");
+      throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" +
+                                      what + ") hold a NUL character");
     }
     return field;
   }
@@ -194,7 +196,8 @@ void species_section(Program& p, LineReader& in) {
     // Coefficient lines: upper fit a1..a7, then lower fit a1..a7.
     const int header = in.number();
     float c2[5], c3[5], c4[5];
-    const std::string cut = "inside the species entry of line " + std::to_string(header) + " (it has 4 lines)";
+    const std::string cut =
+        "inside the species entry of line " + std::to_string(header) + " (it has 4 lines)";
     in.require(cut.c_str());
     coefficients(in, c2, 5);
     in.require(cut.c_str());
@@ -225,8 +228,9 @@ void species_section(Program& p, LineReader& in) {
       }
       if (!known) {
         const int c = 25 + 5 * m;
-        throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) + " name the element \"" +
-                                       std::string(sym[m].head(2)) + "\", which the element section does not define");
+        throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) +
+                                       " name the element \"" + std::string(sym[m].head(2)) +
+                                       "\", which the element section does not define");
       }
     }
     p.THDATA.WMOL(NS) = w;
@@ -257,9 +261,10 @@ void voskl0(Program& p, std::istream& lib) {
   bool elements = false;
   for (;;) {
     if (!in.next()) {
-      throw LibraryError(in.number() + 1, elements ? "the file ends before the species section (a THER line)"
-                                                   : "the file ends before the element section (an ELEM line) "
-                                                     "and the species section (a THER line)");
+      throw LibraryError(in.number() + 1, elements
+                                              ? "the file ends before the species section (a THER line)"
+                                              : "the file ends before the element section (an ELEM line) "
+                                                "and the species section (a THER line)");
     }
     if (in.blank(1, 4)) continue;
     if (in.cols(1, 4) == "ELEM") {
@@ -268,8 +273,9 @@ void voskl0(Program& p, std::istream& lib) {
     } else if (in.cols(1, 4) == "THER") {
       // Species are made of the elements defined before them.
       if (!elements) {
-        throw LibraryError(in.number(), "the species section (a THER line) comes before the element section "
-                                        "(an ELEM line)");
+        throw LibraryError(in.number(),
+                           "the species section (a THER line) comes before the element section "
+                           "(an ELEM line)");
       }
       species_section(p, in);
       return;
@@ -285,10 +291,10 @@ void default_problem(Program& p) {
       p.INPUT.RMOLE(s, k) = 0.0f;
     }
   }
-  p.INPUT.IPROB = 1;
+  p.INPUT.IPROB = kHP;
   p.STATE.VFIX = 0;
   p.PHYS.TFIX = 0;
-  p.COUNTS.MODE = 2;
+  p.COUNTS.MODE = kGibbs;
   p.UCONV.IRUNIT = 5;
   p.UCONV.IPUNIT = 3;
   p.INPUT.ITUNIT = 1;

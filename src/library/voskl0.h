@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

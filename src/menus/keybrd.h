@@ -1,12 +1,13 @@
 // The data menu.
 #pragma once
 
-#include "library/program.h"
+#include "console/session.h"
+#include "records/program.h"
 
 namespace vk {
 
 // Runs the data menu until the user chooses to run; the reactant mixture is
 // then set up. Writes the default problem on its first call (INIT 0).
-void keybrd(Program& p);
+void keybrd(Program& p, Session& ui);
 
 }  // namespace vk

@@ -7,11 +7,11 @@
 // density, frozen cp/cv). Every value is single precision and formed in the
 // order written below, so that results repeat to the last bit.
 //
-// A problem that cannot be run is refused before anything is stored: the
-// check (setup_problems) and the set-up (reactant_setup) run the same code,
-// the check on a copy of the program state, so they can never disagree. No
-// quotient is formed whose denominator has not been tested, and no value that
-// is not finite is kept.
+// The set-up runs once: it computes the mixture (evaluating species
+// properties in the records, which it saves first), checks every value, and
+// only then stores the mixture; a problem that cannot be run is refused with
+// the properties put back, so it changes nothing. No quotient is formed whose
+// denominator has not been tested, and no value that is not finite is kept.
 #include "mixture/setup.h"
 
 #include <cmath>
@@ -20,7 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "format/format.h"
+#include "records/units.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -65,7 +66,7 @@ const char* stream_word(int s) { return s == 1 ? "fuel" : "air"; }
 // One stream: the moles of each component per kilogram of the stream, its
 // mean molecular weight and (for an equivalence ratio) its valences.
 struct StreamPlan {
-  bool usable = false;  // components, moles and weights all in order
+  bool usable = false;              // components, moles and weights all in order
   std::vector<std::string> faults;  // why it is not usable, one line each
   Arr1<float, MAXCOMP> XSTRM;
   float WSTRM = 0;
@@ -105,9 +106,8 @@ StreamPlan plan_stream(const Program& p, int s) {
   for (int k = 1; k <= ncomp; ++k) {
     const int i = p.INPUT.ISPEC(s, k);
     if (i < 1 || i > nsall) {
-      std::string line = " Component " + std::to_string(k) + " of the " + word +
-                         " names no compound (slot " + std::to_string(i) +
-                         "); enter it again.";
+      std::string line = " Component " + std::to_string(k) + " of the " + word + " names no compound (slot " +
+                         std::to_string(i) + "); enter it again.";
       sp.faults.push_back(line);
       slots_ok = false;
       continue;
@@ -134,8 +134,7 @@ StreamPlan plan_stream(const Program& p, int s) {
     const int i = p.INPUT.ISPEC(s, k);
     if (!std::isfinite(p.THDATA.WMOL(i))) {
       sp.faults.push_back(" The molecular weight of " + std::string(word) + " " +
-                          trim_right(p.SPNAME.SNAM(i).view()) +
-                          " is too large to hold; check its formula.");
+                          trim_right(p.SPNAME.SNAM(i).view()) + " is too large to hold; check its formula.");
       return sp;
     }
   }
@@ -183,16 +182,6 @@ StreamPlan plan_stream(const Program& p, int s) {
   if (!sp.usable)
     sp.faults.push_back(" The " + std::string(word) + "'s valences cannot be formed; check its formulas.");
   return sp;
-}
-
-// A temperature in kelvin from the display unit.
-float to_kelvin(float t, int unit) {
-  switch (unit) {
-    case 2: return t + 273.15f;
-    case 3: return (t - 32.0f) / 1.8f + 273.15f;
-    case 4: return t / 1.8f;
-    default: return t;
-  }
 }
 
 // Everything that follows from the problem statement without species
@@ -276,11 +265,11 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
                       unit + ").");
     };
     // UV, TV and CJ hold one reactant temperature for both streams.
-    if (in.IPROB >= 3 && in.TFU == in.TAIR) {
+    if (in.IPROB >= kUV && in.TFU == in.TAIR) {
       check("reactant", in.TAIR, plan.TKAIR);
     } else {
       check("fuel", in.TFU, plan.TKFU);
-      check(in.IPROB >= 3 ? "reactant" : "air", in.TAIR, plan.TKAIR);
+      check(in.IPROB >= kUV ? "reactant" : "air", in.TAIR, plan.TKAIR);
     }
     if (p.PHYS.TFIX) check("product gas", p.TPROD, plan.TKPROD);
   }
@@ -298,7 +287,7 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit + "); change it.");
   }
 
-  if (p.COUNTS.MODE < 1 || p.COUNTS.MODE > 4)
+  if (p.COUNTS.MODE < kEnthalpies || p.COUNTS.MODE > kHelmholtzEnergies)
     why.push_back(" The problem type is not set; choose one in the problem type menu.");
   return plan;
 }
@@ -320,8 +309,8 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
       const int i = p.INPUT.ISPEC(s, k);
       float hrt = p.THDATA.HRT(i);
       if (i > p.STATE.NS) {
-        hrt = hrt * (298.0f / p.STATE.TK);
-        if (p.COUNTS.MODE == 4) hrt = hrt - 1.0f;
+        hrt = hrt * (kTref / p.STATE.TK);
+        if (p.COUNTS.MODE == kHelmholtzEnergies) hrt = hrt - 1.0f;
       }
       p.SOLVE.HSUM += sp.XSTRM(k) * hrt;
     }
@@ -340,19 +329,67 @@ std::vector<std::string> no_library_compound(const Program& p, const Plan& plan)
   return {" The reactants hold no library compound; add one to the fuel or the air."};
 }
 
-// The set-up proper, from the plan on. Returns the reasons it stopped for
-// (none on success); it stops before storing a value that is not finite.
-std::vector<std::string> finish(Program& p, const Plan& plan) {
-  Input& in = p.INPUT;
-  State& st = p.STATE;
-  for (int s = 1; s <= 2; ++s) {
-    const StreamPlan& sp = plan.stream[s - 1];
-    in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
-    if (p.UCONV.IRUNIT == 5) {
-      in.VPOS(s) = sp.VPOS;
-      in.VNEG(s) = sp.VNEG;
-    }
+// The reactant mixture as the set-up stores it.
+struct Mixture {
+  float HSTRM[2] = {};
+  float HSUB0 = 0;
+  Arr1<float, MAXSP> XREAC;
+  Arr1<float, MAXEL> B0;
+  float TMOLE = 0;
+  float RHO = 0;
+  float GAM1 = 0;
+};
+
+// The records the set-up's property evaluations write: kept so that a
+// refused problem can put them back.
+struct Evaluated {
+  explicit Evaluated(const Program& p)
+      : TK(p.STATE.TK), XMOL(p.STATE.XMOL), HRT(p.THDATA.HRT), GRT(p.THDATA.GRT), SR(p.THDATA.SR),
+        CPSUM(p.PHYS.CPSUM), TINV(p.PHYS.TINV), TLOG(p.PHYS.TLOG), HSUM(p.SOLVE.HSUM) {}
+  void restore(Program& p) const {
+    p.STATE.TK = TK;
+    p.STATE.XMOL = XMOL;
+    p.THDATA.HRT = HRT;
+    p.THDATA.GRT = GRT;
+    p.THDATA.SR = SR;
+    p.PHYS.CPSUM = CPSUM;
+    p.PHYS.TINV = TINV;
+    p.PHYS.TLOG = TLOG;
+    p.SOLVE.HSUM = HSUM;
   }
+  float TK;
+  Arr1<float, MAXSP> XMOL, HRT, GRT, SR;
+  float CPSUM, TINV, TLOG, HSUM;
+};
+
+// An assigned product temperature at which the fits overflow (their T^4
+// term passes the float range near 1.8E+09 K) leaves the equilibrium with no
+// finite Gibbs function to minimise. The product species are evaluated there
+// and the records put back as the reactant evaluation left them.
+std::vector<std::string> fits_at_product_temperature(Program& p, const Plan& plan) {
+  const Evaluated reactants(p);
+  const int ns = p.STATE.NS;
+  p.STATE.TK = plan.TKPROD;
+  p.STATE.NS = p.UCONV.NPROD < ns ? p.UCONV.NPROD : ns;
+  evaluate(p);
+  bool finite = std::isfinite(p.PHYS.CPSUM);
+  for (int i = 1; i <= p.STATE.NS; ++i)
+    finite = finite && std::isfinite(p.THDATA.HRT(i)) && std::isfinite(p.THDATA.GRT(i));
+  p.STATE.NS = ns;
+  reactants.restore(p);
+  if (finite) return {};
+  const std::string unit = trim_right(p.UNITS.TUNAM(p.INPUT.ITUNIT).view());
+  return {" The product gas temperature " + num_f(p.TPROD) + unit + " is beyond the library's fits;",
+          " their species properties cannot be evaluated there. Lower it."};
+}
+
+// The set-up proper, from the plan on: the mixture, with the species
+// properties it needs evaluated in the records. Returns the reasons it
+// stopped for (none on success); it stops before keeping a value that is not
+// finite.
+std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
+  const Input& in = p.INPUT;
+  State& st = p.STATE;
 
   // Stream enthalpies, each at its own temperature; TK is left at the air's.
   st.TK = plan.TKFU;
@@ -365,27 +402,18 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   const float hsub0 = (1.0f - yfu) * h2 + h1 * yfu;
   if (!std::isfinite(h1) || !std::isfinite(h2) || !std::isfinite(hsub0))
     return {" The reactant enthalpy cannot be evaluated at these temperatures; check them."};
-  in.HSTRM(1) = h1;
-  in.HSTRM(2) = h2;
-  st.HSUB0 = hsub0;
-  in.ATF = plan.ATF;
+  m.HSTRM[0] = h1;
+  m.HSTRM[1] = h2;
+  m.HSUB0 = hsub0;
 
   // Reactant mole numbers and the element vector.
   const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
-  p.ELCOMP.B0.fill(0.0f);
-  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = 0.0f;
-  for (int k = 1; k <= in.NCOMP(1); ++k) st.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
+  for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
-    for (int k = 1; k <= in.NCOMP(2); ++k)
-      st.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+    for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
   for (int j = 1; j <= p.COUNTS.NEL; ++j)
     for (int i = 1; i <= nsall; ++i)
-      if (st.XREAC(i) != 0.0f) p.ELCOMP.B0(j) += p.ELCOMP.AEL(j, i) * st.XREAC(i);
-
-  st.PA = plan.PA;
-  p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);
-  p.PTYPE.PUTXT = p.UNITS.PUNAM(p.UCONV.IPUNIT);
-  p.PTYPE.TUTXT = p.UNITS.TUNAM(in.ITUNIT);
+      if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
 
   // The reactant mixture at the air temperature. Every reactant counts in the
   // total moles and so in the density; the frozen cp/cv is known only over
@@ -393,19 +421,19 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   // sum runs over the same species as the heat-capacity sum.
   float known = 0.0f;  // moles of library species
   for (int i = 1; i <= st.NS; ++i) {
-    known += st.XREAC(i);
-    st.XMOL(i) = st.XREAC(i);
+    known += m.XREAC(i);
+    st.XMOL(i) = m.XREAC(i);
   }
   if (!(known > 0.0f)) return no_library_compound(p, plan);
   float tmole = known;
-  for (int i = st.NS + 1; i <= nsall; ++i) tmole += st.XREAC(i);
-  st.TMOLE = tmole;
+  for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
+  m.TMOLE = tmole;
   evaluate(p);
 
-  const float rho = st.PA / (p.PHYS.RGAS * st.TK * st.TMOLE);
+  const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
   if (!std::isfinite(rho) || !(rho > 0.0f))
     return {" The reactant density cannot be evaluated; check pressure and temperatures."};
-  st.RHO = rho;
+  m.RHO = rho;
 
   const float cpsum = p.PHYS.CPSUM;
   const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
@@ -413,46 +441,58 @@ std::vector<std::string> finish(Program& p, const Plan& plan) {
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1))
     return {" The reactants' frozen cp/cv is undefined; check their compounds."};
-  in.GAM1 = gam1;
-
-  if (p.PHYS.TFIX) st.TK = plan.TKPROD;
+  m.GAM1 = gam1;
+  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan);
   return {};
+}
+
+// Stores a mixture that passed every check.
+void commit(Program& p, const Plan& plan, const Mixture& m) {
+  Input& in = p.INPUT;
+  State& st = p.STATE;
+  for (int s = 1; s <= 2; ++s) {
+    const StreamPlan& sp = plan.stream[s - 1];
+    in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
+    if (p.UCONV.IRUNIT == 5) {
+      in.VPOS(s) = sp.VPOS;
+      in.VNEG(s) = sp.VNEG;
+    }
+  }
+  in.HSTRM(1) = m.HSTRM[0];
+  in.HSTRM(2) = m.HSTRM[1];
+  st.HSUB0 = m.HSUB0;
+  in.ATF = plan.ATF;
+
+  const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
+  p.ELCOMP.B0 = m.B0;
+  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = m.XREAC(i);
+
+  st.PA = plan.PA;
+  p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);
+  p.PTYPE.PUTXT = p.UNITS.PUNAM(p.UCONV.IPUNIT);
+  p.PTYPE.TUTXT = p.UNITS.TUNAM(in.ITUNIT);
+
+  st.TMOLE = m.TMOLE;
+  st.RHO = m.RHO;
+  in.GAM1 = m.GAM1;
+  if (p.PHYS.TFIX) st.TK = plan.TKPROD;
 }
 
 }  // namespace
 
-std::vector<std::string> setup_problems(const Program& p) {
+std::vector<std::string> reactant_setup(Program& p) {
   std::vector<std::string> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
-  // The rest needs species properties: run it on a copy of the state.
-  Program trial = p;
-  why = finish(trial, plan);
-  if (!why.empty() || !p.PHYS.TFIX) return why;
-  // An assigned product temperature at which the fits overflow (their T^4
-  // term passes the float range near 1.8E+09 K) leaves the equilibrium with
-  // no finite Gibbs function to minimise.
-  trial.STATE.TK = plan.TKPROD;
-  trial.STATE.NS = p.UCONV.NPROD < p.STATE.NS ? p.UCONV.NPROD : p.STATE.NS;
-  evaluate(trial);
-  bool finite = std::isfinite(trial.PHYS.CPSUM);
-  for (int i = 1; i <= trial.STATE.NS; ++i)
-    finite = finite && std::isfinite(trial.THDATA.HRT(i)) && std::isfinite(trial.THDATA.GRT(i));
-  if (!finite) {
-    const std::string unit = trim_right(p.UNITS.TUNAM(p.INPUT.ITUNIT).view());
-    why.push_back(" The product gas temperature " + num_f(p.TPROD) + unit +
-                  " is beyond the library's fits;");
-    why.push_back(" their species properties cannot be evaluated there. Lower it.");
+  const Evaluated saved(p);
+  Mixture m;
+  why = compute(p, plan, m);
+  if (!why.empty()) {
+    saved.restore(p);
+    return why;
   }
+  commit(p, plan, m);
   return why;
-}
-
-void reactant_setup(Program& p) {
-  // A refused problem changes nothing (the data menu never asks for one).
-  if (!setup_problems(p).empty()) return;
-  std::vector<std::string> why;
-  const Plan plan = make_plan(p, why);
-  finish(p, plan);
 }
 
 void eratio(Program& p) {

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 
-// What stops the problem from being run, one plain-words line per failing
-// condition; empty when the set-up can run.
-std::vector<std::string> setup_problems(const Program& p);
-// The reactant set-up (the data menu's option 0). Precondition: setup_problems is empty.
-void reactant_setup(Program& p);
+// The reactant set-up (the data menu's option 0), in one pass. Returns what
+// stops the problem from being run, one plain-words line per failing
+// condition, and then changes nothing; empty when the reactants are set up.
+std::vector<std::string> reactant_setup(Program& p);
 // PHI from XREAC over slots 1..NS.
 void eratio(Program& p);
 

@@ -19,10 +19,10 @@
 namespace vk {
 
 namespace {
-constexpr int kLd = 10;  // leading dimension of the correction matrix
+constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
 }
 
-bool equilv(Program& p, EnergyRow row) {
+Step equilv(Program& p, EnergyRow row) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
   auto& E = p.ELCOMP;
@@ -40,17 +40,17 @@ bool equilv(Program& p, EnergyRow row) {
   int ipvt[kLd];
 
   // The system has NEL + 2 unknowns and its right-hand side in column NEL + 3.
-  if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return false;
+  if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return Step::Unsolvable;
 
-  if (C.MODE < 3) C.MODE = 3;
-  if (!hcpgv(p)) return false;
+  if (C.MODE < kGibbsEntropies) C.MODE = kGibbsEntropies;
+  if (!hcpgv(p)) return Step::Unsolvable;
 
   // Assigned energy over RT.
   const double Q = static_cast<double>(S.HSUB0) * p.PHYS.RINV * p.PHYS.TINV;
   const double xlnn = SV.XLN(NS1);
   // With an assigned density GRT holds A/RT = G/RT - 1 at 1 atm; the
   // chemical potential is the same G/RT + ln(x_j P/1 atm) in both cases.
-  const double plog = p.PHYS.PLOG + (C.MODE == 4 ? 1.0 : 0.0);
+  const double plog = p.PHYS.PLOG + (C.MODE == kHelmholtzEnergies ? 1.0 : 0.0);
 
   double hsum = 0.0;
   double sn = 0.0;  // sum of the mole numbers
@@ -101,7 +101,7 @@ bool equilv(Program& p, EnergyRow row) {
     for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
   }
 
-  if (!lufac(g, NEL2, kLd, ipvt, p.con)) return false;
+  if (!lufac(g, NEL2, kLd, ipvt)) return Step::SingularMatrix;
   lusub(g, NEL2, kLd, ipvt, x);
 
   for (int k = 1; k <= NEL; ++k) E.PIEL(k) = static_cast<float>(X(k));
@@ -116,7 +116,7 @@ bool equilv(Program& p, EnergyRow row) {
     for (int k = 1; k <= NEL; ++k) d += static_cast<double>(E.AEL(k, j)) * X(k);
     SV.DLN(j) = static_cast<float>(d);
   }
-  return true;
+  return Step::Taken;
 }
 
 }  // namespace vk

@@ -1,9 +1,15 @@
 // One Newton correction of the free-energy minimisation (element potentials).
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
+
+// Outcome of one correction step (and of the equilibrium derivatives): taken,
+// not possible (the species properties cannot be evaluated at this
+// temperature, or the system does not fit the matrix), or stopped by a
+// singular matrix, which the dialogue reports as "Singular matrix.".
+enum class Step { Taken, Unsolvable, SingularMatrix };
 
 // How the energy equation enters the temperature row. Reduced: the equation
 // sum n_j h_j = Q with both sides over RT, differentiated as it stands, so
@@ -12,8 +18,7 @@ namespace vk {
 // sum h_j e_j + C alone (the assigned energy does not move with T).
 enum class EnergyRow { Reduced, Dimensional };
 
-// Fills DLN(1..NS), DLN(NS1), DLN(NS2), PIEL, HSUM; false when the correction
-// matrix is singular (after the "Singular matrix." pause).
-bool equilv(Program& p, EnergyRow row = EnergyRow::Reduced);
+// Fills DLN(1..NS), DLN(NS1), DLN(NS2), PIEL, HSUM when the step is taken.
+Step equilv(Program& p, EnergyRow row = EnergyRow::Reduced);
 
 }  // namespace vk

@@ -13,12 +13,12 @@ namespace vk {
 
 namespace {
 
-constexpr int kMaxOrder = 100;    // capacity of the row scale factors
+constexpr int kMaxOrder = 100;  // capacity of the row scale factors
 constexpr double kTinyPivot = 1.0E-20;
 
 }  // namespace
 
-bool lufac(double* a, int n, int np, int* ipvt, Console& con) {
+bool lufac(double* a, int n, int np, int* ipvt) {
   // Entry (i, j) of the column-major matrix, 1-based.
   auto A = [a, np](int i, int j) -> double& { return a[(j - 1) * np + (i - 1)]; };
   double vv[kMaxOrder + 1];  // 1/(largest magnitude) of each row
@@ -31,8 +31,6 @@ bool lufac(double* a, int n, int np, int* ipvt, Console& con) {
     }
     if (big == 0.0) {
       // A row of zeros has no scale: the system has no unique solution.
-      con.print(R"L(" Singular matrix.")L");
-      con.pause();
       return false;
     }
     vv[i] = 1.0 / big;

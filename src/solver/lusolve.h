@@ -2,14 +2,16 @@
 // partial pivoting. The matrix is stored by columns with leading dimension np.
 #pragma once
 
-#include "console/console.h"
+// Leading dimension of the element-potential systems: at most 6 elements,
+// the total-moles row, the temperature row and the right-hand-side column.
+inline constexpr int kMatrixDim = 10;
 
 namespace vk {
 
 // Factors a (n x n, leading dimension np) in place and records the row
 // interchanges in ipvt(1..n). A row that is entirely zero cannot be scaled:
-// "Singular matrix." is shown, the console pauses, and false is returned.
-bool lufac(double* a, int n, int np, int* ipvt, Console& con);
+// the matrix is singular and false is returned, the factors left unfinished.
+bool lufac(double* a, int n, int np, int* ipvt);
 // Solves with the factors of lufac; b is replaced by the solution.
 void lusub(const double* a, int n, int np, const int* ipvt, double* b);
 

@@ -42,16 +42,16 @@ bool hcpgv(Program& p) {
 
     const float hrt = a[5] * tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
     // Internal energy for the assigned-density problems: U/RT = H/RT - 1.
-    const float h = mode == 4 ? hrt - 1.0f : hrt;
+    const float h = mode == kHelmholtzEnergies ? hrt - 1.0f : hrt;
     p.THDATA.HRT(i) = h;
-    if (mode == 1) continue;
+    if (mode == kEnthalpies) continue;
 
     const float sr = a[6] + tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
-    if (mode >= 3) p.THDATA.SR(i) = sr;
+    if (mode >= kGibbsEntropies) p.THDATA.SR(i) = sr;
     p.THDATA.GRT(i) = h - sr;
-    if (mode == 4) moles = moles + x;
+    if (mode == kHelmholtzEnergies) moles = moles + x;
   }
-  if (mode == 4) cpsum = cpsum - moles;
+  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
   p.PHYS.CPSUM = cpsum;
   return true;
 }

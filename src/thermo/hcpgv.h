@@ -1,7 +1,7 @@
 // Species thermodynamic functions and the frozen heat-capacity sum at TK.
 #pragma once
 
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vk {
 

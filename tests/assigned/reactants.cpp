@@ -6,13 +6,11 @@
 #include <cmath>
 
 #include "library/voskl0.h"
-#include "support/scratch.h"
 #include "mixture/setup.h"
+#include "support/scratch.h"
 #include "thermo/hcpgv.h"
 
 namespace vkt {
-
-Session::Session(const std::string& input) : in(input), con(in, out), p(con) {}
 
 void load_library(vk::Program& p, const std::string& text) {
   std::istringstream lib(text);
@@ -65,20 +63,8 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
   p.UCONV.IRUNIT = 5;  // equivalence ratio
   p.INPUT.RATIO = m.phi;
 
-  const std::vector<std::string> why = vk::setup_problems(p);
+  const std::vector<std::string> why = vk::reactant_setup(p);
   ASSERT_TRUE(why.empty()) << why.front();
-  vk::reactant_setup(p);
-  vk::eratio(p);
-}
-
-void initial_estimate(vk::Program& p) {
-  p.STATE.NS = p.UCONV.NPROD;
-  const int NS = p.STATE.NS;
-  p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-  for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
-  p.STATE.TMOLE = 0.1f;
-  p.PHYS.WMIX = 10.0f;
-  if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
 }
 
 double mole_fraction(const vk::Program& p, std::string_view name) {
@@ -103,7 +89,8 @@ Mixture h2_air(float phi, float patm) {
 
 namespace vkt {
 
-std::string fixture_library(const std::vector<std::string>& elements, const std::vector<std::string>& species) {
+std::string fixture_library(const std::vector<std::string>& elements,
+                            const std::vector<std::string>& species) {
   std::istringstream lib(shipped_library());
   std::vector<std::string> lines;
   for (std::string line; std::getline(lib, line);) lines.push_back(line);
@@ -123,7 +110,7 @@ std::string fixture_library(const std::vector<std::string>& elements, const std:
   }
   out += "\nTHERMO\n";
   while (i < lines.size() && lines[i].rfind("THER", 0) != 0) ++i;
-  for (++i; i + 3 < lines.size() && !name_of(lines[i], 4).empty(); ) {
+  for (++i; i + 3 < lines.size() && !name_of(lines[i], 4).empty();) {
     if (lines[i].rfind("ENDP", 0) == 0) {
       ++i;
       continue;

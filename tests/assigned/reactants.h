@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "library/program.h"
+#include "records/program.h"
 
 namespace vkt {
 
@@ -31,10 +30,6 @@ enum class Kind { HP, TP, UV, TV };
 
 // A Program on a scripted console; its output is kept in `out`.
 struct Session {
-  explicit Session(const std::string& input = "");
-  std::istringstream in;
-  std::ostringstream out;
-  vk::Console con;
   vk::Program p;
 };
 
@@ -53,9 +48,6 @@ int slot(const vk::Program& p, std::string_view name);
 // HSUB0 (enthalpy, or internal energy for an assigned density), PA, RHO, MODE,
 // TFIX, VFIX; TK the product temperature when it is assigned.
 void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod = 0);
-// The driver's start: NS = NPROD, XMOL = 0.1/NS, TMOLE 0.1, WMIX 10, TK 3800
-// unless the temperature is assigned.
-void initial_estimate(vk::Program& p);
 
 // Mole fraction of a species of the current state.
 double mole_fraction(const vk::Program& p, std::string_view name);
@@ -70,5 +62,6 @@ Mixture h2_air(float phi, float patm = 1.0f);
 namespace vkt {
 // A small library cut from the shipped one: the named elements (in the
 // shipped order) and the named species, all of them products.
-std::string fixture_library(const std::vector<std::string>& elements, const std::vector<std::string>& species);
+std::string fixture_library(const std::vector<std::string>& elements,
+                            const std::vector<std::string>& species);
 }  // namespace vkt

@@ -13,6 +13,7 @@
 
 #include "assigned/spceqv.h"
 #include "reactants.h"
+#include "run/run.h"
 #include "thermo/hcpgv.h"
 
 namespace {
@@ -24,10 +25,10 @@ using vkt::Session;
 
 const std::vector<vkt::Component> kAir = {{"O2", 1}, {"N2", 3.76f}};
 
-SolveResult solve(Session& s, const Mixture& m, Kind kind, float tprod = 0) {
+vk::SolveOutcome solve(Session& s, const Mixture& m, Kind kind, float tprod = 0) {
   vkt::load_library(s.p);
   vkt::set_reactants(s.p, m, kind, tprod);
-  vkt::initial_estimate(s.p);
+  vk::start_run(s.p);
   return vk::spceqv(s.p);
 }
 
@@ -101,7 +102,7 @@ void expect_gibbs_minimum(Session& s) {
     }
     for (int j = 1; j <= NS; ++j) after += d[j] * d[j];
     if (after < 1e-12 * before) continue;  // no balance-keeping move among these species
-    double scale = 1e300;  // keep every species positive
+    double scale = 1e300;                  // keep every species positive
     for (int j = 1; j <= NS; ++j) {
       if (d[j] != 0) scale = std::fmin(scale, 0.01 * n[j] / std::fabs(d[j]));
     }
@@ -125,7 +126,7 @@ struct Reference {
 void expect_reference(const Reference& c) {
   SCOPED_TRACE(c.label);
   Session s;
-  ASSERT_EQ(solve(s, c.mix, c.kind, c.tprod), SolveResult::Converged);
+  ASSERT_EQ(solve(s, c.mix, c.kind, c.tprod).result, SolveResult::Converged);
   EXPECT_LE(balance_error(s.p), 1e-6);
   if (c.T > 0) {
     EXPECT_NEAR(s.p.STATE.TK, c.T, 1e-3 * c.T);
@@ -146,6 +147,7 @@ void expect_reference(const Reference& c) {
 // state was declared converged with carbon and hydrogen in excess.
 TEST(SoundStates, LowTemperatureStatesKeepTheElementBalance) {
   REQUIRE_LIBRARY();
+  // clang-format off
   const Reference cases[] = {
       {"default reactants, TP 200 K, 5 atm", vkt::default_problem_mixture(), Kind::TP, 200.0f, 0,
        {{"CO2", 0.18622}, {"H2O", 0.09311}, {"O2", 0.041078}, {"N2", 0.67959}}},
@@ -154,6 +156,7 @@ TEST(SoundStates, LowTemperatureStatesKeepTheElementBalance) {
       {"H2-air 2.0, TP 250 K, 5 atm", vkt::h2_air(2.0f, 5.0f), Kind::TP, 250.0f, 0,
        {{"H2O", 0.31117}, {"NH3", 0.20733}, {"N2", 0.48133}, {"H2", 1.7529e-4}}},
   };
+  // clang-format on
   for (const Reference& c : cases) expect_reference(c);
 }
 
@@ -162,7 +165,7 @@ TEST(SoundStates, DefaultReactantsBalancedFrom200To600K) {
   int balanced = 0;
   for (int T = 200; T <= 600; T += 10) {
     Session s;
-    const SolveResult r = solve(s, vkt::default_problem_mixture(), Kind::TP, static_cast<float>(T));
+    const SolveResult r = solve(s, vkt::default_problem_mixture(), Kind::TP, static_cast<float>(T)).result;
     const double err = balance_error(s.p);
     EXPECT_EQ(r, SolveResult::Converged) << T << " K";
     EXPECT_LE(err, 1e-6) << T << " K";
@@ -183,8 +186,9 @@ TEST(SoundStates, SecondAttemptConverges) {
       SCOPED_TRACE(std::string(fuel) + " " + std::to_string(T));
       Session s;
       const Mixture m{fuel, {{fuel, 1}}, kAir, 1.0f, 298.15f, 298.15f, 5.0f};
-      EXPECT_EQ(solve(s, m, Kind::TP, T), SolveResult::Converged);
-      EXPECT_TRUE(s.p.warnings.empty());
+      const vk::SolveOutcome out = solve(s, m, Kind::TP, T);
+      EXPECT_EQ(out.result, SolveResult::Converged);
+      EXPECT_TRUE(out.warnings.empty());
       EXPECT_LE(balance_error(s.p), 1e-6);
       EXPECT_GT(s.p.EQPROP.CPEQ, 900.0f);  // this state's own heat capacity
       EXPECT_LT(s.p.EQPROP.CPEQ, 1400.0f);
@@ -193,9 +197,12 @@ TEST(SoundStates, SecondAttemptConverges) {
       }
     }
   }
-  const Reference methanol = {
-      "CH3OH alone, HP, 0.05 atm", {"CH3OH", {{"CH3OH", 1}}, kAir, 4.0f, 298.15f, 298.15f, 0.05f}, Kind::HP, 0,
-      710.11, {}};
+  const Reference methanol = {"CH3OH alone, HP, 0.05 atm",
+                              {"CH3OH", {{"CH3OH", 1}}, kAir, 4.0f, 298.15f, 298.15f, 0.05f},
+                              Kind::HP,
+                              0,
+                              710.11,
+                              {}};
   expect_reference(methanol);
 }
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "assigned/spceqv.h"
-#include "console/format.h"
+#include "format/format.h"
 #include "reactants.h"
+#include "run/run.h"
 #include "thermo/hcpgv.h"
 
 namespace {
@@ -19,13 +20,13 @@ using vkt::Kind;
 using vkt::Mixture;
 using vkt::Session;
 
-// Load the shipped library, set the reactants up, start from the driver's
+// Load the shipped library, set the reactants up, start from the run's
 // estimate and solve.
 SolveResult solve(Session& s, const Mixture& m, Kind kind, float tprod = 0) {
   vkt::load_library(s.p);
   vkt::set_reactants(s.p, m, kind, tprod);
-  vkt::initial_estimate(s.p);
-  return vk::spceqv(s.p);
+  vk::start_run(s.p);
+  return vk::spceqv(s.p).result;
 }
 
 double sound_speed(const vk::Program& p) {
@@ -50,6 +51,8 @@ struct Figures {
 
 TEST(EquilibriumFigures, MatchPeerResults) {
   REQUIRE_LIBRARY();
+  // One reference state per entry: the figures, then its major species.
+  // clang-format off
   const Figures cases[] = {
       {"HP default problem", vkt::default_problem_mixture(), Kind::HP, 0, 2420.6, 5 * 101325.0, 30.016, 2.0955,
        1.1791, 889.1,
@@ -63,6 +66,7 @@ TEST(EquilibriumFigures, MatchPeerResults) {
        {{"H2O", 0.17734}, {"CO2", 0.076668}, {"N2", 0.70223}, {"CO", 0.017027}, {"O2", 0.0074155},
         {"OH", 0.0068895}, {"H2", 0.0061277}, {"NO", 0.0047152}, {"H", 9.5218e-4}, {"O", 6.2921e-4}}},
   };
+  // clang-format on
   for (const Figures& c : cases) {
     SCOPED_TRACE(c.label);
     Session s;
@@ -86,9 +90,9 @@ TEST(EquilibriumFigures, MatchPeerResults) {
       EXPECT_FLOAT_EQ(p.STATE.PA, p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE);
     }
     // Argon and sulfur species cannot form from these reactants: held at the floor.
-    for (const char* absent : {"AR", "SO2", "H2S", "S"}) EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
+    for (const char* absent : {"AR", "SO2", "H2S", "S"})
+      EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
     EXPECT_EQ(p.COUNTS.MODE, c.kind == Kind::UV ? 4 : 3);
-    EXPECT_TRUE(s.out.str().empty()) << s.out.str();
   }
 }
 
@@ -96,8 +100,12 @@ TEST(EquilibriumFigures, MatchPeerResults) {
 // Physics of the result, over lean, stoichiometric and rich mixtures.
 
 std::vector<Mixture> physics_mixtures() {
-  std::vector<Mixture> m = {vkt::ch4_air(0.7f), vkt::ch4_air(1.0f), vkt::ch4_air(1.4f),
-                            vkt::h2_air(0.6f),  vkt::h2_air(1.0f),  vkt::h2_air(2.0f),
+  std::vector<Mixture> m = {vkt::ch4_air(0.7f),
+                            vkt::ch4_air(1.0f),
+                            vkt::ch4_air(1.4f),
+                            vkt::h2_air(0.6f),
+                            vkt::h2_air(1.0f),
+                            vkt::h2_air(2.0f),
                             vkt::default_problem_mixture()};
   return m;
 }
@@ -165,7 +173,9 @@ std::vector<double> balanced_direction(const vk::Program& p, std::mt19937& rng) 
   for (int k = 1; k <= nel; ++k)
     if (p.ELCOMP.B0(k) != 0) rows.push_back(k);
   const int m = static_cast<int>(rows.size());
-  auto w = [&](int r, int j) { return p.ELCOMP.AEL(rows[r], j) * static_cast<double>(p.STATE.XMOL(j)) * (cannot_form(p, j) ? 0 : 1); };
+  auto w = [&](int r, int j) {
+    return p.ELCOMP.AEL(rows[r], j) * static_cast<double>(p.STATE.XMOL(j)) * (cannot_form(p, j) ? 0 : 1);
+  };
   // (W W^T) c = W y, then y -= W^T c; Gauss-Jordan with partial pivoting.
   std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0));
   for (int r = 0; r < m; ++r) {
@@ -201,7 +211,8 @@ void expect_free_energy_minimum(vk::Program& p, bool helmholtz) {
     for (double eps : {-0.1, -0.01, 0.01, 0.1}) {
       std::vector<double> m(ns);
       for (int j = 0; j < ns; ++j) m[j] = n[j] * (1 + eps * y[j]);
-      EXPECT_GE(free_energy(p, m, helmholtz) - f0, -1e-12 * std::fabs(f0)) << (helmholtz ? "Helmholtz" : "Gibbs") << " trial " << trial << " step " << eps;
+      EXPECT_GE(free_energy(p, m, helmholtz) - f0, -1e-12 * std::fabs(f0))
+          << (helmholtz ? "Helmholtz" : "Gibbs") << " trial " << trial << " step " << eps;
     }
   }
   p.COUNTS.MODE = mode;
@@ -312,8 +323,8 @@ TEST(EquilibriumPhysics, FixedTemperatureAndFixedDensityReproduceTheHpState) {
     vkt::set_reactants(uv.p, m, Kind::UV);
     uv.p.STATE.RHO = static_cast<float>(density(h));
     uv.p.STATE.HSUB0 = static_cast<float>(enthalpy(h) - h.PHYS.RGAS * h.STATE.TK * h.STATE.TMOLE);
-    vkt::initial_estimate(uv.p);
-    ASSERT_EQ(vk::spceqv(uv.p), SolveResult::Converged);
+    vk::start_run(uv.p);
+    ASSERT_EQ(vk::spceqv(uv.p).result, SolveResult::Converged);
     expect_rel(uv.p.STATE.TK, h.STATE.TK, 5e-4, "T");
     expect_rel(uv.p.STATE.PA, h.STATE.PA, 1e-3, "P");
     expect_rel(uv.p.PHYS.WMIX, h.PHYS.WMIX, 1e-4, "M");
@@ -336,8 +347,8 @@ TEST(EquilibriumLimits, NonReactingMixtureHasFrozenHeatCapacities) {
   p.COUNTS.MODE = 2;
   p.STATE.PA = 101325.0f;
   p.STATE.TK = 1500.0f;
-  vkt::initial_estimate(p);
-  ASSERT_EQ(vk::spceqv(p), SolveResult::Converged);
+  vk::start_run(p);
+  ASSERT_EQ(vk::spceqv(p).result, SolveResult::Converged);
   EXPECT_NEAR(p.STATE.XMOL(1), 0.02f, 1e-7);
   EXPECT_NEAR(p.STATE.XMOL(2), 0.01f, 1e-7);
   const double cpsum = p.PHYS.CPSUM, n = p.STATE.TMOLE;
@@ -351,17 +362,17 @@ TEST(EquilibriumLimits, ElementThatNoProductHoldsStopsTheSolve) {
   REQUIRE_LIBRARY();
   // With the product loop cut to CO2, H2O and N2, the argon and sulfur rows of
   // the correction matrix are empty.
-  Session s("\nafter\n");
+  Session s;
   ASSERT_NO_FATAL_FAILURE(vkt::load_library(s.p));
   vkt::set_reactants(s.p, vkt::ch4_air(1.0f), Kind::HP);
-  vkt::initial_estimate(s.p);
+  vk::start_run(s.p);
   s.p.EQPROP.CPEQ = 1234.0f;
   s.p.STATE.NS = 3;
-  EXPECT_EQ(vk::spceqv(s.p), SolveResult::Singular);
-  EXPECT_NE(s.out.str().find("Singular matrix."), std::string::npos) << s.out.str();
-  EXPECT_EQ(s.con.read_line(), "after");  // the pause took one line
+  const vk::SolveOutcome out = vk::spceqv(s.p);
+  EXPECT_EQ(out.result, SolveResult::Singular);
+  EXPECT_TRUE(out.singular_matrix);
   EXPECT_EQ(s.p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(s.p.warnings.empty());
+  EXPECT_TRUE(out.warnings.empty());
 }
 
 TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
@@ -372,19 +383,21 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
   vkt::load_library(s.p);
   vk::Program& p = s.p;
   vkt::set_reactants(p, vkt::ch4_air(1.0f), Kind::HP);
-  vkt::initial_estimate(p);
+  vk::start_run(p);
   p.STATE.HSUB0 = -5.0e6f;
   p.EQPROP.CPEQ = 1234.0f;
-  EXPECT_EQ(vk::spceqv(p), SolveResult::NotConverged);
+  const vk::SolveOutcome out = vk::spceqv(p);
+  EXPECT_EQ(out.result, SolveResult::NotConverged);
+  EXPECT_FALSE(out.singular_matrix);
   EXPECT_EQ(p.COUNTS.ITER, 50);
   // Not the heat capacity of an earlier solve: that of the last estimate, or
   // none at all where the estimate has none that is physical.
   EXPECT_NE(p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(std::isnan(p.EQPROP.CPEQ) || p.EQPROP.CPEQ > 0.0f) << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
+  EXPECT_TRUE(std::isnan(p.EQPROP.CPEQ) || p.EQPROP.CPEQ > 0.0f)
+      << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
-  EXPECT_EQ(p.warnings, warning);
-  EXPECT_NE(s.out.str().find(warning.front().substr(1)), std::string::npos) << s.out.str();
+  EXPECT_EQ(out.warnings, warning);
   EXPECT_TRUE(std::isfinite(p.STATE.TK) && p.STATE.TK > 0);
   for (int j = 1; j <= p.STATE.NS; ++j) EXPECT_GE(p.STATE.XMOL(j), 1.0E-20f);
 }

@@ -7,8 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -70,9 +70,10 @@ TEST(BatchFrontEnd, NamesUnknownToTheLibraryAreBadOptionsAndNothingIsWritten) {
 }
 
 TEST(BatchFrontEnd, PointsRunPressureOutermostAndRatioInnermost) {
-  const vkt::BatchRun r = run_batch({"--pressure", "1,10", "--fuel-temperature", "300,400", "--air-temperature",
-                                     "500,600,700", "--ratio", "0.5:1:0.5", "--threads", "1"},
-                                    FakeEngine{});
+  const vkt::BatchRun r =
+      run_batch({"--pressure", "1,10", "--fuel-temperature", "300,400", "--air-temperature", "500,600,700",
+                 "--ratio", "0.5:1:0.5", "--threads", "1"},
+                FakeEngine{});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 1u + 2 * 2 * 3 * 2);
@@ -130,7 +131,8 @@ TEST(BatchFrontEnd, ShardsTogetherAreTheWholeTableWithTheSameColumns) {
   for (std::size_t i = 1; i < table.size(); ++i) {
     const auto& sharded = rows[table[i][0]];
     // The same values under the same column names.
-    for (std::size_t c = 0; c < table[0].size(); ++c) EXPECT_EQ(sharded[column(header, table[0][c])], table[i][c]);
+    for (std::size_t c = 0; c < table[0].size(); ++c)
+      EXPECT_EQ(sharded[column(header, table[0][c])], table[i][c]);
   }
 }
 
@@ -177,13 +179,15 @@ TEST(BatchFrontEnd, ImpossiblePointsKeepTheirRowsAndMessagesAreQuoted) {
   };
   const vkt::BatchRun r = run_batch({"--pressure", "-1,5", "--ratio", "1"}, engine);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find(",refused,\"The pressure, \"\"-1\"\", is not above 0\nChange it\",,"), std::string::npos)
+  EXPECT_NE(r.out.find(",refused,\"The pressure, \"\"-1\"\", is not above 0\nChange it\",,"),
+            std::string::npos)
       << r.out;
   const auto rows = parse_csv(r.out);
   ASSERT_EQ(rows.size(), 3u);
   const auto& h = rows[0];
   EXPECT_EQ(rows[1][column(h, "message")], "The pressure, \"-1\", is not above 0\nChange it");
-  for (const char* empty : {"iterations", "T_K", "P_atm", "x_CO2", "EI_CO2"}) EXPECT_EQ(rows[1][column(h, empty)], "");
+  for (const char* empty : {"iterations", "T_K", "P_atm", "x_CO2", "EI_CO2"})
+    EXPECT_EQ(rows[1][column(h, empty)], "");
   EXPECT_EQ(rows[2][column(h, "status")], "converged");
   EXPECT_EQ(rows[2][column(h, "T_K")], "1005");
   EXPECT_EQ(rows[1].size(), h.size());
@@ -245,7 +249,8 @@ TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
   EXPECT_NE(r.out.find("\"T_K\":855,"), std::string::npos);
   EXPECT_NE(r.out.find("\"phi\":0.33333334,"), std::string::npos);
   EXPECT_EQ(std::strtof(r.out.substr(r.out.find("\"phi\":") + 6).c_str(), nullptr), 1.0f / 3.0f);
-  EXPECT_EQ(run_batch({"--format", "json", "--shard", "1/2"}, engine).out, "[]\n") << "a shard without points";
+  EXPECT_EQ(run_batch({"--format", "json", "--shard", "1/2"}, engine).out, "[]\n")
+      << "a shard without points";
 }
 
 TEST(BatchFrontEnd, RowsComeInPointOrderWhateverTheNumberOfThreads) {
@@ -265,14 +270,15 @@ TEST(BatchFrontEnd, RowsComeInPointOrderWhateverTheNumberOfThreads) {
   const vkt::BatchRun one = run_batch(with("1"), engine);
   ASSERT_EQ(one.status, 0);
   EXPECT_EQ(parse_csv(one.out).size(), 1u + 4 * 11);
-  for (const char* n : {"2", "8", "64"}) EXPECT_EQ(run_batch(with(n), engine).out, one.out) << n << " threads";
+  for (const char* n : {"2", "8", "64"})
+    EXPECT_EQ(run_batch(with(n), engine).out, one.out) << n << " threads";
 }
 
 TEST(BatchFrontEnd, ChartHasOnePolylinePerLineWithThePointsValues) {
   vkt::ScratchDir dir;
   const std::string svg = (dir / "chart.svg").string();
-  const vkt::BatchRun r = run_batch({"--pressure", "1,10,100", "--ratio", "0.6:1.2:0.2", "--plot", svg, "--y", "T",
-                                     "--x", "ratio", "--output", (dir / "t.csv").string()},
+  const vkt::BatchRun r = run_batch({"--pressure", "1,10,100", "--ratio", "0.6:1.2:0.2", "--plot", svg, "--y",
+                                     "T", "--x", "ratio", "--output", (dir / "t.csv").string()},
                                     FakeEngine{});
   ASSERT_EQ(r.status, 0) << r.err;
   // Parsed as XML by Python's own parser: one line per pressure, each with its

@@ -31,9 +31,9 @@ TEST(BatchLists, ValuesCommaListsAndRanges) {
       {" 0.85 ", {0.85f}},
       {"1,5,20", {1.0f, 5.0f, 20.0f}},
       {"-40, +3e2", {-40.0f, 300.0f}},
-      {"0.6:1.4:0.2", {0.6f, 0.8f, 1.0f, 1.2f, 1.4f}},   // 1.4 is hit within rounding
+      {"0.6:1.4:0.2", {0.6f, 0.8f, 1.0f, 1.2f, 1.4f}},  // 1.4 is hit within rounding
       {"0.7:1.3:0.1", {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f}},
-      {"300:900:250", {300.0f, 550.0f, 800.0f}},          // the stop is not hit: not included
+      {"300:900:250", {300.0f, 550.0f, 800.0f}},  // the stop is not hit: not included
       {"2000:1000:-500", {2000.0f, 1500.0f, 1000.0f}},
       {"1:1:0.5", {1.0f}},
   };
@@ -81,8 +81,8 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--fuel", "H2:1,,CO"}, "--fuel"},
       {{"--oxidizer", "O2:-1"}, "--oxidizer"},
       {{"--species", "NO,,CO"}, "--species"},
-      {{"--user-compound", "C3H8X:C=3,H=8"}, "--user-compound"},                   // HP needs a heat value
-      {{"--user-compound", "C3H8X:C=3,H=8:hf=12 kJ/lbmol"}, "--user-compound"},   // no such unit
+      {{"--user-compound", "C3H8X:C=3,H=8"}, "--user-compound"},                 // HP needs a heat value
+      {{"--user-compound", "C3H8X:C=3,H=8:hf=12 kJ/lbmol"}, "--user-compound"},  // no such unit
       {{"--user-compound", "C3H8X:C3H8:hf=1"}, "--user-compound"},
       {{"--problem", "TP", "--user-compound", "X:C=1:hf=1"}, "--user-compound"},  // TP takes no heat value
       // Temperatures the menus refuse for the problem type.
@@ -115,7 +115,8 @@ TEST(BatchOptions, HelpAndVersionExitWithStatus0) {
   const Parsed help = parse({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_FALSE(help.options.has_value());
-  for (const char* option : {"--problem", "--fuel", "--user-compound", "--ratio-unit", "--case", "--shard", "--plot"}) {
+  for (const char* option :
+       {"--problem", "--fuel", "--user-compound", "--ratio-unit", "--case", "--shard", "--plot"}) {
     EXPECT_NE(help.text.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.text.find("e.g. --ratio 0.6:1.4:0.1"), std::string::npos);
@@ -142,8 +143,9 @@ TEST(BatchOptions, DefaultsAreTheDefaultProblem) {
 }
 
 TEST(BatchOptions, StreamsAndUserCompounds) {
-  const Parsed p = parse({"--fuel", "C3H8X:1, H2", "--oxidizer", "air", "--user-compound",
-                          "C3H8X:C=3,H=8:lhv=19929 BTU/lb", "--user-compound", "FUEL2:C=1,H=4:hf=-17.9cal/g"});
+  const Parsed p =
+      parse({"--fuel", "C3H8X:1, H2", "--oxidizer", "air", "--user-compound",
+             "C3H8X:C=3,H=8:lhv=19929 BTU/lb", "--user-compound", "FUEL2:C=1,H=4:hf=-17.9cal/g"});
   ASSERT_TRUE(p.options.has_value()) << p.error;
   const auto& s = p.options->study;
   ASSERT_EQ(s.fuel->size(), 2u);

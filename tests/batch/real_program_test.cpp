@@ -45,10 +45,7 @@ std::map<std::string, std::string> row_map(const Table& t, std::size_t i) {
 
 // Atoms of each element in each library species, by name.
 struct Library {
-  std::istringstream in;
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   Library() {
     std::ifstream lib(VOSKEL_LIBRARY_FILE);
     vk::voskl0(p, lib);
@@ -120,7 +117,8 @@ TEST(BatchRealProgram, DefaultPointMatchesTheInteractiveReport) {
 }
 
 TEST(BatchRealProgram, ImpossiblePointIsRefusedAndTheSweepGoesOn) {
-  const BatchTable r = batch({"--problem", "TP", "--pressure", "0,1", "--product-temperature", "2500", "--species", "CO2"});
+  const BatchTable r =
+      batch({"--problem", "TP", "--pressure", "0,1", "--product-temperature", "2500", "--species", "CO2"});
   EXPECT_EQ(r.status, 3);
   ASSERT_EQ(r.rows.size(), 3u);
   auto refused = row_map(r.rows, 1);
@@ -136,8 +134,10 @@ TEST(BatchRealProgram, UserCompoundBurnsLikeTheLibrarySpeciesOfTheSameFormula) {
   // Methane described by its heat of formation, or by its lower heating value
   // (50.0 MJ/kg), gives the library methane's flame temperature at 298 K.
   const BatchTable lib = batch({"--fuel", "CH4", "--ratio", "1", "--species", "CO2"});
-  const BatchTable hf = batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:hf=-74600", "--ratio", "1"});
-  const BatchTable lhv = batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:lhv=21503 BTU/lb", "--ratio", "1"});
+  const BatchTable hf =
+      batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:hf=-74600", "--ratio", "1"});
+  const BatchTable lhv =
+      batch({"--fuel", "MYCH4", "--user-compound", "MYCH4:C=1,H=4:lhv=21503 BTU/lb", "--ratio", "1"});
   ASSERT_EQ(lib.status, 0) << lib.err;
   ASSERT_EQ(hf.status, 0) << hf.err;
   ASSERT_EQ(lhv.status, 0) << lhv.err;
@@ -147,8 +147,8 @@ TEST(BatchRealProgram, UserCompoundBurnsLikeTheLibrarySpeciesOfTheSameFormula) {
 }
 
 TEST(BatchRealProgram, DetonationSweepReachesItsChapmanJouguetStates) {
-  const BatchTable r = batch({"--problem", "CJ", "--ratio", "0.8,1.2", "--air-temperature", "300", "--pressure", "1",
-                       "--species", "CO2"});
+  const BatchTable r = batch({"--problem", "CJ", "--ratio", "0.8,1.2", "--air-temperature", "300",
+                              "--pressure", "1", "--species", "CO2"});
   ASSERT_EQ(r.status, 0) << r.err;
   for (std::size_t i = 1; i < r.rows.size(); ++i) {
     auto m = row_map(r.rows, i);

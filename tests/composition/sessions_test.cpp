@@ -136,13 +136,13 @@ const Case kCases[] = {
       screen(1, {comp("H2", "  4.0000E+00")})}},
     {"a thirteenth component is refused before its name",
      1,
-     {"2", "CH4", "1", "2", "C2H6", "1", "2", "C3H8", "1", "2", "C4H10", "1", "2", "C5H12", "1",
-      "2", "C6H14", "1", "2", "C7H16", "1", "2", "C8H18", "1", "2", "CH3OH", "1", "2", "C2H4",
-      "0.5", "2", "0"},
-     {screen(1, {comp("H2", kOne), comp("CO", kTwo), comp("CH4", kOne), comp("C2H6", kOne),
-                 comp("C3H8", kOne), comp("C4H10", kOne), comp("C5H12", kOne),
-                 comp("C6H14", kOne), comp("C7H16", kOne), comp("C8H18", kOne),
-                 comp("CH3OH", kOne), comp("C2H4", "  5.0000E-01")}),
+     {"2",     "CH4", "1",     "2",     "C2H6", "1",     "2",    "C3H8", "1",     "2", "C4H10",
+      "1",     "2",   "C5H12", "1",     "2",    "C6H14", "1",    "2",    "C7H16", "1", "2",
+      "C8H18", "1",   "2",     "CH3OH", "1",    "2",     "C2H4", "0.5",  "2",     "0"},
+     {screen(1,
+             {comp("H2", kOne), comp("CO", kTwo), comp("CH4", kOne), comp("C2H6", kOne), comp("C3H8", kOne),
+              comp("C4H10", kOne), comp("C5H12", kOne), comp("C6H14", kOne), comp("C7H16", kOne),
+              comp("C8H18", kOne), comp("CH3OH", kOne), comp("C2H4", "  5.0000E-01")}),
       {kOption, "-- SORRY, you've specified more than 12 fuels     -- ", "", "", "", kFuelTitle}},
      {{"Enter name of new fuel     ", 10}}},
     {"a blank name, or four leading blanks, adds nothing",
@@ -156,17 +156,14 @@ const Case kCases[] = {
     {"a lower-case oxidizer name is not found",
      2,
      {"2", "n2", "", "0"},
-     {{"Enter name of new oxidizer ", "", "", "",
-       oxidizer_not_in_library("n2"),
-       "oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ", "", "",
-       ""},
+     {{"Enter name of new oxidizer ", "", "", "", oxidizer_not_in_library("n2"),
+       "oxidizers in this library may be used.  PRESS ANY KEY TO CONTINUE.           ", "", "", ""},
       screen(2, {comp("O2", kOne), comp("N2", kAir)})},
      {{moles("n2"), 0}}},
     {"a lower-case fuel name leads to the user-compound question",
      1,
      {"2", "ch4", "N", "0"},
-     {{"Enter name of new fuel     ", "", "", "",
-       not_in_library("ch4"), ""},
+     {{"Enter name of new fuel     ", "", "", "", not_in_library("ch4"), ""},
       screen(1, {comp("H2", kOne), comp("CO", kTwo)})},
      {{moles("ch4"), 0}}},
     {"removing the middle one of three",
@@ -192,20 +189,48 @@ const Case kCases[] = {
     {"a user compound for TP: the same questions as for HP; a negative atom count asked again",
      1,
      {"2", "MYFUEL", "Y", "3", "-8", "8", "0", "0", "0", "0", "1", "1", "-104690", "2", "0"},
-     {{"Enter name of new fuel     ", "", "", "",
-       not_in_library("MYFUEL"), "",
+     {{"Enter name of new fuel     ",
+       "",
+       "",
+       "",
+       not_in_library("MYFUEL"),
+       "",
        "If you wish to use this compound, you will have to specify the elemental     ",
        "composition of the fuel, and either the lower heating value or the enthalpy  ",
-       "of formation of the fuel. Do you have this information?  (Y/N)               ", "", "",
+       "of formation of the fuel. Do you have this information?  (Y/N)               ",
+       "",
+       "",
        " Specify chemical composition: ",
-       "        (Example: C3H8 has 3 g-atoms C per g-mol C3H8)", "", "",
-       atoms("C", "MYFUEL"), atoms("H", "MYFUEL"), atoms("H", "MYFUEL"),
-       atoms("O", "MYFUEL"), atoms("N", "MYFUEL"),
-       atoms("A", "MYFUEL"), atoms("S", "MYFUEL"), "", "You may specify either:",
-       "1- Standard-state enthalpy of formation", "2- Lower heating value", "",
-       "Which value? (1/2) ", "Select units:", "", "1- kJ/kmol", "2- kJ/kg", "3- BTU/lb",
-       "4- cal/g", "5- cal/gmol", "", "Which units? (1-5) ", "ENTER Enthalpy of formation   ",
-       moles("MYFUEL"), "", "", ""},
+       "        (Example: C3H8 has 3 g-atoms C per g-mol C3H8)",
+       "",
+       "",
+       atoms("C", "MYFUEL"),
+       atoms("H", "MYFUEL"),
+       atoms("H", "MYFUEL"),
+       atoms("O", "MYFUEL"),
+       atoms("N", "MYFUEL"),
+       atoms("A", "MYFUEL"),
+       atoms("S", "MYFUEL"),
+       "",
+       "You may specify either:",
+       "1- Standard-state enthalpy of formation",
+       "2- Lower heating value",
+       "",
+       "Which value? (1/2) ",
+       "Select units:",
+       "",
+       "1- kJ/kmol",
+       "2- kJ/kg",
+       "3- BTU/lb",
+       "4- cal/g",
+       "5- cal/gmol",
+       "",
+       "Which units? (1-5) ",
+       "ENTER Enthalpy of formation   ",
+       moles("MYFUEL"),
+       "",
+       "",
+       ""},
       screen(1, {comp("H2", kOne), comp("CO", kTwo), comp("MYFUEL", kTwo)})},
      {{"You may specify either:", 1}},
      {"9", "2"}},
@@ -216,10 +241,9 @@ const Case kCases[] = {
        "If you wish to use this compound, you will have to specify the elemental     ",
        "composition of the fuel, and either the lower heating value or the enthalpy  ",
        "of formation of the fuel. Do you have this information?  (Y/N)               ", "", ""},
-      {atoms("S", "MYFUEL"), "", "You may specify either:",
-       "1- Standard-state enthalpy of formation", "2- Lower heating value", "",
-       "Which value? (1/2) ", "Select units:", "", "1- kJ/kmol", "2- kJ/kg", "3- BTU/lb",
-       "4- cal/g", "5- cal/gmol", "", "Which units? (1-5) ", "ENTER Lower heating value     ",
+      {atoms("S", "MYFUEL"), "", "You may specify either:", "1- Standard-state enthalpy of formation",
+       "2- Lower heating value", "", "Which value? (1/2) ", "Select units:", "", "1- kJ/kmol", "2- kJ/kg",
+       "3- BTU/lb", "4- cal/g", "5- cal/gmol", "", "Which units? (1-5) ", "ENTER Lower heating value     ",
        moles("MYFUEL")},
       screen(1, {comp("H2", kOne), comp("CO", kTwo), comp("MYFUEL", kOne)})}},
     {"a user compound found by name in a later menu, without questions",
@@ -227,8 +251,8 @@ const Case kCases[] = {
      {"2", "MYFUEL", "0.1", "0"},
      {screen(2, {comp("O2", kOne), comp("N2", kAir), comp("MYFUEL", "  1.0000E-01")})},
      {{"Specify chemical composition: ", 0}},
-     {"9", "2", "1", "2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "1", "-74600", "1", "3",
-      "3", "Y", "0"}},
+     {"9", "2", "1", "2", "MYFUEL", "Y", "1", "4", "0", "0",
+      "0", "0", "1", "1", "-74600", "1", "3", "3", "Y", "0"}},
 };
 
 TEST(CompositionSessions, Dialogues) {
@@ -238,13 +262,11 @@ TEST(CompositionSessions, Dialogues) {
     int at = 0;
     for (const Lines& block : c.blocks) {
       const int found = find_block(lines, block, at);
-      ASSERT_GE(found, 0) << "missing block starting \"" << block.front() << "\" after line " << at
-                          << ":\n"
+      ASSERT_GE(found, 0) << "missing block starting \"" << block.front() << "\" after line " << at << ":\n"
                           << dump(lines);
       at = found + 1;
     }
-    for (const Count& n : c.counts)
-      EXPECT_EQ(vkt::count_lines(lines, n.line), n.times) << n.line;
+    for (const Count& n : c.counts) EXPECT_EQ(vkt::count_lines(lines, n.line), n.times) << n.line;
   }
 }
 
@@ -297,10 +319,10 @@ TEST(CompositionSessions, CompoundListFourToALine) {
   }
   {
     SCOPED_TRACE("one user compound more, listed after its removal from the stream");
-    const Lines lines =
-        session(1, {"2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "1", "-74600", "1", "3", "3",
-                    "Y", "4", "", "0"},
-                {"9", "2"});
+    const Lines lines = session(1,
+                                {"2", "MYFUEL", "Y", "1", "4", "0", "0", "0", "0", "1", "1", "-74600", "1",
+                                 "3", "3", "Y", "4", "", "0"},
+                                {"9", "2"});
     Lines with = names;
     with.push_back("MYFUEL");
     const Lines expected = compound_list(with);
@@ -329,12 +351,12 @@ TEST(CompositionSessions, EightyFirstSpeciesSlotIsRefused) {
   in.insert(in.end(), {"2", "TOO-MANY", "Y", "4", "", "0"});
   const Lines lines = session(1, in, {"9", "2"});
   EXPECT_EQ(vkt::count_lines(lines, moles(all.back())), 1);
-  const int refused = find_block(
-      lines,
-      {"of formation of the fuel. Do you have this information?  (Y/N)               ", "",
-       "SORRY, no more memory for user-supplied compounds.", "", "", "", kFuelTitle, kFuelHead,
-       comp("H2", kOne), comp("CO", kTwo), ""},
-      0);
+  const int refused =
+      find_block(lines,
+                 {"of formation of the fuel. Do you have this information?  (Y/N)               ", "",
+                  "SORRY, no more memory for user-supplied compounds.", "", "", "", kFuelTitle, kFuelHead,
+                  comp("H2", kOne), comp("CO", kTwo), ""},
+                 0);
   ASSERT_GE(refused, 0) << dump(lines);
   EXPECT_EQ(find_block(lines, {moles("TOO-MANY")}, 0), -1);
   EXPECT_GE(find_block(lines, compound_list(all), refused), 0) << dump(lines);

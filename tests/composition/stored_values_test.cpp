@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "composition/chapt1.h"
-#include "library/program.h"
+#include "records/program.h"
 
 namespace {
 
@@ -19,11 +19,12 @@ struct Bench {
   std::istringstream in;
   std::ostringstream out;
   vk::Console con;
+  vk::Session ui;
   vk::Program p;
   bool ended = false;
 
   explicit Bench(const std::vector<std::string>& lines, bool tfix = false)
-      : in(join(lines)), con(in, out), p(con) {
+      : in(join(lines)), con(in, out), ui(con) {
     p.PHYS.RGAS = 8314.4f;
     p.PHYS.TFIX = tfix;
     p.COUNTS.NEL = 4;
@@ -60,7 +61,7 @@ struct Bench {
   // Runs the menu of stream s; true when it returned through option 0.
   bool run(int s) {
     try {
-      vk::chapt1(p, s);
+      vk::chapt1(p, ui, s);
       return true;
     } catch (const vk::InputEnded&) {
       ended = true;
@@ -172,8 +173,8 @@ TEST(UserCompound, UnreadableAnswersAreAskedAgain) {
   // An element count (unreadable, then negative), the kind, the units and the
   // value each fail.
   // A negative atom count is asked again in the same way.
-  Bench b({"2", "MYFUEL", "Y", "x", "-1", "1", "4", "0", "0", "3", "x", "1", "0", "6", "1", "?",
-           "-74600", "x", "2", "0"});
+  Bench b({"2", "MYFUEL", "Y", "x", "-1", "1", "4",      "0", "0", "3",
+           "x", "1",      "0", "6", "1",  "?", "-74600", "x", "2", "0"});
   ASSERT_TRUE(b.run(1));
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(1, 6), 1.0f);
   EXPECT_FLOAT_EQ(b.p.ELCOMP.AEL(2, 6), 4.0f);

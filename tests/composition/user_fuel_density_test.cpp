@@ -19,9 +19,7 @@ using Lines = std::vector<std::string>;
 
 // The library's propane has H(298 K) = -104.69 MJ/kmol.
 Lines library_c3h8() { return {"2", "C3H8", "1"}; }
-Lines my_c3h8() {
-  return {"2", "MYC3H8", "Y", "3", "8", "0", "0", "0", "0", "1", "1", "-104690", "1"};
-}
+Lines my_c3h8() { return {"2", "MYC3H8", "Y", "3", "8", "0", "0", "0", "0", "1", "1", "-104690", "1"}; }
 
 // The number after `key` in the report of the one run; 0 when absent.
 float value_after(const std::string& out, const std::string& key) {
@@ -37,7 +35,8 @@ std::string report(const Lines& fuel, const char* define_type, const char* run_t
   vkt::ScratchDir dir;
   dir.copy_library();
   Lines in = vkt::kStartup;
-  in.insert(in.end(), {"7", "1", "5", "3", "298", "4", "298", "9", define_type, "1", "3", "1", "Y", "3", "Y"});
+  in.insert(in.end(),
+            {"7", "1", "5", "3", "298", "4", "298", "9", define_type, "1", "3", "1", "Y", "3", "Y"});
   in.insert(in.end(), fuel.begin(), fuel.end());
   in.insert(in.end(), {"0", "9", run_type, "0", "", "N", "N", "Y"});
   return vkt::run_session(dir, in).out;

@@ -28,6 +28,7 @@ class PipeOut : public std::streambuf {
     pending_.clear();
     return 0;
   }
+
  private:
   std::string pending_;
 };
@@ -38,6 +39,7 @@ class ScriptIn : public std::streambuf {
  public:
   ScriptIn(std::string text, const PipeOut& out) : text_(std::move(text)), out_(out) {}
   std::vector<std::string> shown_at_read;
+
  protected:
   int_type underflow() override {
     if (pos_ >= text_.size()) return traits_type::eof();
@@ -50,6 +52,7 @@ class ScriptIn : public std::streambuf {
     setg(line_.data(), line_.data(), line_.data() + line_.size());
     return traits_type::to_int_type(line_[0]);
   }
+
  private:
   std::string text_;
   std::size_t pos_ = 0;
@@ -76,7 +79,10 @@ TEST(Console, FirstLineNeedsNoLineEndBeforeIt) {
     std::ostringstream out;
     vk::Console con(in, out);
     con.print(std::string("\"") + cc + "x\"");
-    const std::string want = std::string(cc) == " " ? "x" : std::string(cc) == "0" ? "\nx" : std::string(cc) == "1" ? "\fx" : "\rx";
+    const std::string want = std::string(cc) == " "   ? "x"
+                             : std::string(cc) == "0" ? "\nx"
+                             : std::string(cc) == "1" ? "\fx"
+                                                      : "\rx";
     EXPECT_EQ(out.str(), want) << "control character [" << cc << "]";
   }
 }
@@ -141,12 +147,14 @@ TEST(Console, LongLinesAreWhole) {
 class EndlessIn : public std::streambuf {
  public:
   std::size_t handed_out = 0;
+
  protected:
   int_type underflow() override {
     handed_out += sizeof buf_;
     setg(buf_, buf_, buf_ + sizeof buf_);
     return traits_type::to_int_type(buf_[0]);
   }
+
  private:
   char buf_[4096] = {};
 };
@@ -181,10 +189,10 @@ TEST(Console, EchoedLineEndsAreNotRepeated) {
     const char* input;
     const char* shown;
   };
-  for (const Case& c : {Case{false, "1\n2\n", "Option? \nValue? \n\nDone\n"},
-                        Case{true, "1\n2\n", "Option? Value? \nDone\n"},
-                        // A last answer without its line end leaves the line open.
-                        Case{true, "1\n2", "Option? Value? \n\nDone\n"}}) {
+  for (const Case& c :
+       {Case{false, "1\n2\n", "Option? \nValue? \n\nDone\n"}, Case{true, "1\n2\n", "Option? Value? \nDone\n"},
+        // A last answer without its line end leaves the line open.
+        Case{true, "1\n2", "Option? Value? \n\nDone\n"}}) {
     std::istringstream in(c.input);
     std::ostringstream out;
     vk::Console con(in, out, c.echoed);

@@ -177,14 +177,16 @@ TEST(HardCopy, PlantedLinksBesideTheFileAreNeverFollowed) {
   dir.write("VOSKEL.OUT", "old\r\n");
   fs::permissions(dir / "VOSKEL.OUT", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const std::string pid_name = ".VOSKEL.OUT." + std::to_string(::getpid()) + ".tmp";
-  for (const std::string& name : {pid_name, std::string(".VOSKEL.OUT.tmp"), std::string(".VOSKEL.OUT.XXXXXX")}) {
+  for (const std::string& name :
+       {pid_name, std::string(".VOSKEL.OUT.tmp"), std::string(".VOSKEL.OUT.XXXXXX")}) {
     fs::create_symlink(dir / "home/thesis.tex", dir / name);
   }
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
   ASSERT_TRUE(hc.append({" new"}));
   ASSERT_TRUE(hc.append({" next"}));
   EXPECT_EQ(dir.read("home/thesis.tex"), "the user's own file\n");
-  EXPECT_EQ(fs::status(dir / "home/thesis.tex").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dir / "home/thesis.tex").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::is_symlink(dir / "VOSKEL.OUT"));
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
   EXPECT_EQ(fs::status(dir / "VOSKEL.OUT").permissions(),
@@ -239,7 +241,8 @@ TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {
   vkt::ScratchDir dir;
   fs::create_directory(dir / "kept");
   dir.write("kept/results.txt", "old\r\n");
-  fs::permissions(dir / "kept/results.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(dir / "kept/results.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(dir / "kept/results.txt", dir / "VOSKEL.OUT");
   dir.write("VOSKEL.OUT.new", "the user's own file\n");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(InputFields, Reals) {
       {".5", 15, 0, 0.5f},
       {"5.", 15, 0, 5.0f},
       {"  -  1 . 5 E 1", 15, 0, -15.0f},
-      {"1.5,7", 15, 0, 1.5f},  // a comma ends the field
+      {"1.5,7", 15, 0, 1.5f},                   // a comma ends the field
       {"101325.0000000001", 15, 0, 101325.0f},  // the sixteenth character is ignored
       {"1234567890123456", 15, 0, 123456789012345.0f},
       {"0.1", 15, 0, 0.1f},
@@ -110,7 +110,8 @@ TEST(InputFields, Reals) {
   };
   for (const RealCase& c : cases) {
     std::optional<float> got = vk::read_real_field(c.line, c.w, c.d);
-    const std::string what = std::string("[") + c.line + "] F" + std::to_string(c.w) + "." + std::to_string(c.d);
+    const std::string what =
+        std::string("[") + c.line + "] F" + std::to_string(c.w) + "." + std::to_string(c.d);
     if (c.want) {
       ASSERT_TRUE(got.has_value()) << what;
       EXPECT_EQ(*got, *c.want) << what;

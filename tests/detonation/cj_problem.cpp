@@ -4,6 +4,7 @@
 
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "run/run.h"
 #include "support/scratch.h"
 
 namespace vkt {
@@ -23,7 +24,7 @@ CjReactants with_air(const std::string& fuel) {
 }
 
 CjProblem::CjProblem(const CjReactants& re, const std::string& library, const std::string& input)
-    : in(input), con(in, out), p(con) {
+    : in(input), con(in, out), ui(con) {
   std::istringstream lib(library.empty() ? shipped_library() : library);
   vk::voskl0(p, lib);
   vk::default_problem(p);
@@ -51,18 +52,10 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
   p.STATE.VFIX = false;
   p.COUNTS.MODE = 2;
 
-  const std::vector<std::string> why = vk::setup_problems(p);
+  const std::vector<std::string> why = vk::reactant_setup(p);
   EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
-  vk::reactant_setup(p);
 
-  p.INPUT.NSSAV = p.STATE.NS;
-  p.STATE.NS = p.INPUT.NSALL;
-  vk::eratio(p);
-  p.STATE.NS = p.UCONV.NPROD;
-  const int NS = p.STATE.NS;
-  for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = 0.1f / static_cast<float>(NS);
-  p.STATE.TMOLE = 0.1f;
-  p.PHYS.WMIX = 10.0f;
+  vk::start_run(p);
 
   r.h1 = p.STATE.HSUB0;
   r.P1 = p.STATE.PA;
@@ -70,6 +63,12 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
   r.rho1 = p.STATE.RHO;
   r.cpsum = p.PHYS.CPSUM;
   for (int i = 1; i <= p.INPUT.NSALL; ++i) r.moles += p.STATE.XREAC(i);
+}
+
+std::vector<std::string> record_lines(const std::vector<std::string>& records) {
+  std::vector<std::string> lines;
+  for (const std::string& r : records) lines.push_back(r.empty() ? r : r.substr(1));
+  return lines;
 }
 
 std::vector<std::string> CjProblem::printed() const {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
-#include "library/program.h"
+#include "console/session.h"
+#include "records/program.h"
 
 namespace vkt {
 
@@ -39,10 +39,14 @@ struct CjProblem {
   std::istringstream in;
   std::ostringstream out;
   vk::Console con;
+  vk::Session ui;
   vk::Program p;
   Reactant r;
   std::vector<std::string> printed() const;  // console lines so far
 };
+
+// The text of records (their control characters dropped), one per line.
+std::vector<std::string> record_lines(const std::vector<std::string>& records);
 
 int slot(const vk::Program& p, const std::string& name);
 

@@ -12,6 +12,7 @@
 #include "cj_problem.h"
 #include "detonation/deton.h"
 #include "report/output.h"
+#include "run/run.h"
 #include "support/session.h"
 
 namespace vkt {
@@ -41,11 +42,13 @@ TEST(DetonationReport, ZndLinesFollowTheNormalShockRelations) {
   for (const char* fuel : {"H2", "CH4"}) {
     SCOPED_TRACE(fuel);
     CjProblem cj(with_air(fuel), "", "\nN\n");
-    ASSERT_EQ(vk::deton(cj.p), vk::DetonResult::Converged);
+    const vk::RunOutcome run = vk::run_problem(cj.p);
+    ASSERT_TRUE(run.solved);
+    ASSERT_TRUE(run.warnings.empty());
     const vk::Program& p = cj.p;
-    const double g = p.INPUT.GAM1, M1 = p.STATE.RMACH, D = p.PHYS.VDET;
+    const double g = p.INPUT.GAM1, M1 = p.STATE.RMACH, D = p.PHYS.VDET * 1000.0;  // the report keeps km/s
     const double P_cj = p.STATE.PA / 101325.0, T_cj = p.STATE.TK;
-    vk::output(cj.p);
+    vk::output(cj.p, cj.ui, run.report);
     const std::vector<std::string> lines = cj.printed();
 
     // Leading shock of Mach M1 into the reactants (1 atm, 298.15 K).
@@ -79,14 +82,15 @@ TEST(DetonationReport, ZndLinesFollowTheNormalShockRelations) {
 // Hydrogen-air stated through the menus: CJ chosen as the problem type, the
 // fuel made H2 alone, reactants at 298.15 K and 1 atm, stoichiometric.
 const std::vector<std::string> kHydrogenAir = {
-    "1", "3", "2", "Y", "0",   // fuel: remove CO, leaving H2
-    "9", "5",                  // Chapman-Jouguet detonation
-    "4", "298.15",             // reactant temperature
-    "7", "1", "1",             // 1 atm
-    "8", "1", "1",             // equivalence ratio 1
+    "1", "3",      "2", "Y", "0",  // fuel: remove CO, leaving H2
+    "9", "5",                      // Chapman-Jouguet detonation
+    "4", "298.15",                 // reactant temperature
+    "7", "1",      "1",            // 1 atm
+    "8", "1",      "1",            // equivalence ratio 1
 };
 
-std::vector<std::string> session(const std::vector<std::string>& answers, const std::vector<std::string>& after) {
+std::vector<std::string> session(const std::vector<std::string>& answers,
+                                 const std::vector<std::string>& after) {
   ScratchDir dir;
   dir.copy_library();
   std::vector<std::string> input = kStartup;

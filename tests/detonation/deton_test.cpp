@@ -12,6 +12,7 @@
 #include "assigned/spceqv.h"
 #include "cj_problem.h"
 #include "detonation/deton.h"
+#include "run/run.h"
 #include "solve_probe.h"
 
 namespace vkt {
@@ -35,9 +36,20 @@ Upstream upstream(const Reactant& r) {
 }
 
 // Runs deton on the problem with the recorder cleared first.
+// The outcome of the last detonation run here.
+vk::DetonOutcome outcome;
+
 vk::DetonResult run(CjProblem& cj) {
   probe().reset();
-  return vk::deton(cj.p);
+  outcome = vk::deton(cj.p);
+  return outcome.result;
+}
+
+// What the last detonation reports: its warnings, then its refusal.
+std::vector<std::string> reported() {
+  std::vector<std::string> lines = record_lines(outcome.warnings);
+  for (const std::string& l : record_lines(outcome.refusal)) lines.push_back(l);
+  return lines;
 }
 
 int count_starting(const std::vector<std::string>& lines, const std::string& head) {
@@ -152,12 +164,10 @@ TEST(Detonation, EndsOnTheChapmanJouguetState) {
     EXPECT_NEAR(u2, std::sqrt(p.INPUT.GAM2 * kRgas * TMOLE * TK), 1e-5 * u2);
 
     // A fresh assigned-enthalpy solve at that pressure and enthalpy.
-    const int NS = p.STATE.NS;
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = 0.1f / static_cast<float>(NS);
-    p.STATE.TMOLE = 0.1f;
-    p.PHYS.WMIX = 10.0f;
-    p.STATE.TK = 3800.0f;
-    ASSERT_EQ(vk::spceqv(p), vk::SolveResult::Converged);
+    p.INPUT.IPROB = vk::kHP;
+    vk::start_run(p);
+    ASSERT_EQ(p.STATE.TK, vk::kStartTemperature);
+    ASSERT_EQ(vk::spceqv(p).result, vk::SolveResult::Converged);
     EXPECT_NEAR(p.STATE.TK, TK, 0.05);
     EXPECT_NEAR(p.STATE.TMOLE, TMOLE, 1e-4 * TMOLE);
   }
@@ -181,7 +191,7 @@ TEST(Detonation, StoichiometricFuelAirFigures) {
     EXPECT_NEAR(Pbar, c.Pbar, 0.01 * c.Pbar);
     EXPECT_NEAR(p.STATE.TK, c.T, 0.003 * c.T);
     EXPECT_NEAR(p.STATE.RMACH, c.M1, 0.003 * c.M1);
-    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_TRUE(outcome.warnings.empty());
     const int passes = static_cast<int>(probe().calls.size()) - 1;
     EXPECT_LT(passes, 100);
     std::cout << "[ figures  ] " << c.fuel << "-air: D " << p.PHYS.VDET << " m/s, P " << Pbar << " bar, T "
@@ -206,10 +216,11 @@ TEST(Detonation, SolveBreakdownAbandonsTheDetonation) {
     probe().reset();
     probe().replace_call = c.call;
     probe().replacement = c.result;
-    EXPECT_EQ(vk::deton(cj.p), c.expected);
+    outcome = vk::deton(cj.p);
+    EXPECT_EQ(outcome.result, c.expected);
     const int n_calls = static_cast<int>(probe().calls.size());
     probe().reset();
-    const int abandoned = count_starting(cj.printed(), kNoState);
+    const int abandoned = count_starting(reported(), kNoState);
     if (c.expected == vk::DetonResult::Failed) {
       EXPECT_EQ(n_calls, c.call);  // nothing more is solved
       EXPECT_EQ(abandoned, 1);
@@ -218,6 +229,42 @@ TEST(Detonation, SolveBreakdownAbandonsTheDetonation) {
       EXPECT_EQ(abandoned, 0);
     }
   }
+}
+
+// A singular matrix met by one solve keeps its place among the warning lines
+// of the solves: after the warnings before it, before those after it, and
+// the detonation goes on when that solve was only held unconverged.
+TEST(Detonation, SingularMatrixKeepsItsPlaceAmongTheWarnings) {
+  const std::string w = " WARNING:  TRIAL SOLVE";
+  struct Case {
+    int call;
+    vk::SolveResult result;
+    vk::DetonResult expected;
+    std::size_t warnings;  // warning lines of the whole detonation
+  };
+  const Case cases[] = {{1, vk::SolveResult::Singular, vk::DetonResult::Failed, 0},
+                        {3, vk::SolveResult::NotConverged, vk::DetonResult::Converged, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("call " + std::to_string(c.call));
+    CjProblem cj(with_air("H2"));
+    probe().reset();
+    probe().replace_call = c.call;
+    probe().replacement = c.result;
+    probe().replacement_singular_matrix = true;
+    if (c.result == vk::SolveResult::NotConverged) probe().replacement_warnings = {w};
+    outcome = vk::deton(cj.p);
+    probe().reset();
+    EXPECT_EQ(outcome.result, c.expected);
+    EXPECT_TRUE(outcome.singular_matrix);
+    ASSERT_EQ(outcome.warnings.size(), c.warnings);
+    EXPECT_EQ(outcome.singular_after, std::vector<std::size_t>{c.warnings});
+  }
+  // Without a singular matrix there is no place for one.
+  CjProblem cj(with_air("H2"));
+  probe().reset();
+  outcome = vk::deton(cj.p);
+  EXPECT_FALSE(outcome.singular_matrix);
+  EXPECT_TRUE(outcome.singular_after.empty());
 }
 
 // Air with a trace of hydrogen releases almost no heat: the wave tends to a
@@ -230,9 +277,10 @@ TEST(Detonation, NearlyInertMixtureStopsAtThePassBound) {
   EXPECT_EQ(run(cj), vk::DetonResult::PassLimit);
   EXPECT_EQ(probe().calls.size(), 101u);  // the first solve and 100 passes
   const std::string warning = "WARNING:  DETONATION NOT CONVERGED IN  100 PASSES";
-  EXPECT_EQ(count_starting(cj.printed(), warning), 1);
-  ASSERT_EQ(cj.p.warnings.size(), 1u);
-  EXPECT_EQ(cj.p.warnings[0], " " + warning);
+  EXPECT_EQ(count_starting(reported(), warning), 1);
+  ASSERT_EQ(outcome.warnings.size(), 1u);
+  EXPECT_EQ(outcome.warnings[0], " " + warning);
+  EXPECT_TRUE(outcome.refusal.empty());
   // A weak wave: close to the reactants' sound speed and temperature.
   const double a1 = std::sqrt(upstream(cj.r).a1sq);
   EXPECT_NEAR(cj.p.PHYS.VDET, a1, 0.02 * a1);
@@ -253,8 +301,9 @@ TEST(Detonation, HotSteamHasNoChapmanJouguetState) {
   EXPECT_EQ(probe().calls.size(), 2u);
   const SolveCall& last = probe().calls.back();
   EXPECT_LT(last.TK, 0.97 * cj.r.T1);
-  const std::vector<std::string> lines = cj.printed();
+  const std::vector<std::string> lines = reported();
   EXPECT_EQ(count_starting(lines, kNoState), 1);
+  EXPECT_FALSE(outcome.singular_matrix);
   for (const std::string& l : lines) {
     EXPECT_EQ(l.find("nan"), std::string::npos) << l;
     EXPECT_EQ(l.find("inf"), std::string::npos) << l;

@@ -47,8 +47,9 @@ TEST(DetonationResolution, AlternationAtTheFloatStepIsConverged) {
     r.T = 298.0f;
     CjProblem cj(r);
     probe().reset();
-    EXPECT_EQ(vk::deton(cj.p), vk::DetonResult::Converged);
-    EXPECT_TRUE(cj.p.warnings.empty());
+    const vk::DetonOutcome out = vk::deton(cj.p);
+    EXPECT_EQ(out.result, vk::DetonResult::Converged);
+    EXPECT_TRUE(out.warnings.empty());
     const std::vector<SolveCall>& calls = probe().calls;
     const int passes = static_cast<int>(calls.size()) - 1;
     EXPECT_LT(passes, 30);
@@ -74,9 +75,9 @@ TEST(DetonationResolution, OnlyANarrowReturnEndsTheLoop) {
   const float A = 2749.89673f;
   struct Case {
     const char* label;
-    float B;        // the passes alternate A, B, A, B ... (0: creep upwards)
+    float B;  // the passes alternate A, B, A, B ... (0: creep upwards)
     bool converged;
-    int passes;     // expected number of passes
+    int passes;  // expected number of passes
   };
   const Case cases[] = {
       {"alternation of 6 float steps", steps_above(A, 6), true, 3},
@@ -91,13 +92,13 @@ TEST(DetonationResolution, OnlyANarrowReturnEndsTheLoop) {
     for (int pass = 1; pass <= 100; ++pass) {
       probe().forced_TK.push_back(c.B > 0.0f ? (pass % 2 ? A : c.B) : steps_above(A, pass));
     }
-    const vk::DetonResult r = vk::deton(cj.p);
-    EXPECT_EQ(r, c.converged ? vk::DetonResult::Converged : vk::DetonResult::PassLimit);
+    const vk::DetonOutcome out = vk::deton(cj.p);
+    EXPECT_EQ(out.result, c.converged ? vk::DetonResult::Converged : vk::DetonResult::PassLimit);
     EXPECT_EQ(static_cast<int>(probe().calls.size()) - 1, c.passes);
     if (c.converged) {
-      EXPECT_TRUE(cj.p.warnings.empty());
+      EXPECT_TRUE(out.warnings.empty());
     } else {
-      EXPECT_EQ(cj.p.warnings, std::vector<std::string>{kPassWarning});
+      EXPECT_EQ(out.warnings, std::vector<std::string>{kPassWarning});
     }
     probe().reset();
   }

@@ -1,9 +1,14 @@
 #include "solve_probe.h"
 
+// The symbols are C++ functions named by their mangled names; the outcome
+// is returned as C++ returns it, which clang would otherwise flag.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 // The linker's names for the real solve and for its replacement (the C++
 // symbol of vk::spceqv(vk::Program&), wrapped).
-extern "C" vk::SolveResult __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
 
 namespace vkt {
 
@@ -14,20 +19,24 @@ SolveProbe& probe() {
 
 }  // namespace vkt
 
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
   vkt::SolveProbe& pr = vkt::probe();
   vkt::SolveCall call;
   call.HSUB0 = p.STATE.HSUB0;
   call.PA = p.STATE.PA;
   call.TK_start = p.STATE.TK;
-  vk::SolveResult r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
+  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
   const std::size_t n = pr.calls.size();
-  if (pr.replace_call == static_cast<int>(n) + 1) r = pr.replacement;
+  if (pr.replace_call == static_cast<int>(n) + 1) {
+    r.result = pr.replacement;
+    r.singular_matrix = pr.replacement_singular_matrix;
+    r.warnings = pr.replacement_warnings;
+  }
   if (n < pr.forced_TK.size() && pr.forced_TK[n] > 0.0f) p.STATE.TK = pr.forced_TK[n];
   call.TK = p.STATE.TK;
   call.TMOLE = p.STATE.TMOLE;
   call.CPSUM = p.PHYS.CPSUM;
-  call.result = r;
+  call.result = r.result;
   pr.calls.push_back(call);
   return r;
 }

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/hardcopy.h"
@@ -86,7 +86,12 @@ TEST(StartUp, ScreensCharacterForCharacter) {
       "Helmholtz function, the equilibrium temperature, pressure and composition.   ",
       "",
       "PRESS <RETURN> TO CONTINUE.",
-      "", "", "", "", "", "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
       "A variety of units are available:",
       "",
       cat({"Temperature:", "   ", " Pressure:", "        ", " Air-fuel ratio:"}),
@@ -156,21 +161,20 @@ TEST_P(EndOfRun, FollowsTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndOfRun,
-    ::testing::Values(
-        EndOfRunCase{"N_then_Y_stops", {"N", "Y"}, 1, 1, 1},
-        EndOfRunCase{"n_then_y_stops", {"n", "y"}, 1, 1, 1},
-        EndOfRunCase{"Y_runs_again", {"Y", "0", "", "N", "N", "Y"}, 2, 2, 1},
-        EndOfRunCase{"y_runs_again", {"y", "0", "", "N", "N", "Y"}, 2, 2, 1},
-        EndOfRunCase{"empty_line_runs_again", {"", "0", "", "N", "N", "Y"}, 2, 2, 1},
-        EndOfRunCase{"blank_then_N_runs_again", {" N", "0", "", "N", "N", "Y"}, 2, 2, 1},
-        // At the confirmation anything but Y goes to the next run, not back to
-        // the first question.
-        EndOfRunCase{"N_then_empty_runs_again", {"N", "", "0", "", "N", "N", "Y"}, 2, 2, 2},
-        EndOfRunCase{"N_then_N_runs_again", {"N", "N", "0", "", "N", "N", "Y"}, 2, 2, 2},
-        EndOfRunCase{"N_then_blank_Y_runs_again", {"N", " Y", "0", "", "N", "N", "Y"}, 2, 2, 2},
-        // The input ends at either question: the orderly stop.
-        EndOfRunCase{"input_ends_at_first_question", {}, 1, 1, 0},
-        EndOfRunCase{"input_ends_at_confirmation", {"N"}, 1, 1, 1}),
+    ::testing::Values(EndOfRunCase{"N_then_Y_stops", {"N", "Y"}, 1, 1, 1},
+                      EndOfRunCase{"n_then_y_stops", {"n", "y"}, 1, 1, 1},
+                      EndOfRunCase{"Y_runs_again", {"Y", "0", "", "N", "N", "Y"}, 2, 2, 1},
+                      EndOfRunCase{"y_runs_again", {"y", "0", "", "N", "N", "Y"}, 2, 2, 1},
+                      EndOfRunCase{"empty_line_runs_again", {"", "0", "", "N", "N", "Y"}, 2, 2, 1},
+                      EndOfRunCase{"blank_then_N_runs_again", {" N", "0", "", "N", "N", "Y"}, 2, 2, 1},
+                      // At the confirmation anything but Y goes to the next run, not back to
+                      // the first question.
+                      EndOfRunCase{"N_then_empty_runs_again", {"N", "", "0", "", "N", "N", "Y"}, 2, 2, 2},
+                      EndOfRunCase{"N_then_N_runs_again", {"N", "N", "0", "", "N", "N", "Y"}, 2, 2, 2},
+                      EndOfRunCase{"N_then_blank_Y_runs_again", {"N", " Y", "0", "", "N", "N", "Y"}, 2, 2, 2},
+                      // The input ends at either question: the orderly stop.
+                      EndOfRunCase{"input_ends_at_first_question", {}, 1, 1, 0},
+                      EndOfRunCase{"input_ends_at_confirmation", {"N"}, 1, 1, 1}),
     [](const ::testing::TestParamInfo<EndOfRunCase>& info) { return std::string(info.param.name); });
 
 std::filesystem::file_time_type mtime(const ScratchDir& dir, const std::string& name) {
@@ -308,7 +312,8 @@ TEST(HardCopyFile, LinkOfAnotherUserIsRefusedInOneLine) {
   }
   SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"N", "Y"}}));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(count_lines(r.lines(), "VOSKEL.OUT is a link owned by another user: no hard copy is written."), 1);
+  EXPECT_EQ(count_lines(r.lines(), "VOSKEL.OUT is a link owned by another user: no hard copy is written."),
+            1);
   EXPECT_EQ(r.out.find("being appended"), std::string::npos);
   EXPECT_EQ(dir.read("notes.txt"), "the user's own file\n");
   EXPECT_EQ(r.lines().back(), kStop);
@@ -320,6 +325,7 @@ class LimitedOut : public std::streambuf {
  public:
   explicit LimitedOut(std::size_t room) : room_(room) {}
   std::string taken;
+
  protected:
   int_type overflow(int_type c) override {
     if (c == traits_type::eof()) return traits_type::not_eof(c);
@@ -327,6 +333,7 @@ class LimitedOut : public std::streambuf {
     taken += static_cast<char>(c);
     return c;
   }
+
  private:
   std::size_t room_;
 };
@@ -393,16 +400,17 @@ std::string library_with_unburnable_element() {
   auto entry = [&lines](const std::string& name) {
     for (std::size_t i = 0; i + 3 < lines.size(); ++i) {
       if (lines[i].substr(0, 12) == (name + std::string(12 - name.size(), ' '))) {
-        return std::vector<std::string>(lines.begin() + static_cast<long>(i), lines.begin() + static_cast<long>(i) + 4);
+        return std::vector<std::string>(lines.begin() + static_cast<long>(i),
+                                        lines.begin() + static_cast<long>(i) + 4);
       }
     }
     ADD_FAILURE() << name << " is not in the shipped library";
     return std::vector<std::string>();
   };
   std::string text = "ELEMENTS\n";
-  for (const char* e : {"C          12.01070      4.00", "H           1.00794      1.00",
-                        "O          15.99940     -2.00", "N          14.00670      0.00",
-                        "XE        131.29300      4.00"}) {
+  for (const char* e :
+       {"C          12.01070      4.00", "H           1.00794      1.00", "O          15.99940     -2.00",
+        "N          14.00670      0.00", "XE        131.29300      4.00"}) {
     text.append(e).append("\n");
   }
   text += "\nTHERMO\n";
@@ -429,7 +437,8 @@ TEST(SingularSystem, AbandonsTheRunWithoutAReport) {
   ASSERT_GE(singular, 0) << r.out;
   int message = -1;
   for (int i = singular; i < static_cast<int>(lines.size()); ++i) {
-    if (lines[static_cast<std::size_t>(i)].find("No equilibrium could be computed") != std::string::npos) message = i;
+    if (lines[static_cast<std::size_t>(i)].find("No equilibrium could be computed") != std::string::npos)
+      message = i;
   }
   EXPECT_GT(message, singular);
   EXPECT_EQ(r.out.find("OUTPUT: Chemical equilibrium"), std::string::npos);

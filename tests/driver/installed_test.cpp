@@ -95,8 +95,10 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
     const auto status = vk::command_line(c.args, out, err, work.path(), inst.bin);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, c.status);
-    if (*c.out) EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
-    else EXPECT_EQ(out.str(), "");
+    if (*c.out)
+      EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+    else
+      EXPECT_EQ(out.str(), "");
     if (*c.err) {
       EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
       EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << "one line";
@@ -109,7 +111,8 @@ TEST(CommandLine, HelpVersionAndUsageErrors) {
   work.write("VOSKEL.DAT", "x");
   std::ostringstream out, err;
   vk::command_line({"--version"}, out, err, work.path(), inst.bin);
-  EXPECT_NE(out.str().find((work / "VOSKEL.DAT").lexically_normal().string()), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find((work / "VOSKEL.DAT").lexically_normal().string()), std::string::npos)
+      << out.str();
   // No arguments: the session.
   EXPECT_FALSE(vk::command_line({}, out, err, work.path(), inst.bin).has_value());
 }

@@ -55,7 +55,8 @@ std::vector<std::string> typed_names(std::string_view input) {
     const std::size_t e = name.find_last_not_of(' ');
     if (b != std::string::npos) {
       name = lower_case(name.substr(b, e - b + 1));
-      if (name.find("nan") != std::string::npos || name.find("inf") != std::string::npos) names.push_back(name);
+      if (name.find("nan") != std::string::npos || name.find("inf") != std::string::npos)
+        names.push_back(name);
     }
     at = end + 1;
   }
@@ -66,7 +67,8 @@ std::vector<std::string> typed_names(std::string_view input) {
 bool inside_typed_name(const std::string& lower, std::size_t at, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     const std::size_t from = at + 3 >= name.size() ? at + 3 - name.size() : 0;
-    for (std::size_t q = lower.find(name, from); q != std::string::npos && q <= at; q = lower.find(name, q + 1)) {
+    for (std::size_t q = lower.find(name, from); q != std::string::npos && q <= at;
+         q = lower.find(name, q + 1)) {
       if (at + 3 <= q + name.size()) return true;
     }
   }

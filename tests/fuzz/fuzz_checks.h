@@ -15,9 +15,9 @@ namespace vkt {
 struct CheckedSession {
   std::string fault;
   int status = -1;
-  std::string out;        // everything the console printed
-  bool hard_copy = false; // VOSKEL.OUT is there
-  std::string file;       // its content
+  std::string out;         // everything the console printed
+  bool hard_copy = false;  // VOSKEL.OUT is there
+  std::string file;        // its content
 };
 
 // Runs the whole program in `dir` (which holds the shipped library) with the

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d->copy_library();
     return d;
   }();
-  std::string fault = vkt::check_console_session(*dir, std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string fault =
+      vkt::check_console_session(*dir, std::string_view(reinterpret_cast<const char*>(data), size));
   if (!fault.empty()) {
     std::fprintf(stderr, "fault: %s\n", fault.c_str());
     std::abort();

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static vkt::ScratchDir* dir = new vkt::ScratchDir;
-  std::string fault = vkt::check_library_file(*dir, std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string fault =
+      vkt::check_library_file(*dir, std::string_view(reinterpret_cast<const char*>(data), size));
   if (!fault.empty()) {
     std::fprintf(stderr, "fault: %s\n", fault.c_str());
     std::abort();

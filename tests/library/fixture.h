@@ -62,12 +62,9 @@ inline std::string species(const std::string& name, const std::string& pairs) {
   return header(name, pairs) + coefficients(u, l);
 }
 
-// A program state on a console that is never used.
+// A program state.
 struct State {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   void read(const std::string& library) {
     std::istringstream lib(library);
     vk::voskl0(p, lib);

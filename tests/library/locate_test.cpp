@@ -47,14 +47,17 @@ TEST(LocateLibrary, ALocalEntryThatIsNoFileIsNotPassedOver) {
   for (const std::string kind : {"folder", "dangling link"}) {
     SCOPED_TRACE(kind);
     Layout l;
-    if (kind == "folder") fs::create_directory(l.work / "VOSKEL.DAT");
-    else fs::create_symlink(l.work / "missing", l.work / "VOSKEL.DAT");
+    if (kind == "folder")
+      fs::create_directory(l.work / "VOSKEL.DAT");
+    else
+      fs::create_symlink(l.work / "missing", l.work / "VOSKEL.DAT");
     EXPECT_EQ(vk::locate_library(l.work.path(), l.bin), l.work / "VOSKEL.DAT");
   }
 }
 
 TEST(LocateLibrary, TheInstalledCopyIsOneFolderAboveTheProgram) {
-  EXPECT_EQ(vk::installed_library("/opt/x/bin").lexically_normal(), fs::path("/opt/x/share/voskel/VOSKEL.DAT"));
+  EXPECT_EQ(vk::installed_library("/opt/x/bin").lexically_normal(),
+            fs::path("/opt/x/share/voskel/VOSKEL.DAT"));
   EXPECT_FALSE(vk::executable_dir().empty());
   EXPECT_TRUE(fs::is_directory(vk::executable_dir()));
 }

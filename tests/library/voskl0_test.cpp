@@ -72,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.ELCOMP.AEL(3, 1), 2.0f);
                  }},
         ReadCase{"a symbol in column 2 is an element of its own, not carbon",
-                 "ELEM\n" + fx::element(" C", 12.0, 4.0) + fx::element("H", 1.0, 1.0) + fx::element("C", 13.0, 4.0) +
-                     "\nTHER\n" + species("A", " C  1") + species("B", "C   1H   4") + "\n",
+                 "ELEM\n" + fx::element(" C", 12.0, 4.0) + fx::element("H", 1.0, 1.0) +
+                     fx::element("C", 13.0, 4.0) + "\nTHER\n" + species("A", " C  1") +
+                     species("B", "C   1H   4") + "\n",
                  [](const vk::Program& p) {
                    EXPECT_EQ(p.COUNTS.NEL, 3);
                    EXPECT_EQ(p.SPNAME.ELNAM(1).view(), " C  ");
@@ -166,24 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.COUNTS.IO2, 6);
                    EXPECT_EQ(p.SPNAME.SNAM(3).view(), "CO  (second)");
                  }},
-        ReadCase{"comment lines, CR before the line ends, keywords with more text, a short line",
-                 "! a comment\r\nELEMENTS of the test\r\nH          1.00794      1.00\r\nO          15.9994     "
-                 "-2.00\r\n\r\n! between\r\n\r\nTHERMO whatever\r\n" +
-                     fx::header("H2", "H   2").insert(fx::header("H2", "H   2").size() - 1, "\r") +
-                     " 3.0\r\n\r\n\r\n\r\n",
-                 [](const vk::Program& p) {
-                   EXPECT_EQ(p.COUNTS.NEL, 2);
-                   EXPECT_FLOAT_EQ(p.ELCOMP.ELDAT(2, 2), -2.0f);
-                   EXPECT_EQ(p.ELINDX.IES, 3);
-                   EXPECT_EQ(p.COUNTS.IEC, 0);
-                   EXPECT_EQ(p.STATE.NS, 1);
-                   EXPECT_EQ(p.THDATA.COEF(1, 1, 1), 3.0f);
-                   EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
-                   EXPECT_EQ(p.COUNTS.IH2, 1);
-                 }},
+        ReadCase{
+            "comment lines, CR before the line ends, keywords with more text, a short line",
+            "! a comment\r\nELEMENTS of the test\r\nH          1.00794      1.00\r\nO          15.9994     "
+            "-2.00\r\n\r\n! between\r\n\r\nTHERMO whatever\r\n" +
+                fx::header("H2", "H   2").insert(fx::header("H2", "H   2").size() - 1, "\r") +
+                " 3.0\r\n\r\n\r\n\r\n",
+            [](const vk::Program& p) {
+              EXPECT_EQ(p.COUNTS.NEL, 2);
+              EXPECT_FLOAT_EQ(p.ELCOMP.ELDAT(2, 2), -2.0f);
+              EXPECT_EQ(p.ELINDX.IES, 3);
+              EXPECT_EQ(p.COUNTS.IEC, 0);
+              EXPECT_EQ(p.STATE.NS, 1);
+              EXPECT_EQ(p.THDATA.COEF(1, 1, 1), 3.0f);
+              EXPECT_FLOAT_EQ(p.THDATA.WMOL(1), 2 * kH);
+              EXPECT_EQ(p.COUNTS.IH2, 1);
+            }},
         ReadCase{"a comment line of 1024 characters, text after column 80 of a data line",
-                 "! " + std::string(1022, 'c') + "\nELEM\n" + fx::element("H", 1.00794, 1.0).insert(29, std::string(900, 'z')) +
-                     "\nTHER\n" + species("H2", "H   2") + "\n",
+                 "! " + std::string(1022, 'c') + "\nELEM\n" +
+                     fx::element("H", 1.00794, 1.0).insert(29, std::string(900, 'z')) + "\nTHER\n" +
+                     species("H2", "H   2") + "\n",
                  [](const vk::Program& p) {
                    EXPECT_EQ(p.COUNTS.NEL, 1);
                    EXPECT_FLOAT_EQ(p.ELCOMP.ELDAT(2, 1), 1.0f);
@@ -261,25 +264,31 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"an element section without its end line", "ELEM\n" + fx::element("H", 1.0, 1.0), 3,
                  "inside the element section"},
         FailCase{"a seventh element line", seven_elements(), 8, "seventh element"},
-        FailCase{"a species section without its end line", elements(2) + "THER\n" + species("H2", "H   2"), 10,
-                 "inside the species section"},
+        FailCase{"a species section without its end line", elements(2) + "THER\n" + species("H2", "H   2"),
+                 10, "inside the species section"},
         FailCase{"a species entry cut short",
                  elements(3) + "THER\n" + species("O2", "O   2") + fx::header("H2", "H   2") + " 1.0\n", 13,
                  "inside the species entry of line 11"},
-        FailCase{"an 81st species entry", elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41),
+        FailCase{"an 81st species entry",
+                 elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41),
                  10 + 40 * 4 + 1 + 40 * 4, "81st species"},
-        FailCase{"a letter in an atom count", elements(2) + "THER\n" + bad_header("H   x"), 6, "columns 27-29"},
-        FailCase{"a letter in the fourth atom count", elements(2) + "THER\n" + bad_header("H   2     O   1  Z1"), 6,
-                 "columns 42-44"},
-        FailCase{"a malformed atomic weight", "ELEM\nH          1.0O794      1.00\n\n", 2, "columns 10-19 (atomic weight)"},
-        FailCase{"a malformed valence on the element end line", "ELEM\nH          1.00794      1.00\n  "
-                                                                 "                 ab\n",
+        FailCase{"a letter in an atom count", elements(2) + "THER\n" + bad_header("H   x"), 6,
+                 "columns 27-29"},
+        FailCase{"a letter in the fourth atom count",
+                 elements(2) + "THER\n" + bad_header("H   2     O   1  Z1"), 6, "columns 42-44"},
+        FailCase{"a malformed atomic weight", "ELEM\nH          1.0O794      1.00\n\n", 2,
+                 "columns 10-19 (atomic weight)"},
+        FailCase{"a malformed valence on the element end line",
+                 "ELEM\nH          1.00794      1.00\n  "
+                 "                 ab\n",
                  3, "columns 20-29 (valence)"},
-        FailCase{"a malformed coefficient", elements(2) + "THER\n" + fx::header("H2", "H   2") + " 1.0 2.0E+x\n", 7,
+        FailCase{"a malformed coefficient",
+                 elements(2) + "THER\n" + fx::header("H2", "H   2") + " 1.0 2.0E+x\n", 7,
                  "columns 1-15 (polynomial coefficient)"},
-        FailCase{"a malformed temperature bound on the ENDP line",
-                 elements(2) + "THER\n" + species("H2", "H   2") + "ENDP" + std::string(41, ' ') + "  3OO.0\n\n", 10,
-                 "columns 46-55"},
+        FailCase{
+            "a malformed temperature bound on the ENDP line",
+            elements(2) + "THER\n" + species("H2", "H   2") + "ENDP" + std::string(41, ' ') + "  3OO.0\n\n",
+            10, "columns 46-55"},
         FailCase{"a letter in a count column of the species end line",
                  elements(2) + "THER\n" + species("H2", "H   2") + std::string(26, ' ') + "q\n", 10,
                  "columns 27-29"},
@@ -288,25 +297,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"a formula naming an element the file does not define",
                  elements() + "THER\n" + species("XEF", "XE  1F   2") + "\n", 10,
                  "columns 25-26 name the element \"XE\""},
-        FailCase{"a symbol written in another case (Ar for AR), in the fourth pair",
-                 elements() + "THER\n" + species("H2", "H   2") + species("AIR", "N   2O   1C   1Ar  1") + "\n", 14,
-                 "columns 40-41 name the element \"Ar\""},
-        FailCase{"species before the element section", "THERMO\n" + species("H2", "H   2") + "\nELEMENTS\nH          1.0\n\n",
-                 1, "comes before the element section"},
+        FailCase{
+            "a symbol written in another case (Ar for AR), in the fourth pair",
+            elements() + "THER\n" + species("H2", "H   2") + species("AIR", "N   2O   1C   1Ar  1") + "\n",
+            14, "columns 40-41 name the element \"Ar\""},
+        FailCase{"species before the element section",
+                 "THERMO\n" + species("H2", "H   2") + "\nELEMENTS\nH          1.0\n\n", 1,
+                 "comes before the element section"},
         FailCase{"no element section", "! species only\nTHER\n" + species("H2", "H   2") + "\n", 2,
                  "comes before the element section"},
         FailCase{"an element section without elements", "ELEM\n\nTHER\n" + species("H2", "H   2") + "\n", 2,
                  "before its first element"},
-        FailCase{"an atomic weight of 0", "ELEM\n" + fx::element("C", 12.0, 4.0) + fx::element("H", 0.0, 1.0) + "\n", 3,
+        FailCase{"an atomic weight of 0",
+                 "ELEM\n" + fx::element("C", 12.0, 4.0) + fx::element("H", 0.0, 1.0) + "\n", 3,
                  "atomic weight"},
-        FailCase{"a negative atomic weight", "ELEM\n" + fx::element("H", -1.0, 1.0) + "\n", 2, "atomic weight"},
-        FailCase{"a NUL character in an element symbol", "ELEM\n" + fx::element("H", 1.0, 1.0).replace(1, 1, 1, '\0') + "\n",
-                 2, "columns 1-2 (element symbol) hold a NUL"},
+        FailCase{"a negative atomic weight", "ELEM\n" + fx::element("H", -1.0, 1.0) + "\n", 2,
+                 "atomic weight"},
+        FailCase{"a NUL character in an element symbol",
+                 "ELEM\n" + fx::element("H", 1.0, 1.0).replace(1, 1, 1, '\0') + "\n", 2,
+                 "columns 1-2 (element symbol) hold a NUL"},
         FailCase{"a NUL character in a formula symbol",
                  elements() + "THER\n" + species("H2", "H   2").replace(25, 1, 1, '\0') + "\n", 10,
                  "columns 25-26 (element symbol) hold a NUL"},
-        FailCase{"a comment line longer than any library line", elements(2) + "! " + std::string(1023, 'x') + "\n", 5,
-                 "longer than 1024 characters"},
+        FailCase{"a comment line longer than any library line",
+                 elements(2) + "! " + std::string(1023, 'x') + "\n", 5, "longer than 1024 characters"},
         FailCase{"a file of NUL bytes without a line end", std::string(100000, '\0'), 1,
                  "longer than 1024 characters"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return "case" + std::to_string(info.index); });

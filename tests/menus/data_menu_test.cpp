@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "library/program.h"
 #include "library/voskl0.h"
-#include "menus/keybrd.h"
 #include "menu_session.h"
+#include "menus/keybrd.h"
+#include "records/program.h"
 
 namespace vkt {
 namespace {
@@ -53,7 +53,8 @@ TEST(DataMenu, FirstScreenOfAnExecutionCharacterForCharacter) {
   const auto lines = menu_session({});
   // After the adiabatic note's pause: six empty lines, the heading's empty
   // line, the status, the menu; the input ends at the option read.
-  std::vector<std::string> expected = {"PRESS <RETURN> TO CONTINUE.", "", "", "", "", "", "", "", kHeading, ""};
+  std::vector<std::string> expected = {
+      "PRESS <RETURN> TO CONTINUE.", "", "", "", "", "", "", "", kHeading, ""};
   expected.insert(expected.end(), kDefaultStatus.begin(), kDefaultStatus.end());
   expected.insert(expected.end(), kMenu.begin(), kMenu.end());
   EXPECT_EQ(count_block(lines, expected), 1);
@@ -117,11 +118,21 @@ TEST(DataMenu, StatusLinesOfEachProblemType) {
 
 // The two refusals, as whole blocks of lines.
 std::vector<std::string> refusal_a(const std::string& type) {
-  return {"", "", "", "For " + type, "problems, do not assign reactant temperatures. ", "",
+  return {"",
+          "",
+          "",
+          "For " + type,
+          "problems, do not assign reactant temperatures. ",
+          "",
           "** PRESS RETURN TO CONTINUE."};
 }
 std::vector<std::string> refusal_b(const std::string& type) {
-  return {"", "", "", "For " + type, "problems, do not assign product gas temperature. ", "",
+  return {"",
+          "",
+          "",
+          "For " + type,
+          "problems, do not assign product gas temperature. ",
+          "",
           " PRESS <RETURN> TO CONTINUE."};
 }
 std::vector<std::string> prompt(const std::string& text) { return {"", "", "", text}; }
@@ -135,16 +146,17 @@ TEST(DataMenu, TemperatureEntryByProblemType) {
   const std::string reac_prompt = "Enter temperature of reactants, deg" + kKelvin;
   const std::string prod_prompt = "Enter temperature of product gas, deg" + kKelvin;
   auto hp = [](const char* fuel, const char* air) {
-    return std::vector<std::string>{"PROBLEM TYPE: " + kHP, "",
+    return std::vector<std::string>{"PROBLEM TYPE: " + kHP,
+                                    "",
                                     std::string("Fuel temperature =    ") + fuel + kKelvin,
                                     std::string("Air temperature =    ") + air + kKelvin,
-                                    "Pressure  =  5.0000E+00" + kAtm, "A-F Ratio =  8.5000E-01" + kEquiv};
+                                    "Pressure  =  5.0000E+00" + kAtm,
+                                    "A-F Ratio =  8.5000E-01" + kEquiv};
   };
   auto one_reactant = [](const std::string& type, const char* reac) {
-    return std::vector<std::string>{"PROBLEM TYPE: " + type, "",
-                                    std::string("Reactant temperature =    ") + reac + kKelvin,
-                                    "Reactant pressure  =  5.0000E+00" + kAtm,
-                                    "A-F Ratio =  8.5000E-01" + kEquiv};
+    return std::vector<std::string>{
+        "PROBLEM TYPE: " + type, "", std::string("Reactant temperature =    ") + reac + kKelvin,
+        "Reactant pressure  =  5.0000E+00" + kAtm, "A-F Ratio =  8.5000E-01" + kEquiv};
   };
   auto with_product = [](const std::string& type, const char* prod, const std::string& pres_label) {
     std::vector<std::string> s{"PROBLEM TYPE: " + type, ""};
@@ -158,27 +170,40 @@ TEST(DataMenu, TemperatureEntryByProblemType) {
   struct Case {
     const char* name;
     std::vector<std::string> answers;
-    std::vector<std::string> block;  // lines shown together
-    int times;                       // how often the block is shown
+    std::vector<std::string> block;   // lines shown together
+    int times;                        // how often the block is shown
     std::vector<std::string> status;  // the last status display
   };
   const Case cases[] = {
       {"HP 3, a letter re-asks", {"3", "abc", "400"}, prompt(fuel_prompt), 2, hp("400.00", "750.00")},
       {"HP 4", {"4", "600"}, prompt(air_prompt), 1, hp("298.00", "600.00")},
       {"HP 4 negative stored as typed", {"4", "-50.5"}, prompt(air_prompt), 1, hp("298.00", "-50.50")},
-      {"HP 5 refused, bad acknowledgement re-shows", {"5", "x", ""}, refusal_b(kHP), 2, hp("298.00", "750.00")},
+      {"HP 5 refused, bad acknowledgement re-shows",
+       {"5", "x", ""},
+       refusal_b(kHP),
+       2,
+       hp("298.00", "750.00")},
       {"TP 3 refused", {"9", "2", "3", ""}, refusal_a(kTP), 1, with_product(kTP, "2500.00", "Pressure  =")},
-      {"TP 4 refused twice", {"9", "2", "4", "?", "7"}, refusal_a(kTP), 2,
+      {"TP 4 refused twice",
+       {"9", "2", "4", "?", "7"},
+       refusal_a(kTP),
+       2,
        with_product(kTP, "2500.00", "Pressure  =")},
       {"TP 5", {"9", "2", "5", "3000"}, prompt(prod_prompt), 1, with_product(kTP, "3000.00", "Pressure  =")},
-      {"TP 5 empty line stores 0", {"9", "2", "5", ""}, prompt(prod_prompt), 1,
+      {"TP 5 empty line stores 0",
+       {"9", "2", "5", ""},
+       prompt(prod_prompt),
+       1,
        with_product(kTP, "   0.00", "Pressure  =")},
       {"UV 3", {"9", "3", "3", "400", "9", "1"}, prompt(reac_prompt), 1, hp("400.00", "400.00")},
       {"UV 4", {"9", "3", "4", "410", "9", "1"}, prompt(reac_prompt), 1, hp("410.00", "410.00")},
       {"UV 5 refused", {"9", "3", "5", ""}, refusal_b(kUV), 1, one_reactant(kUV, "750.00")},
       {"TV 3", {"9", "4", "3", "420", "9", "1"}, prompt(reac_prompt), 1, hp("420.00", "420.00")},
       {"TV 4", {"9", "4", "4", "430", "9", "1"}, prompt(reac_prompt), 1, hp("430.00", "430.00")},
-      {"TV 5, a letter re-asks", {"9", "4", "5", "q", "1800"}, prompt(prod_prompt), 2,
+      {"TV 5, a letter re-asks",
+       {"9", "4", "5", "q", "1800"},
+       prompt(prod_prompt),
+       2,
        with_product(kTV, "1800.00", "Reactant pressure  =")},
       {"CJ 3", {"9", "5", "3", "440", "9", "1"}, prompt(reac_prompt), 1, hp("440.00", "440.00")},
       {"CJ 4", {"9", "5", "4", "450", "9", "1"}, prompt(reac_prompt), 1, hp("450.00", "450.00")},
@@ -197,10 +222,16 @@ TEST(DataMenu, TemperatureEntryByProblemType) {
 }
 
 TEST(DataMenu, TemperatureUnitRelabelsWithoutConverting) {
-  const std::vector<std::string> unit_menu = {
-      "", "", "", "Select an option:", "",
-      " 1- Change units to Kelvin     ", " 2- Change units to Celsius    ",
-      " 3- Change units to Fahrenheit ", " 4- Change units to Rankine    ", "OPTION? (1-4) "};
+  const std::vector<std::string> unit_menu = {"",
+                                              "",
+                                              "",
+                                              "Select an option:",
+                                              "",
+                                              " 1- Change units to Kelvin     ",
+                                              " 2- Change units to Celsius    ",
+                                              " 3- Change units to Fahrenheit ",
+                                              " 4- Change units to Rankine    ",
+                                              "OPTION? (1-4) "};
   // 5, a letter and 0 show the menu again; then Celsius.
   const auto lines = menu_session({"6", "5", "x", "0", "2"});
   EXPECT_EQ(count_block(lines, unit_menu), 4);
@@ -230,10 +261,10 @@ TEST(DataMenu, PressureMenuMapsOptionsToUnits) {
                                          "OPTION? (1-5) "};
   struct Case {
     std::vector<std::string> answers;
-    int menus;           // how often the menu is shown
-    std::string unit;    // the unit asked for and shown
-    int asks;            // how often the pressure is asked
-    std::string shown;   // 1PE12.4 of the stored pressure
+    int menus;          // how often the menu is shown
+    std::string unit;   // the unit asked for and shown
+    int asks;           // how often the pressure is asked
+    std::string shown;  // 1PE12.4 of the stored pressure
   };
   const Case cases[] = {
       {{"7", "1", "3"}, 1, kAtm, 1, "  3.0000E+00"},
@@ -350,11 +381,12 @@ TEST(DataMenu, ProblemTypeSetsSwitchesAndMode) {
     std::istringstream in(c.input);
     std::ostringstream out;
     vk::Console con(in, out);
-    vk::Program p(con);
+    vk::Session ui(con);
+    vk::Program p;
     std::istringstream lib(shipped_library());
     vk::voskl0(p, lib);
     p.UCONV.INIT = 0;
-    EXPECT_THROW(vk::keybrd(p), vk::InputEnded);
+    EXPECT_THROW(vk::keybrd(p, ui), vk::InputEnded);
     EXPECT_EQ(p.UCONV.INIT, 1);
     EXPECT_EQ(p.INPUT.IPROB, c.IPROB);
     EXPECT_EQ(bool(p.PHYS.TFIX), c.TFIX);

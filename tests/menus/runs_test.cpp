@@ -36,8 +36,7 @@ TEST(DataMenuRuns, DataKeptFromOneRunToTheNext) {
       concat({"9", "2", "5", "2000", "7", "1", "1", "6", "4", "0"}, concat(kReportAnswers, {""})));
   EXPECT_EQ(call_openings(lines), 2);  // two calls of the menu, each opened by its blank lines
   const std::vector<std::string> status = {"PROBLEM TYPE: " + type40("TP, assigned temperature and pressure"),
-                                           "",
-                                           "Product gas temperature =   2000.00 Rankine    ",
+                                           "", "Product gas temperature =   2000.00 Rankine    ",
                                            "Pressure  =  1.0000E+00" + kAtm,
                                            "A-F Ratio =  8.5000E-01" + kEquiv};
   EXPECT_EQ(last_status(lines), status);
@@ -99,8 +98,8 @@ TEST(DataMenuRuns, UVProblemSolvedFromTheMenus) {
 // from the oxygen of CO and -4 per mol of O2 from the air.
 TEST(DataMenuRuns, TVProblemSolvedFromTheMenus) {
   const auto lines = menu_session(concat({"9", "4", "0"}, kReportAnswers));
-  const double m_fuel = (2.01588 + 2 * 28.0101) / 3;         // H2 1 + CO 2
-  const double m_air = (31.9988 + 3.76 * 28.0134) / 4.76;    // O2 1 + N2 3.76
+  const double m_fuel = (2.01588 + 2 * 28.0101) / 3;       // H2 1 + CO 2
+  const double m_air = (31.9988 + 3.76 * 28.0134) / 4.76;  // O2 1 + N2 3.76
   const double o2_per_fuel = ((10.0 / 3) / 0.85 - 4.0 / 3) / 4;
   const double air_per_fuel = 4.76 * o2_per_fuel;
   const double m1 = (m_fuel + air_per_fuel * m_air) / (1 + air_per_fuel);

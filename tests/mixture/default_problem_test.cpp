@@ -14,10 +14,7 @@
 namespace {
 
 struct Shipped {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   Shipped() {
     std::istringstream lib(vkt::shipped_library());
     vk::voskl0(p, lib);
@@ -33,7 +30,8 @@ struct Shipped {
   double hrt(int i, double t) const {
     const int r = t < 1000.0 ? 2 : 1;
     auto a = [&](int k) { return static_cast<double>(p.THDATA.COEF(k, r, i)); };
-    return a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 + a(6) / t;
+    return a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 +
+           a(6) / t;
   }
   double cpr(int i, double t) const {
     const int r = t < 1000.0 ? 2 : 1;
@@ -45,8 +43,7 @@ struct Shipped {
 TEST(DefaultProblem, ReactantMixture) {
   Shipped s;
   vk::Program& p = s.p;
-  ASSERT_EQ(vk::setup_problems(p), std::vector<std::string>{});
-  vk::reactant_setup(p);
+  ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{});
   const int ih2 = p.COUNTS.IH2, ico = p.COUNTS.ICO, io2 = p.COUNTS.IO2, in2 = p.COUNTS.IN2;
   ASSERT_TRUE(ih2 && ico && io2 && in2);
   const int c = s.element("C"), h = s.element("H"), o = s.element("O"), n = s.element("N");

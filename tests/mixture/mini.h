@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "library/program.h"
 #include "library/voskl0.h"
+#include "records/program.h"
 
 namespace mini {
 
@@ -22,12 +22,9 @@ struct Species {
 
 // Slots 1..7; the first six are products, CH4 a fuel only.
 inline constexpr Species kSpecies[] = {
-    {"H2", 0, 2, 0, 0, 0, 3.5, 0.0},
-    {"CO", 1, 0, 1, 0, 0, 3.5, -110.53e6},
-    {"O2", 0, 0, 2, 0, 0, 3.5, 0.0},
-    {"N2", 0, 0, 0, 2, 0, 3.5, 0.0},
-    {"H2O", 0, 2, 1, 0, 0, 4.0, -241.826e6},
-    {"AR", 0, 0, 0, 0, 1, 2.5, 0.0},
+    {"H2", 0, 2, 0, 0, 0, 3.5, 0.0},         {"CO", 1, 0, 1, 0, 0, 3.5, -110.53e6},
+    {"O2", 0, 0, 2, 0, 0, 3.5, 0.0},         {"N2", 0, 0, 0, 2, 0, 3.5, 0.0},
+    {"H2O", 0, 2, 1, 0, 0, 4.0, -241.826e6}, {"AR", 0, 0, 0, 0, 1, 2.5, 0.0},
     {"CH4", 1, 4, 0, 0, 0, 4.3, -74.6e6},
 };
 inline constexpr int kNs = 7;
@@ -90,10 +87,7 @@ inline void load(vk::Program& p) {
 // own default problem (fuel H2 1 + CO 2 at 298 K, air O2 1 + N2 3.76 at 750 K,
 // equivalence ratio 0.85, 5 atm, HP).
 struct Bench {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   Bench() {
     load(p);
     vk::default_problem(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,7 +60,11 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       {"the default problem", [](Program&) {}, {}},
       {"a monopropellant: all the mass in the fuel, no air",
-       [](Program& p) { monopropellant(p); no_air(p); }, {}},
+       [](Program& p) {
+         monopropellant(p);
+         no_air(p);
+       },
+       {}},
       {"a monopropellant whose unused air has no moles",
        [](Program& p) {
          monopropellant(p);
@@ -67,9 +72,11 @@ const std::vector<Case>& cases() {
        },
        {}},
       {"product temperature 0 is not needed for HP", [](Program& p) { p.TPROD = 0.0f; }, {}},
-      {"no fuel component", [](Program& p) { p.INPUT.NCOMP(1) = 0; },
+      {"no fuel component",
+       [](Program& p) { p.INPUT.NCOMP(1) = 0; },
        {" The fuel has no components; add one in the fuels composition menu."}},
-      {"no air for an equivalence ratio", no_air,
+      {"no air for an equivalence ratio",
+       no_air,
        {" The air has no components; add one in the air composition menu."}},
       {"no air for a molar ratio of 0",
        [](Program& p) {
@@ -78,14 +85,17 @@ const std::vector<Case>& cases() {
          p.INPUT.RATIO = 0.0f;
        },
        {" The air has no components; add one in the air composition menu."}},
-      {"negative relative moles", [](Program& p) { p.INPUT.RMOLE(1, 2) = -2.0f; },
+      {"negative relative moles",
+       [](Program& p) { p.INPUT.RMOLE(1, 2) = -2.0f; },
        {" The relative moles of fuel CO are -2.0000E+00; make them 0 or more."}},
       {"relative moles summing to zero",
        [](Program& p) { p.INPUT.RMOLE(2, 1) = p.INPUT.RMOLE(2, 2) = 0.0f; },
        {" The relative moles of the air sum to 0.0000E+00; make one greater than 0."}},
-      {"a component naming no compound", [](Program& p) { p.INPUT.ISPEC(1, 2) = 0; },
+      {"a component naming no compound",
+       [](Program& p) { p.INPUT.ISPEC(1, 2) = 0; },
        {" Component 2 of the fuel names no compound (slot 0); enter it again."}},
-      {"a fuel of no molecular weight", [](Program& p) { user_fuel(p, 0.0f, 0.0f); },
+      {"a fuel of no molecular weight",
+       [](Program& p) { user_fuel(p, 0.0f, 0.0f); },
        {" The fuel's mean molecular weight is 0.0000E+00 kg/kmol; check its formulas."}},
       {"no fuel in the mass ratio",
        [](Program& p) {
@@ -99,7 +109,8 @@ const std::vector<Case>& cases() {
          p.INPUT.RATIO = 0.0f;
        },
        {" The ratio 0.0000E+00 mols fuel/mol air leaves no fuel; change it."}},
-      {"equivalence ratio 0", [](Program& p) { p.INPUT.RATIO = 0.0f; },
+      {"equivalence ratio 0",
+       [](Program& p) { p.INPUT.RATIO = 0.0f; },
        {" The ratio 0.0000E+00 fuel/air equivalence ratio leaves no fuel; change it."}},
       {"a mass ratio of -1: no mixture",
        [](Program& p) {
@@ -120,7 +131,8 @@ const std::vector<Case>& cases() {
          p.INPUT.ISPEC(1, 2) = mini::N2;
        },
        {" The ratio 8.5000E-01 fuel/air equivalence ratio gives no mixture; change it."}},
-      {"pressure 0", [](Program& p) { p.INPUT.PRESIN = 0.0f; },
+      {"pressure 0",
+       [](Program& p) { p.INPUT.PRESIN = 0.0f; },
        {" The pressure must be greater than zero (now 0.0000E+00 atmospheres)."}},
       {"negative pressure in kPa",
        [](Program& p) {
@@ -184,10 +196,13 @@ const std::vector<Case>& cases() {
        {" The equivalence ratio 1.0000E+02 is richer than the fuel itself;",
         " the fuel alone, with no air, has the ratio 2.5000E+00."}},
       {"exactly the fuel's own equivalence ratio: all fuel, no air",
-       [](Program& p) { p.INPUT.RATIO = 2.5f; }, {}},
-      {"a negative equivalence ratio", [](Program& p) { p.INPUT.RATIO = -1.0f; },
+       [](Program& p) { p.INPUT.RATIO = 2.5f; },
+       {}},
+      {"a negative equivalence ratio",
+       [](Program& p) { p.INPUT.RATIO = -1.0f; },
        {" The ratio -1.0000E+00 fuel/air equivalence ratio leaves no fuel; change it."}},
-      {"a user fuel of argon alone at an equivalence ratio", argon_fuel,
+      {"a user fuel of argon alone at an equivalence ratio",
+       argon_fuel,
        {" The fuel holds no element that burns or oxidizes, so at every equivalence",
         " ratio the mixture is all fuel; give the ratio by mass or by moles."}},
       {"a user fuel of argon alone by mass: argon-diluted air",
@@ -233,7 +248,7 @@ TEST(SetupProblems, EachFailingConditionHasItsLine) {
   for (const Case& c : cases()) {
     Bench b;
     c.change(b.p);
-    std::vector<std::string> lines = vk::setup_problems(b.p);
+    std::vector<std::string> lines = vk::reactant_setup(b.p);
     EXPECT_EQ(lines, c.lines) << c.what;
     for (const std::string& line : lines) {
       EXPECT_EQ(line.front(), ' ') << line;
@@ -252,17 +267,35 @@ TEST(SetupProblems, RefusedProblemsChangeNothingAcceptedOnesAreFinite) {
     p.STATE.TK = 456.0f;
     p.ELCOMP.B0(1) = 7.0f;
     p.INPUT.GAM1 = 9.0f;
-    const bool refused = !vk::setup_problems(p).empty();
-    vk::reactant_setup(p);
+    for (int i = 1; i <= p.STATE.NS; ++i) {
+      p.STATE.XMOL(i) = 0.25f;
+      p.THDATA.HRT(i) = 1.5f;
+    }
+    p.PHYS.CPSUM = 3.0f;
+    const vk::Program before = p;
+    const bool refused = !vk::reactant_setup(p).empty();
     if (refused) {
-      EXPECT_EQ(p.STATE.HSUB0, 123.0f) << c.what;
+      // Nothing the set-up computes or evaluates on its way is left changed.
+      auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+      EXPECT_TRUE(same(p.STATE.XMOL, before.STATE.XMOL)) << c.what;
+      EXPECT_TRUE(same(p.STATE.XREAC, before.STATE.XREAC)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.HRT, before.THDATA.HRT)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.GRT, before.THDATA.GRT)) << c.what;
+      EXPECT_TRUE(same(p.THDATA.SR, before.THDATA.SR)) << c.what;
+      EXPECT_TRUE(same(p.ELCOMP.B0, before.ELCOMP.B0)) << c.what;
+      const float scalars[][2] = {
+          {p.STATE.HSUB0, before.STATE.HSUB0}, {p.STATE.RHO, before.STATE.RHO},
+          {p.STATE.TMOLE, before.STATE.TMOLE}, {p.STATE.PA, before.STATE.PA},
+          {p.INPUT.GAM1, before.INPUT.GAM1},   {p.INPUT.HSTRM(1), before.INPUT.HSTRM(1)},
+          {p.PHYS.TINV, before.PHYS.TINV},     {p.PHYS.TLOG, before.PHYS.TLOG},
+          {p.SOLVE.HSUM, before.SOLVE.HSUM}};
+      for (const auto& v : scalars) EXPECT_TRUE(same(v[0], v[1])) << c.what;
       EXPECT_EQ(p.STATE.TK, 456.0f) << c.what;
-      EXPECT_EQ(p.ELCOMP.B0(1), 7.0f) << c.what;
-      EXPECT_EQ(p.INPUT.GAM1, 9.0f) << c.what;
+      EXPECT_EQ(p.PHYS.CPSUM, 3.0f) << c.what;
       continue;
     }
-    const float values[] = {p.STATE.HSUB0, p.STATE.RHO,     p.STATE.PA,      p.STATE.TMOLE,
-                            p.INPUT.GAM1,  p.INPUT.ATF,     p.INPUT.HSTRM(1), p.INPUT.HSTRM(2),
+    const float values[] = {p.STATE.HSUB0,    p.STATE.RHO,      p.STATE.PA,       p.STATE.TMOLE,
+                            p.INPUT.GAM1,     p.INPUT.ATF,      p.INPUT.HSTRM(1), p.INPUT.HSTRM(2),
                             p.INPUT.WSTRM(1), p.INPUT.WSTRM(2), p.STATE.TK};
     for (float v : values) EXPECT_TRUE(std::isfinite(v)) << c.what;
     for (int j = 1; j <= 7; ++j) EXPECT_TRUE(std::isfinite(p.ELCOMP.B0(j))) << c.what;
@@ -281,8 +314,7 @@ TEST(SetupProblems, UserCompoundCountsInTheDensityNotInTheFrozenGamma) {
     b->p.INPUT.ISPEC(1, 1) = b == &lib ? mini::CH4 : mini::kNs + 1;
     b->p.INPUT.RMOLE(1, 1) = 1.0f;
     b->p.INPUT.RATIO = 1.0f;
-    ASSERT_TRUE(vk::setup_problems(b->p).empty());
-    vk::reactant_setup(b->p);
+    ASSERT_TRUE(vk::reactant_setup(b->p).empty());
   }
   const Program& a = lib.p;
   const Program& u = user.p;
@@ -300,8 +332,7 @@ TEST(SetupProblems, FuelsOwnEquivalenceRatioIsAllFuel) {
   Bench b;
   Program& p = b.p;
   p.INPUT.RATIO = 2.5f;
-  ASSERT_TRUE(vk::setup_problems(p).empty());
-  vk::reactant_setup(p);
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
   EXPECT_NEAR(p.INPUT.ATF, 0.0, 1e-6);
   EXPECT_NEAR(p.STATE.XREAC(mini::N2), 0.0, 1e-8);
   EXPECT_NEAR(p.STATE.HSUB0, p.INPUT.HSTRM(1), 1e-5 * std::fabs(p.INPUT.HSTRM(1)));
@@ -313,8 +344,7 @@ TEST(SetupProblems, MonopropellantIsAllFuel) {
   Program& p = b.p;
   monopropellant(p);
   no_air(p);
-  ASSERT_TRUE(vk::setup_problems(p).empty());
-  vk::reactant_setup(p);
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
   EXPECT_EQ(p.INPUT.ATF, 0.0f);
   EXPECT_EQ(p.STATE.HSUB0, p.INPUT.HSTRM(1));
   EXPECT_EQ(p.STATE.XREAC(mini::O2), 0.0f);

@@ -26,10 +26,7 @@ void expect_close(double got, double want, double rel, const std::string& what) 
   EXPECT_NEAR(got, want, rel * std::max(std::fabs(want), 1e-30)) << what;
 }
 
-void run(Program& p) {
-  ASSERT_EQ(vk::setup_problems(p), std::vector<std::string>{});
-  vk::reactant_setup(p);
-}
+void run(Program& p) { ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{}); }
 
 // What a kilogram of each stream holds, worked out by hand.
 struct HandStream {
@@ -269,8 +266,8 @@ TEST(ReactantSetup, UserCompoundKeepsItsHeatOfFormation) {
       double w = with_h2 ? p.THDATA.WMOL(i) + wmol(mini::H2) : p.THDATA.WMOL(i);
       double h = (hf - (u ? kR * c.tfu : 0.0)) / w;
       if (with_h2) h += mini::enthalpy(mini::H2, c.tfu, u) / w;
-      std::string what = "mode " + std::to_string(c.mode) + " at " + std::to_string(c.tfu) +
-                         (with_h2 ? " with H2" : "");
+      std::string what =
+          "mode " + std::to_string(c.mode) + " at " + std::to_string(c.tfu) + (with_h2 ? " with H2" : "");
       EXPECT_NEAR(p.INPUT.HSTRM(1), h, 2e-6 * std::fabs(hf / w)) << what;
       if (c.mode == 2 && c.tfu == 298.0f && !with_h2) {
         // At 298 K the heat of formation is exactly H/RT x R x T.

@@ -22,14 +22,15 @@ bool hold_open = false;
 
 }  // namespace
 
-extern "C" bool __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
-extern "C" bool __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
+extern "C" vk::Step __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
+extern "C" vk::Step __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
 
-extern "C" bool __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row) {
+extern "C" vk::Step __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row) {
   static int calls = 0;
-  const bool ok = __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(p, row);
-  if (ok && hold_open && p.PHYS.TFIX) p.SOLVE.DLN(1) += (++calls % 2 ? 2.0e-4f : -2.0e-4f);
-  return ok;
+  const vk::Step step = __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(p, row);
+  if (step == vk::Step::Taken && hold_open && p.PHYS.TFIX)
+    p.SOLVE.DLN(1) += (++calls % 2 ? 2.0e-4f : -2.0e-4f);
+  return step;
 }
 
 namespace {
@@ -108,7 +109,8 @@ TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
     // The held estimate is the equilibrium: its heat capacities print as
     // those of the converged run.
     EXPECT_EQ(after(*lines, "Equilibrium, frozen Cp =", out), cp);
-    const double a_held = std::strtod(after(*lines, "Equilibrium, frozen sound speed =", out).c_str(), nullptr);
+    const double a_held =
+        std::strtod(after(*lines, "Equilibrium, frozen sound speed =", out).c_str(), nullptr);
     EXPECT_NEAR(a_held, a, 1e-4 * a);
   }
   EXPECT_NE(after(later, "Equilibrium, frozen Cp ="), cp);  // the first run's own figure
@@ -120,7 +122,8 @@ TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
 TEST(FailedSolveReport, NoStaleValueWhereTheStateHasNone) {
   hold_open = false;
   Lines user = kClearFuel;
-  user.insert(user.end(), {"2", "MYF", "Y", "3", "8", "0", "0", "0", "0", "1", "1", "1e30", "1", "0", "0", ""});
+  user.insert(user.end(),
+              {"2", "MYF", "Y", "3", "8", "0", "0", "0", "0", "1", "1", "1e30", "1", "0", "0", ""});
   const Lines lines = session({{"0", ""}, user});
   const int out = last_output(lines);
   ASSERT_GT(out, 0);

@@ -119,7 +119,7 @@ TEST(RegressionTable, EveryReportAndIterationCountAsInTheReference) {
     std::ostringstream out;
     int unsound = 0;
     for (const Problem& p : problems) {
-      const ProblemRun r = run_problem(p.answers, p.hard_copy);
+      const ProblemRun r = run_dialogue(p.answers, p.hard_copy);
       const std::string why = soundness(r);
       if (!why.empty()) {
         ADD_FAILURE() << p.name << ": not a sound state (" << why << "); take it out of the table";
@@ -139,7 +139,7 @@ TEST(RegressionTable, EveryReportAndIterationCountAsInTheReference) {
   for (const Problem& p : problems) {
     const auto it = reference.find(p.name);
     ASSERT_NE(it, reference.end()) << p.name << " is not in the reference";
-    const std::string now = block(run_problem(p.answers, p.hard_copy));
+    const std::string now = block(run_dialogue(p.answers, p.hard_copy));
     if (now == it->second) continue;
     if (++differing <= 10) ADD_FAILURE() << p.name << " differs at " << first_difference(it->second, now);
   }

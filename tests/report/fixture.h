@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "assigned/spceqv.h"
 #include "console/console.h"
 #include "console/hardcopy.h"
-#include "detonation/deton.h"
-#include "library/program.h"
+#include "console/session.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/program.h"
 #include "report/output.h"
+#include "run/run.h"
 
 namespace rt {
 
@@ -53,7 +53,9 @@ struct Bench {
   std::ostringstream out;
   vk::Console con{in, out};
   std::unique_ptr<vk::HardCopyFile> file;
-  vk::Program p{con};
+  vk::Session ui{con};
+  vk::Program p;
+  vk::RunOutcome run;
   bool converged = false;
 
   // Loads the library and the default problem, lets `change` edit the
@@ -65,34 +67,34 @@ struct Bench {
     set_type(p, iprob);
     if (change) change(p);
     vk::reactant_setup(p);
-    p.INPUT.NSSAV = p.STATE.NS;
-    p.STATE.NS = p.INPUT.NSALL;
-    vk::eratio(p);
-    p.STATE.NS = p.UCONV.NPROD;
-    for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = 0.1f / static_cast<float>(p.STATE.NS);
-    p.STATE.TMOLE = 0.1f;
-    p.PHYS.WMIX = 10.0f;
-    if (iprob == CJ) {
-      converged = vk::deton(p) == vk::DetonResult::Converged;
-    } else {
-      if (!p.PHYS.TFIX) p.STATE.TK = 3800.0f;
-      converged = vk::spceqv(p) == vk::SolveResult::Converged;
-    }
+    run = vk::run_problem(p);
+    converged = run.solved && run.warnings.empty();
+    ui.warnings = run.warnings;
   }
 
   void hardcopy_at(const std::filesystem::path& path) {
     file = std::make_unique<vk::HardCopyFile>(path);
-    p.hardcopy = file.get();
+    ui.hardcopy = file.get();
   }
 
   // Runs the report with these answers (pause, hard-copy question) and
   // returns the console lines it printed.
+  // After a test has changed the solved records: the report values derived
+  // again from them, as the run derives them (NS the product count).
+  void rederive() {
+    p.STATE.NS = p.UCONV.NPROD;
+    run.report = vk::derive_report(p);
+    p.STATE.NS = p.INPUT.NSSAV;
+  }
+
+  // The report of the run's values on the console, the hard-copy question
+  // answered with `answer`.
   std::vector<std::string> report(const std::string& answer = "N") {
     con.finish();  // end the last line of an earlier report before clearing
     out.str("");
     in.clear();
     in.str("\n" + answer + "\n");
-    vk::output(p);
+    vk::output(p, ui, run.report);
     return split(out.str(), "\n");
   }
 
@@ -167,7 +169,8 @@ inline Nasa nasa(const vk::Program& p, int i, double T) {
   Nasa f;
   f.cp = a(1) + a(2) * T + a(3) * T * T + a(4) * T * T * T + a(5) * T * T * T * T;
   f.h = a(1) + a(2) * T / 2 + a(3) * T * T / 3 + a(4) * T * T * T / 4 + a(5) * T * T * T * T / 5 + a(6) / T;
-  f.s = a(1) * std::log(T) + a(2) * T + a(3) * T * T / 2 + a(4) * T * T * T / 3 + a(5) * T * T * T * T / 4 + a(7);
+  f.s = a(1) * std::log(T) + a(2) * T + a(3) * T * T / 2 + a(4) * T * T * T / 3 + a(5) * T * T * T * T / 4 +
+        a(7);
   return f;
 }
 

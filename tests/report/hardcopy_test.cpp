@@ -126,19 +126,25 @@ TEST(HardCopy, InputPartByProblemType) {
     b.report("Y");
     const auto F = file_lines(dir.read("VOSKEL.OUT"));
     ASSERT_GT(F.size(), 30u);
-    std::vector<std::string> want = {"0", "", "", "", "", "",
-                                     " INPUT: Problem type is " + pad(std::string(b.p.PTYPE.PRBTXT(type).view()), 40),
-                                     kRule73,
-                                     " Composition of fuel:  ",
-                                     "   Fuel " + std::string(10, ' ') + " Relative moles among fuels",
-                                     "    " + pad("H2", 12) + std::string(5, ' ') + " 1.0000000",
-                                     "    " + pad("CO", 12) + std::string(5, ' ') + " 2.0000000",
-                                     "",
-                                     " Composition of oxidizer:",
-                                     "  Oxidizer" + std::string(8, ' ') + " Relative moles among oxidizers   ",
-                                     "    " + pad("O2", 12) + std::string(5, ' ') + " 1.0000000",
-                                     "    " + pad("N2", 12) + std::string(5, ' ') + " 3.7600000",
-                                     ""};
+    std::vector<std::string> want = {
+        "0",
+        "",
+        "",
+        "",
+        "",
+        "",
+        " INPUT: Problem type is " + pad(std::string(b.p.PTYPE.PRBTXT(type).view()), 40),
+        kRule73,
+        " Composition of fuel:  ",
+        "   Fuel " + std::string(10, ' ') + " Relative moles among fuels",
+        "    " + pad("H2", 12) + std::string(5, ' ') + " 1.0000000",
+        "    " + pad("CO", 12) + std::string(5, ' ') + " 2.0000000",
+        "",
+        " Composition of oxidizer:",
+        "  Oxidizer" + std::string(8, ' ') + " Relative moles among oxidizers   ",
+        "    " + pad("O2", 12) + std::string(5, ' ') + " 1.0000000",
+        "    " + pad("N2", 12) + std::string(5, ' ') + " 3.7600000",
+        ""};
     if (type <= TP) {
       want.push_back("  Fuel temperature =    298.00 Kelvin     ");
       want.push_back("  Air temperature  =    750.00 Kelvin     ");
@@ -152,7 +158,8 @@ TEST(HardCopy, InputPartByProblemType) {
     want.push_back("");  // the result block's first line
     for (std::size_t i = 0; i < want.size(); ++i) {
       if (want[i] == "(reactant molecular weight)") {
-        auto v = fields(F[i], lit("  Reactant molecular weight = ") + fld(8) + lit(" g/gmol,  Cp/Cv = ") + fld(6));
+        auto v =
+            fields(F[i], lit("  Reactant molecular weight = ") + fld(8) + lit(" g/gmol,  Cp/Cv = ") + fld(6));
         double NR = 0;
         for (int j = 1; j <= b.p.INPUT.NSALL; ++j) NR += b.p.STATE.XREAC(j);
         EXPECT_NEAR(v[0], 1.0 / NR, half_digit(3, 1.0 / NR));
@@ -176,6 +183,7 @@ TEST(HardCopy, EmptyStream) {
   Bench b;
   ASSERT_TRUE(b.converged);
   b.p.INPUT.NCOMP(1) = 0;
+  b.rederive();
   b.hardcopy_at(dir / "VOSKEL.OUT");
   b.report("Y");
   const auto F = file_lines(dir.read("VOSKEL.OUT"));
@@ -195,7 +203,7 @@ TEST(HardCopy, WarningLinesBeforeResultBlock) {
   Bench b;
   ASSERT_TRUE(b.converged);
   const std::string warning = " WARNING:  NOT CONVERGED IN          50 ITERATIONS";
-  b.p.warnings = {warning};
+  b.ui.warnings = {warning};
   b.hardcopy_at(dir / "VOSKEL.OUT");
   const auto L = b.report("Y");
   for (const auto& l : L) EXPECT_EQ(l.find("WARNING"), std::string::npos) << l;
@@ -221,7 +229,8 @@ TEST(HardCopy, FailedWrite) {
     ASSERT_TRUE(b.converged);
     if (with_file) b.hardcopy_at(dir / "missing" / "VOSKEL.OUT");
     const auto L = b.report("Y");
-    EXPECT_EQ(after_question(L), std::vector<std::string>{"The hard copy could not be written to file \"VOSKEL.OUT\"."});
+    EXPECT_EQ(after_question(L),
+              std::vector<std::string>{"The hard copy could not be written to file \"VOSKEL.OUT\"."});
     EXPECT_EQ(b.p.INPUT.NCOPY, 0);
     EXPECT_FALSE(dir.exists("missing"));
   }
@@ -236,7 +245,8 @@ TEST(HardCopy, WholeSessionKeepsTheReport) {
   const vkt::SessionResult r = vkt::run_session(dir, input);
   EXPECT_EQ(r.status, 0);
   const auto L = r.lines();
-  const int out = vkt::find_line(L, "OUTPUT: Chemical equilibrium at HP, assigned enthalpy and pressure      ");
+  const int out =
+      vkt::find_line(L, "OUTPUT: Chemical equilibrium at HP, assigned enthalpy and pressure      ");
   ASSERT_GT(out, 0);
   EXPECT_GT(vkt::find_line(L, "Press <RETURN> to continue", out), out);
   EXPECT_GT(vkt::find_line(L, "Data and results are being appended to", out), out);

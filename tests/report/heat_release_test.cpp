@@ -30,7 +30,8 @@ struct Hand {
   std::istringstream in;
   std::ostringstream out;
   vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Session ui{con};
+  vk::Program p;
 
   explicit Hand(int iprob) {
     p.PHYS.RGAS = kR;
@@ -74,9 +75,9 @@ TEST(HeatRelease, EveryReactantSlotCounts) {
     Hand s(type);
     vkt::ScratchDir dir;
     vk::HardCopyFile file(dir / "VOSKEL.OUT");
-    s.p.hardcopy = &file;
+    s.ui.hardcopy = &file;
     s.in.str("\nY\n");
-    vk::output(s.p);
+    vk::output(s.p, s.ui, vk::derive_report(s.p));
     // Internal energies are one RT less per mole for assigned-density problems.
     const double d = type == UV ? 1.0 : 0.0;
     const double dh = (0.01 - 0.02) * (h1 - d) + 0.005 * (h2 - d) + 0.002 * (h3 - d);
@@ -84,7 +85,8 @@ TEST(HeatRelease, EveryReactantSlotCounts) {
     const auto L = Bench::split(s.out.str(), "\n");
     const int i = index_of(L, " Fuel-air equivalence ratio = ");
     ASSERT_GT(i, 0);
-    auto v = fields(L[i], lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg"));
+    auto v = fields(
+        L[i], lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg"));
     EXPECT_NEAR(v[1], want, 0.002);
     EXPECT_EQ(s.p.THDATA.HRT(3), -10.0f);  // the stored heat of formation is kept
     EXPECT_EQ(s.p.STATE.NS, 1);
@@ -94,7 +96,8 @@ TEST(HeatRelease, EveryReactantSlotCounts) {
       const auto F = Bench::split(dir.read("VOSKEL.OUT"), "\r\n");
       const int m = index_of(F, "  Reactant molecular weight = ");
       ASSERT_GT(m, 0);
-      auto w = fields(F[m], lit("  Reactant molecular weight = ") + fld(8) + lit(" g/gmol,  Cp/Cv = ") + fld(6));
+      auto w =
+          fields(F[m], lit("  Reactant molecular weight = ") + fld(8) + lit(" g/gmol,  Cp/Cv = ") + fld(6));
       EXPECT_NEAR(w[0], 1.0 / 0.017, 0.0006);
     }
   }

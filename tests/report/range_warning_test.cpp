@@ -99,8 +99,8 @@ TEST(RangeWarning, ProductAndReactantTemperatures) {
 TEST(RangeWarning, FlameOfAnImpossibleHeatOfFormation) {
   // A user fuel with a heat of formation of 1E+12 kJ/kmol "burns" near 90800 K,
   // far beyond every fit: the report says so.
-  const Session r = run({"1", "3", "1", "Y", "3", "Y", "2", "HOT", "Y", "1", "4", "0", "0", "0", "0", "1", "1",
-                     "1e12", "1", "0"});
+  const Session r = run({"1", "3", "1", "Y", "3", "Y", "2", "HOT",  "Y", "1",
+                         "4", "0", "0", "0", "0", "1", "1", "1e12", "1", "0"});
   const Lines w = warnings_before_output(r.file, " ");
   ASSERT_EQ(w.size(), 1u);
   EXPECT_EQ(w[0].rfind(" WARNING:  ", 0), 0u) << w[0];

@@ -26,7 +26,7 @@ struct Expect {
 
 Expect expect(const vk::Program& p) {
   Expect e;
-  const int NS = p.STATE.NS;
+  const int NS = p.UCONV.NPROD;
   const double T = p.STATE.TK;
   double hs = 0, ss = 0, cps = 0;
   for (int i = 1; i <= NS; ++i) e.NT += p.STATE.XMOL(i);
@@ -76,7 +76,7 @@ TEST(Report, DefaultProblemLineByLine) {
   vk::Program& p = b.p;
   const Expect e = expect(p);
   const float TK = p.STATE.TK;
-  const int NS = p.STATE.NS;
+  const int NS = p.UCONV.NPROD;
   const int mode = p.COUNTS.MODE;
 
   const std::vector<std::string> L = b.report("N");
@@ -94,19 +94,21 @@ TEST(Report, DefaultProblemLineByLine) {
     EXPECT_LT(v[0], 2800.0);
   }
   {
-    auto v = fields(L[5], lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg"));
+    auto v = fields(
+        L[5], lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg"));
     EXPECT_NEAR(v[0], 0.85, half_digit(4, 0.85));
     EXPECT_NEAR(v[1], e.Qeff, half_digit(3, e.Qeff) + 2e-5 * std::fabs(e.Qeff));
     EXPECT_GT(v[1], 1000.0);  // a lean H2/CO flame releases a few MJ per kg
   }
   {
-    auto v = fields(L[6], lit(" Product gas: M.W. =") + fld(8) + lit(" kg/kmol,   v =") + fld(10) + lit(" m3/kg,"));
+    auto v = fields(L[6],
+                    lit(" Product gas: M.W. =") + fld(8) + lit(" kg/kmol,   v =") + fld(10) + lit(" m3/kg,"));
     EXPECT_NEAR(v[0], 1.0 / e.NT, half_digit(3, 1.0 / e.NT) + 1e-4);
     EXPECT_NEAR(v[1], e.v, half_digit(4, e.v));
   }
   {
-    auto v = fields(L[7], lit("    s = ") + fld(8) + lit(" kJ/kg-K,  h = ") + fld(10) + lit(" kJ/kg,   u = ") +
-                              fld(10) + lit(" kJ/kg,"));
+    auto v = fields(L[7], lit("    s = ") + fld(8) + lit(" kJ/kg-K,  h = ") + fld(10) +
+                              lit(" kJ/kg,   u = ") + fld(10) + lit(" kJ/kg,"));
     EXPECT_NEAR(v[0], e.s, half_digit(4, e.s) + 2e-4);
     EXPECT_NEAR(v[1], e.h, half_digit(3, e.h) + 0.02);
     EXPECT_NEAR(v[2], e.u, half_digit(3, e.u) + 0.02);
@@ -130,7 +132,8 @@ TEST(Report, DefaultProblemLineByLine) {
     EXPECT_NEAR(v[1], e.g_fr, half_digit(3, 1));
   }
   {
-    auto v = fields(L[11], lit(" Equilibrium, frozen sound speed = ") + fld(10) + lit(", ") + fld(10) + lit(" m/sec"));
+    auto v = fields(
+        L[11], lit(" Equilibrium, frozen sound speed = ") + fld(10) + lit(", ") + fld(10) + lit(" m/sec"));
     EXPECT_NEAR(v[0], e.a_eq, half_digit(3, e.a_eq) + 1e-3);
     EXPECT_NEAR(v[1], e.a_fr, half_digit(3, e.a_fr) + 1e-3);
   }
@@ -163,7 +166,7 @@ TEST(Report, DefaultProblemLineByLine) {
   // What the report leaves behind.
   EXPECT_EQ(p.STATE.TK, TK);
   EXPECT_EQ(p.COUNTS.MODE, mode);
-  EXPECT_EQ(p.STATE.NS, NS);
+  EXPECT_EQ(p.STATE.NS, p.INPUT.NSSAV);  // the run put NS back
   EXPECT_EQ(p.INPUT.GAM2, p.EQPROP.CPEQ / p.EQPROP.CVEQ);
   EXPECT_EQ(p.INPUT.NCOPY, 0);
 }
@@ -179,7 +182,8 @@ TEST(Report, FrozenRatioMatchesPrintedHeatCapacities) {
     const int i = index_of(L, " Equilibrium, frozen Cp = ");
     ASSERT_GT(i, 0);
     auto cp = fields(L[i], lit(" Equilibrium, frozen Cp = ") + fld(8) + lit(", ") + fld(8) + lit(" kJ/kg-K"));
-    auto cv = fields(L[i + 1], lit(" Equilibrium, frozen Cv = ") + fld(8) + lit(", ") + fld(8) + lit(" kJ/kg-K"));
+    auto cv =
+        fields(L[i + 1], lit(" Equilibrium, frozen Cv = ") + fld(8) + lit(", ") + fld(8) + lit(" kJ/kg-K"));
     auto g = fields(L[i + 2], lit(" Equilibrium, frozen Cp/Cv = ") + fld(6) + lit(", ") + fld(6));
     const double ratio = cp[1] / cv[1];
     const double slack = 0.0005 + ratio * (0.0005 / cp[1] + 0.0005 / cv[1]);
@@ -202,7 +206,8 @@ TEST(Report, QeffAtConstantVolume) {
         lit(" Fuel-air equivalence ratio = ") + fld(8) + lit(" ,  Qeff = ") + fld(10) + lit(" kJ/kg");
     auto L = b.report();
     const double q_uv = fields(L[5], pat)[1];
-    b.p.COUNTS.MODE = 2;  // the same state, its enthalpy change
+    b.p.COUNTS.MODE = vk::kGibbs;  // the same state, its enthalpy change
+    b.rederive();
     L = b.report();
     const double q_hp = fields(L[5], pat)[1];
     EXPECT_NEAR(q_uv, q_hp - R * 298.0 * (e.NR - e.NT) / 1000.0, 0.003);
@@ -289,6 +294,7 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
         p.PTYPE.TUTXT = p.UNITS.TUNAM(it);
         p.PTYPE.PUTXT = p.UNITS.PUNAM(ip);
         p.INPUT.PRESIN = 7.0f;  // what the user typed: not the product pressure
+        b.rederive();
         const auto L = b.report();
         const std::string punit(p.UNITS.PUNAM(ip).view()), tunit(p.UNITS.TUNAM(it).view());
         auto pv = fields(L[3], lit(t.pressure) + fld(10) + lit(punit));
@@ -307,7 +313,9 @@ TEST(Report, DisplayUnitsAndSelectorLines) {
   for (int ip = 1; ip <= 4; ++ip) {
     p.UCONV.IPUNIT = ip;
     p.PTYPE.PUTXT = p.UNITS.PUNAM(ip);
-    EXPECT_EQ(b.report()[3], std::string(" Product pressure = ") + one_atm[ip] + std::string(p.UNITS.PUNAM(ip).view()));
+    b.rederive();
+    EXPECT_EQ(b.report()[3],
+              std::string(" Product pressure = ") + one_atm[ip] + std::string(p.UNITS.PUNAM(ip).view()));
   }
 }
 
@@ -317,7 +325,7 @@ TEST(Report, DetonationLines) {
   Bench b(CJ);
   ASSERT_TRUE(b.converged);
   vk::Program& p = b.p;
-  const double vdet = p.PHYS.VDET;
+  const double vdet = p.PHYS.VDET * 1000.0;  // the run's report holds it in km/s
   const double g = p.INPUT.GAM1, M = p.STATE.RMACH;
   const double pcj = p.STATE.PA / 101325.0;
   const double tcj = p.STATE.TK;
@@ -327,12 +335,15 @@ TEST(Report, DetonationLines) {
   // Normal-shock relations of the reactant gas at the detonation Mach number.
   const double p_ratio = 1.0 + 2.0 * g / (g + 1.0) * (M * M - 1.0);
   const double M2 = std::sqrt(((g - 1.0) * M * M + 2.0) / (2.0 * g * M * M - (g - 1.0)));
-  const double t_ratio = (2.0 * g * M * M - (g - 1.0)) * ((g - 1.0) * M * M + 2.0) / ((g + 1.0) * (g + 1.0) * M * M);
-  auto pv = fields(L[3], lit(" Detonation, ZND pressure = ") + fld(10) + lit(",") + fld(10) + lit(" atmospheres    "));
+  const double t_ratio =
+      (2.0 * g * M * M - (g - 1.0)) * ((g - 1.0) * M * M + 2.0) / ((g + 1.0) * (g + 1.0) * M * M);
+  auto pv = fields(
+      L[3], lit(" Detonation, ZND pressure = ") + fld(10) + lit(",") + fld(10) + lit(" atmospheres    "));
   EXPECT_NEAR(pv[0], pcj, half_digit(3, pcj) + 1e-5 * pcj);
   EXPECT_NEAR(pv[1], 5.0 * p_ratio, half_digit(3, pv[1]) + 1e-5 * pv[1]);
   EXPECT_GT(pv[1], 1.5 * pv[0]);  // the spike stands well above the CJ pressure
-  auto tv = fields(L[4], lit(" Detonation, ZND temperature = ") + fld(8) + lit(" ,") + fld(8) + lit(" Kelvin     "));
+  auto tv = fields(
+      L[4], lit(" Detonation, ZND temperature = ") + fld(8) + lit(" ,") + fld(8) + lit(" Kelvin     "));
   EXPECT_NEAR(tv[0], tcj, half_digit(2, tcj));
   EXPECT_NEAR(tv[1], 750.0 * t_ratio, half_digit(2, 750.0 * t_ratio) + 1e-5 * 750.0 * t_ratio);
   auto vv = fields(L[5], lit(" Detonation velocity = ") + fld(10) + lit(" km/sec"));
@@ -355,12 +366,13 @@ TEST(Report, SpeciesTableThresholdAndNames) {
   Bench b;
   ASSERT_TRUE(b.converged);
   vk::Program& p = b.p;
-  const int at = p.STATE.NS;      // exactly at the threshold: left out
-  const int above = at - 1;       // the next float above: listed
+  const int at = p.UCONV.NPROD;  // exactly at the threshold: left out
+  const int above = at - 1;      // the next float above: listed
   p.STATE.XMOL(at) = 1.0E-15f;
   p.STATE.XMOL(above) = std::nextafter(1.0E-15f, 1.0f);
   p.SPNAME.SNAM(above) = vk::Text<12>("ABCDEFGHIJKL");
   const std::string hidden8(p.SPNAME.SNAM(at).head(8));
+  b.rederive();
   const auto L = b.report();
   const int first = index_of(L, "Press <RETURN> to continue") + 1;
   int listed = 0, shown_above = -1;
@@ -375,6 +387,6 @@ TEST(Report, SpeciesTableThresholdAndNames) {
   auto v = fields(L[shown_above], species_pattern("ABCDEFGH"));
   EXPECT_NEAR(v[0], 1.0e-15, 1e-18);
   int want = 0;
-  for (int i = 1; i <= p.STATE.NS; ++i) want += p.STATE.XMOL(i) > 1.0E-15f;
+  for (int i = 1; i <= p.UCONV.NPROD; ++i) want += p.STATE.XMOL(i) > 1.0E-15f;
   EXPECT_EQ(listed, want);
 }

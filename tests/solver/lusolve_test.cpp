@@ -4,10 +4,8 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <vector>
 
-#include "console/console.h"
 #include "solver/lusolve.h"
 
 namespace {
@@ -27,19 +25,12 @@ struct Matrix {
   double& operator()(int i, int j) { return a[(j - 1) * kLd + (i - 1)]; }
 };
 
-struct Quiet {
-  std::istringstream in{"\n"};
-  std::ostringstream out;
-  vk::Console con{in, out};
-};
-
 // Factor, solve, and return the largest row residual |A x - b|, relative to
 // the size of the terms of that row.
 double residual(Matrix m, int n, const std::vector<double>& b) {
   Matrix orig = m;
-  Quiet q;
   int ipvt[kLd];
-  EXPECT_TRUE(vk::lufac(m.a.data(), n, kLd, ipvt, q.con));
+  EXPECT_TRUE(vk::lufac(m.a.data(), n, kLd, ipvt));
   std::vector<double> x = b;
   vk::lusub(m.a.data(), n, kLd, ipvt, x.data());
   double worst = 0;
@@ -51,7 +42,6 @@ double residual(Matrix m, int n, const std::vector<double>& b) {
     }
     worst = std::max(worst, std::fabs(s - b[i - 1]) / size);
   }
-  EXPECT_TRUE(q.out.str().empty());
   return worst;
 }
 
@@ -74,9 +64,8 @@ TEST(LuSolve, PivotChoiceFollowsScaledMagnitude) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Matrix m(c.n, c.rows);
-    Quiet q;
     int ipvt[kLd];
-    ASSERT_TRUE(vk::lufac(m.a.data(), c.n, kLd, ipvt, q.con));
+    ASSERT_TRUE(vk::lufac(m.a.data(), c.n, kLd, ipvt));
     EXPECT_EQ(std::vector<int>(ipvt, ipvt + c.n), c.pivots);
     EXPECT_LT(residual(Matrix(c.n, c.rows), c.n, std::vector<double>(c.n, 1.0)), 1e-12);
   }
@@ -84,10 +73,9 @@ TEST(LuSolve, PivotChoiceFollowsScaledMagnitude) {
 
 TEST(LuSolve, TieRuleFactorsAreThoseOfTheExchangedRows) {
   Matrix m(2, {2, 1, 2, 1.5});
-  Quiet q;
   int ipvt[kLd];
-  ASSERT_TRUE(vk::lufac(m.a.data(), 2, kLd, ipvt, q.con));
-  EXPECT_EQ(m(1, 1), 2.0);   // U of row 2 now on top
+  ASSERT_TRUE(vk::lufac(m.a.data(), 2, kLd, ipvt));
+  EXPECT_EQ(m(1, 1), 2.0);  // U of row 2 now on top
   EXPECT_EQ(m(1, 2), 1.5);
   EXPECT_EQ(m(2, 1), 1.0);   // multiplier
   EXPECT_EQ(m(2, 2), -0.5);  // 1 - 1 * 1.5
@@ -116,9 +104,8 @@ TEST(LuSolve, SolvesGeneralSystemsAndSeveralRightHandSides) {
 
 TEST(LuSolve, OrderOne) {
   Matrix m(1, {-4});
-  Quiet q;
   int ipvt[kLd];
-  ASSERT_TRUE(vk::lufac(m.a.data(), 1, kLd, ipvt, q.con));
+  ASSERT_TRUE(vk::lufac(m.a.data(), 1, kLd, ipvt));
   EXPECT_EQ(ipvt[0], 1);
   double b = 2;
   vk::lusub(m.a.data(), 1, kLd, ipvt, &b);
@@ -129,29 +116,25 @@ TEST(LuSolve, ZeroPivotIsReplacedAndFactorizationCompletes) {
   // Rank 1 with no zero row: the pivots of columns 2 and 3 vanish. In column 2
   // both candidates are 0, so the last row is taken.
   Matrix m(3, {1, 1, 0, 1, 1, 0, 0, 0, 1});
-  Quiet q;
   int ipvt[kLd];
-  ASSERT_TRUE(vk::lufac(m.a.data(), 3, kLd, ipvt, q.con));
+  ASSERT_TRUE(vk::lufac(m.a.data(), 3, kLd, ipvt));
   EXPECT_EQ(std::vector<int>(ipvt, ipvt + 3), (std::vector<int>{2, 3, 3}));
   EXPECT_EQ(m(2, 2), 1.0E-20);
   EXPECT_EQ(m(3, 3), 1.0E-20);
-  EXPECT_TRUE(q.out.str().empty());
   double b[3] = {1, 2, 3};
   vk::lusub(m.a.data(), 3, kLd, ipvt, b);
   for (double v : b) EXPECT_TRUE(std::isfinite(v));
   EXPECT_GT(std::fabs(b[0]) + std::fabs(b[1]), 1e15);  // huge, not an error
 }
 
-TEST(LuSolve, AllZeroRowIsReportedWithAPause) {
-  Matrix m(3, {1, 2, 3, 0, 0, 0, 4, 5, 7});
-  std::istringstream in("any answer\nnext line\n");
-  std::ostringstream out;
-  vk::Console con(in, out);
-  int ipvt[kLd];
-  EXPECT_FALSE(vk::lufac(m.a.data(), 3, kLd, ipvt, con));
-  con.finish();
-  EXPECT_NE(out.str().find("Singular matrix."), std::string::npos) << out.str();
-  EXPECT_EQ(con.read_line(), "next line");  // exactly one line consumed by the pause
+TEST(LuSolve, AllZeroRowIsReportedSingular) {
+  for (int zero_row = 1; zero_row <= 3; ++zero_row) {
+    SCOPED_TRACE(zero_row);
+    Matrix m(3, {1, 2, 3, 4, 5, 6, 4, 5, 7});
+    for (int j = 1; j <= 3; ++j) m(zero_row, j) = 0.0;
+    int ipvt[kLd];
+    EXPECT_FALSE(vk::lufac(m.a.data(), 3, kLd, ipvt));
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ std::vector<SolveStat>& solve_log() {
   return log;
 }
 
-ProblemRun run_problem(const std::vector<std::string>& answers, bool hard_copy) {
+ProblemRun run_dialogue(const std::vector<std::string>& answers, bool hard_copy) {
   ScratchDir dir;
   dir.copy_library();
   std::vector<std::string> input = kStartup;

@@ -1,6 +1,7 @@
-// One problem run through the whole program, with what the console printed,
-// the hard-copy record and, for each assigned-state solve the run made, its
-// iteration count, its outcome and its element balance.
+// One problem run through the whole program, the dialogue included (the
+// run steps themselves are the program's vk::run_problem), with what the
+// console printed, the hard-copy record and, for each assigned-state solve
+// the run made, its iteration count, its outcome and its element balance.
 //
 // The solves are seen through the linker: an executable that uses this helper
 // links support/solve_log.cpp and routes vk::spceqv through it (see
@@ -29,7 +30,7 @@ struct ProblemRun {
 
 // Start-up, the data-menu `answers` (ending with the 0 that runs), the
 // report's pause, and the hard-copy question answered as `hard_copy`.
-ProblemRun run_problem(const std::vector<std::string>& answers, bool hard_copy);
+ProblemRun run_dialogue(const std::vector<std::string>& answers, bool hard_copy);
 
 // The solves recorded since the last clear (filled by the routed solve).
 std::vector<SolveStat>& solve_log();

@@ -5,16 +5,22 @@
 
 #include "support/problem_run.h"
 
-extern "C" vk::SolveResult __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+// The symbols are C++ functions named by their mangled names; the outcome
+// is returned as C++ returns it, which clang would otherwise flag.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
 
-extern "C" vk::SolveResult __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
-  const vk::SolveResult r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
+  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
   vkt::SolveStat s;
   s.iter = p.COUNTS.ITER;
-  s.result = r;
+  s.result = r.result;
   double bmax = 0.0;
-  for (int k = 1; k <= p.COUNTS.NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
+  for (int k = 1; k <= p.COUNTS.NEL; ++k)
+    bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
     double sum = 0.0;
     for (int j = 1; j <= p.STATE.NS; ++j) {

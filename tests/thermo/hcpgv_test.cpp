@@ -19,10 +19,7 @@
 namespace {
 
 struct State {
-  std::istringstream in{""};
-  std::ostringstream out;
-  vk::Console con{in, out};
-  vk::Program p{con};
+  vk::Program p;
   explicit State(const std::string& library) {
     std::istringstream lib(library);
     vk::voskl0(p, lib);
@@ -52,7 +49,8 @@ struct Interval {
 };
 
 std::filesystem::path source_file() {
-  const std::filesystem::path in_tree = std::filesystem::path(VOSKEL_SOURCE_DIR) / "tools/data/thermo-nasa9.inp";
+  const std::filesystem::path in_tree =
+      std::filesystem::path(VOSKEL_SOURCE_DIR) / "tools/data/thermo-nasa9.inp";
   if (std::filesystem::exists(in_tree)) return in_tree;
   return std::filesystem::path(VOSKEL_SOURCE_DIR) / "../shared/data/thermo-nasa9.inp";
 }
@@ -103,8 +101,8 @@ Props source_props(const std::vector<Interval>& ivs, double t) {
     if (t >= c.tlo && t <= c.thi) iv = &c;  // the later interval at a shared bound
   if (!iv) throw std::runtime_error("temperature outside the source intervals");
   const double* a = iv->a;
-  const double cp = a[0] / (t * t) + a[1] / t + a[2] + a[3] * t + a[4] * t * t + a[5] * t * t * t +
-                    a[6] * t * t * t * t;
+  const double cp =
+      a[0] / (t * t) + a[1] / t + a[2] + a[3] * t + a[4] * t * t + a[5] * t * t * t + a[6] * t * t * t * t;
   const double h = -a[0] / (t * t) + a[1] * std::log(t) / t + a[2] + a[3] * t / 2 + a[4] * t * t / 3 +
                    a[5] * t * t * t / 4 + a[6] * t * t * t * t / 5 + iv->b1 / t;
   const double s = -a[0] / (t * t) / 2 - a[1] / t + a[2] * std::log(t) + a[3] * t + a[4] * t * t / 2 +
@@ -154,14 +152,15 @@ TEST(Relations, AllLibrarySpeciesMatchThePolynomialsInDouble) {
     for (int i = 1; i <= p.STATE.NS; ++i) {
       auto a = [&](int k) { return static_cast<double>(p.THDATA.COEF(k, r, i)); };
       const double cp = a(1) + a(2) * t + a(3) * t * t + a(4) * t * t * t + a(5) * t * t * t * t;
-      const double h = a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 +
-                       a(6) / t;
+      const double h =
+          a(1) + a(2) * t / 2 + a(3) * t * t / 3 + a(4) * t * t * t / 4 + a(5) * t * t * t * t / 5 + a(6) / t;
       const double s = a(1) * std::log(t) + a(2) * t + a(3) * t * t / 2 + a(4) * t * t * t / 3 +
                        a(5) * t * t * t * t / 4 + a(7);
       cpsum += p.STATE.XMOL(i) * cp;
       // Single-precision terms: the error scales with the largest of them.
       const double hscale = std::fabs(a(1)) + std::fabs(a(2) * t) + std::fabs(a(3) * t * t) +
-                            std::fabs(a(4) * t * t * t) + std::fabs(a(5) * t * t * t * t) + std::fabs(a(6) / t);
+                            std::fabs(a(4) * t * t * t) + std::fabs(a(5) * t * t * t * t) +
+                            std::fabs(a(6) / t);
       const double sscale = std::fabs(a(1) * std::log(t)) + std::fabs(a(2) * t) + std::fabs(a(3) * t * t) +
                             std::fabs(a(4) * t * t * t) + std::fabs(a(5) * t * t * t * t) + std::fabs(a(7));
       SCOPED_TRACE(p.SPNAME.SNAM(i).str() + " at " + std::to_string(t));
@@ -211,8 +210,8 @@ TEST(Modes, InternalEnergyHelmholtzAndCvSum) {
     float moles = 0;
     for (int i = 1; i <= p.STATE.NS; ++i) {
       moles += p.STATE.XMOL(i);
-      EXPECT_EQ(m4.hrt[i - 1], m3.hrt[i - 1] - 1.0f) << i;    // U/RT = H/RT - 1
-      EXPECT_EQ(m4.sr[i - 1], m3.sr[i - 1]) << i;             // the same entropy
+      EXPECT_EQ(m4.hrt[i - 1], m3.hrt[i - 1] - 1.0f) << i;          // U/RT = H/RT - 1
+      EXPECT_EQ(m4.sr[i - 1], m3.sr[i - 1]) << i;                   // the same entropy
       EXPECT_EQ(m4.grt[i - 1], m4.hrt[i - 1] - m4.sr[i - 1]) << i;  // A/RT = U/RT - S/R
       EXPECT_EQ(m3.grt[i - 1], m3.hrt[i - 1] - m3.sr[i - 1]) << i;
     }
@@ -303,9 +302,11 @@ TEST(FitSwitch, UpperFitFromExactly1000K) {
     float cp, hrt, sr;
   };
   const Case cases[] = {
-      {999.99, 3.0f, static_cast<float>(3.0 + 2000.0 / 999.99), static_cast<float>(3.0 * std::log(999.99) + 1.0)},
+      {999.99, 3.0f, static_cast<float>(3.0 + 2000.0 / 999.99),
+       static_cast<float>(3.0 * std::log(999.99) + 1.0)},
       {1000.0, 4.0f, 4.0f + 1.0f, static_cast<float>(4.0 * std::log(1000.0) + 2.0)},
-      {1000.01, 4.0f, static_cast<float>(4.0 + 1000.0 / 1000.01), static_cast<float>(4.0 * std::log(1000.01) + 2.0)},
+      {1000.01, 4.0f, static_cast<float>(4.0 + 1000.0 / 1000.01),
+       static_cast<float>(4.0 * std::log(1000.01) + 2.0)},
   };
   for (const Case& c : cases) {
     st.eval(c.t, 3, 1);

@@ -1,6 +1,6 @@
 // The text layout notation: parsing a layout, formatting values into records,
 // and reading the numeric and text input fields of a typed line.
-#include "console/format.h"
+#include "format/format.h"
 
 #include <charconv>
 #include <cmath>
@@ -53,8 +53,8 @@ class Parser {
   static char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
   void skip_separators() {
-    while (!at_end() && (s_[pos_] == ' ' || s_[pos_] == ',' || s_[pos_] == '\t' || s_[pos_] == '\n' ||
-                         s_[pos_] == '\r'))
+    while (!at_end() &&
+           (s_[pos_] == ' ' || s_[pos_] == ',' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
       ++pos_;
   }
 
@@ -322,7 +322,8 @@ void put_exp(std::string& out, const Decimal& v, int w, int d, int k) {
   const int ae = std::abs(e);
   std::string ex;
   if (ae <= 99) {
-    ex = std::string("E") + (e < 0 ? '-' : '+') + static_cast<char>('0' + ae / 10) + static_cast<char>('0' + ae % 10);
+    ex = std::string("E") + (e < 0 ? '-' : '+') + static_cast<char>('0' + ae / 10) +
+         static_cast<char>('0' + ae % 10);
   } else {
     ex = std::string(1, e < 0 ? '-' : '+') + std::to_string(ae);
   }
@@ -479,7 +480,8 @@ namespace {
 
 // The first w characters of the line, up to a comma.
 std::string_view numeric_field(std::string_view line, int w) {
-  std::string_view f = line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(w, 0))));
+  std::string_view f =
+      line.substr(0, std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(w, 0))));
   std::size_t comma = f.find(',');
   return comma == std::string_view::npos ? f : f.substr(0, comma);
 }

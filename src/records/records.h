@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "library/arrays.h"
+#include "records/arrays.h"
 
 namespace vk {
 
@@ -23,10 +23,31 @@ inline constexpr int MAXEL = 7;     // element slots (a library defines at most 
 inline constexpr int MAXCOMP = 12;  // components per stream
 inline constexpr int MAXLN = 82;    // solver vectors: 80 species, total moles, temperature
 
+// Problem types, stored in INPUT.IPROB.
+enum ProblemType : std::int32_t {
+  kHP = 1,  // assigned enthalpy and pressure
+  kTP = 2,  // assigned temperature and pressure
+  kUV = 3,  // assigned internal energy and density
+  kTV = 4,  // assigned temperature and density
+  kCJ = 5,  // Chapman-Jouguet detonation
+};
+inline constexpr int kProblemTypes = 5;
+
+// Species-property modes of the evaluation at TK, stored in COUNTS.MODE.
+enum PropertyMode : std::int32_t {
+  kEnthalpies = 1,         // H/RT and the frozen cp only
+  kGibbs = 2,              // H/RT and G/RT
+  kGibbsEntropies = 3,     // H/RT, G/RT and S/R
+  kHelmholtzEnergies = 4,  // U/RT, A/RT and S/R; the cv sum (assigned density)
+};
+
+// Reference temperature of the heats of formation, K.
+inline constexpr float kTref = 298.0f;
+
 // Physical constants and mixture scalars.
 struct Phys {
   float CPSUM = 0;  // frozen sum of XMOL(i) cp_i/R over 1..NS (mode 4: the cv sum)
-  float VDET = 0;   // detonation velocity, m/s (km/s once the report has printed it)
+  float VDET = 0;   // detonation velocity, m/s (km/s once the report values are derived)
   float PLOG = 0;   // ln(PA / 1 atm)
   float RGAS = 0;   // universal gas constant, 8314.4 J/(kmol K)
   float RINV = 0;   // 1/RGAS
@@ -38,10 +59,10 @@ struct Phys {
 
 // Per-species thermodynamic data.
 struct Thdata {
-  Arr1<float, MAXSP> HRT;  // H/RT (mode 4: U/RT); a user compound's HF/(R 298)
-  Arr1<float, MAXSP> GRT;  // G/RT at 1 atm (mode 4: A/RT)
-  Arr1<float, MAXSP> WMOL; // molecular weight, kg/kmol
-  Arr1<float, MAXSP> SR;   // S/R at 1 atm (refreshed in modes 3 and 4 only)
+  Arr1<float, MAXSP> HRT;   // H/RT (mode 4: U/RT); a user compound's HF/(R 298)
+  Arr1<float, MAXSP> GRT;   // G/RT at 1 atm (mode 4: A/RT)
+  Arr1<float, MAXSP> WMOL;  // molecular weight, kg/kmol
+  Arr1<float, MAXSP> SR;    // S/R at 1 atm (refreshed in modes 3 and 4 only)
   // COEF(k, r, i): coefficient a_k of fit r of slot i; r = 1 the fit used at
   // 1000 K and above, r = 2 the one below.
   Arr3<float, 7, 2, MAXSP> COEF;
@@ -69,17 +90,17 @@ struct Elindx {
 
 // The problem and its solution.
 struct State {
-  float RMACH = 0;  // detonation Mach number
-  float PHI = 0;    // fuel-air equivalence ratio
-  float HSUB0 = 0;  // assigned specific enthalpy (UV: internal energy), J/kg
-  std::int32_t NS = 0;  // species slots every species loop runs over
-  float PA = 0;     // pressure, Pa
-  float RHO = 0;    // reactant (assigned) density, kg/m3
-  float TMOLE = 0;  // total moles, kmol/kg
+  float RMACH = 0;           // detonation Mach number
+  float PHI = 0;             // fuel-air equivalence ratio
+  float HSUB0 = 0;           // assigned specific enthalpy (UV: internal energy), J/kg
+  std::int32_t NS = 0;       // species slots every species loop runs over
+  float PA = 0;              // pressure, Pa
+  float RHO = 0;             // reactant (assigned) density, kg/m3
+  float TMOLE = 0;           // total moles, kmol/kg
   Arr1<float, MAXSP> XREAC;  // reactant mole numbers, kmol/kg
   Arr1<float, MAXSP> XMOL;   // mole numbers of the current mixture, kmol/kg
-  float TK = 0;     // temperature, K
-  flag VFIX = 0;    // density assigned (UV, TV)
+  float TK = 0;              // temperature, K
+  flag VFIX = 0;             // density assigned (UV, TV)
 };
 
 // Names.
@@ -90,32 +111,32 @@ struct Spname {
 
 // Solver work vectors.
 struct Solve {
-  float HSUM = 0;           // sum of XMOL(i) HRT(i); the set-up's stream-enthalpy sum
-  Arr1<float, MAXLN> DLN;   // corrections: ln n_j (1..NS), ln n (NS1), ln T (NS2)
-  Arr1<float, MAXLN> XLN;   // logarithms of the estimate, same slots
+  float HSUM = 0;          // sum of XMOL(i) HRT(i); the set-up's stream-enthalpy sum
+  Arr1<float, MAXLN> DLN;  // corrections: ln n_j (1..NS), ln n (NS1), ln T (NS2)
+  Arr1<float, MAXLN> XLN;  // logarithms of the estimate, same slots
 };
 
 // The user's problem statement and reactant data.
 struct Input {
-  float GAM1 = 0;  // frozen cp/cv of the reactants
-  float GAM2 = 0;  // cp/cv of the products
+  float GAM1 = 0;                        // frozen cp/cv of the reactants
+  float GAM2 = 0;                        // cp/cv of the products
   Arr2<std::int32_t, 2, MAXCOMP> ISPEC;  // ISPEC(s, k): species slot of component k of stream s
-  float TFU = 0;   // fuel temperature, display unit
-  float TAIR = 0;  // air (reactant) temperature, display unit
-  std::int32_t ITUNIT = 0;  // 1 Kelvin, 2 Celsius, 3 Fahrenheit, 4 Rankine
-  float PRESIN = 0;  // pressure as entered, unit IPUNIT
-  float RATIO = 0;   // mixture ratio as entered, unit IRUNIT
-  Arr1<float, 2> WSTRM;  // mean molecular weight of each stream
-  Arr1<float, 2> VNEG;   // oxidizing valence per kg of stream (magnitude)
-  Arr1<float, 2> VPOS;   // reducing valence per kg of stream
-  Arr1<std::int32_t, 2> NCOMP;  // components in each stream, 0..12
-  std::int32_t NSSAV = 0;       // the driver's saved NS during a run
-  Arr2<float, 2, MAXCOMP> RMOLE;  // RMOLE(s, k): relative moles of component k
-  std::int32_t NCOPY = 0;  // hard-copy records written in this execution
-  std::int32_t NSALL = 0;  // species slots in use, user compounds included
-  Arr1<float, 2> HSTRM;    // specific enthalpy (mode 4: internal energy) of each stream, J/kg
-  std::int32_t IPROB = 0;  // 1 HP, 2 TP, 3 UV, 4 TV, 5 CJ
-  float ATF = 0;           // air-fuel mass ratio, kg oxidizer per kg fuel
+  float TFU = 0;                         // fuel temperature, display unit
+  float TAIR = 0;                        // air (reactant) temperature, display unit
+  std::int32_t ITUNIT = 0;               // 1 Kelvin, 2 Celsius, 3 Fahrenheit, 4 Rankine
+  float PRESIN = 0;                      // pressure as entered, unit IPUNIT
+  float RATIO = 0;                       // mixture ratio as entered, unit IRUNIT
+  Arr1<float, 2> WSTRM;                  // mean molecular weight of each stream
+  Arr1<float, 2> VNEG;                   // oxidizing valence per kg of stream (magnitude)
+  Arr1<float, 2> VPOS;                   // reducing valence per kg of stream
+  Arr1<std::int32_t, 2> NCOMP;           // components in each stream, 0..12
+  std::int32_t NSSAV = 0;                // NS before the run, put back at its end
+  Arr2<float, 2, MAXCOMP> RMOLE;         // RMOLE(s, k): relative moles of component k
+  std::int32_t NCOPY = 0;                // hard-copy records written in this execution
+  std::int32_t NSALL = 0;                // species slots in use, user compounds included
+  Arr1<float, 2> HSTRM;                  // specific enthalpy (mode 4: internal energy) of each stream, J/kg
+  std::int32_t IPROB = 0;                // 1 HP, 2 TP, 3 UV, 4 TV, 5 CJ
+  float ATF = 0;                         // air-fuel mass ratio, kg oxidizer per kg fuel
 };
 
 // Unit texts, fixed at load.
@@ -133,11 +154,11 @@ struct Units {
 // Unit conversion and run bookkeeping.
 struct Uconv {
   Arr1<float, 4> PFAC{{1000.0f, 6894.76f, 101325.0f, 100000.0f}};  // Pa per pressure unit
-  Arr1<std::int32_t, 6> NOPT{{2, 3, 4, 5, 6, 7}};  // option numbers of the unit menus
-  std::int32_t IRUNIT = 0;  // current ratio unit
-  std::int32_t IPUNIT = 0;  // current pressure unit
-  std::int32_t INIT = 0;    // 0 until the default problem is written
-  std::int32_t NPROD = 0;   // product species: slots 1..NPROD
+  Arr1<std::int32_t, 6> NOPT{{2, 3, 4, 5, 6, 7}};                  // option numbers of the unit menus
+  std::int32_t IRUNIT = 0;                                         // current ratio unit
+  std::int32_t IPUNIT = 0;                                         // current pressure unit
+  std::int32_t INIT = 0;                                           // 0 until the default problem is written
+  std::int32_t NPROD = 0;                                          // product species: slots 1..NPROD
 };
 
 // Table sizes and lookup indices.
@@ -163,11 +184,10 @@ struct Ptype {
   Text<12> TUTXT;  // current temperature unit text
   Text<16> PUTXT;  // current pressure unit text
   Text<28> RUTXT;  // current ratio unit text
-  Arr1<Text<40>, 5> PRBTXT{{Text<40>("HP, assigned enthalpy and pressure"),
-                            Text<40>("TP, assigned temperature and pressure"),
-                            Text<40>("UV, assigned internal energy and density"),
-                            Text<40>("TV, assigned temperature and density"),
-                            Text<40>("CJ, Chapman-Jouguet detonation")}};
+  Arr1<Text<40>, 5> PRBTXT{
+      {Text<40>("HP, assigned enthalpy and pressure"), Text<40>("TP, assigned temperature and pressure"),
+       Text<40>("UV, assigned internal energy and density"), Text<40>("TV, assigned temperature and density"),
+       Text<40>("CJ, Chapman-Jouguet detonation")}};
 };
 
 // Equilibrium properties of the products.

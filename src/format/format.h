@@ -54,16 +54,16 @@ struct FArg {
   float f = 0;
   std::string s;
 
-  FArg(int v) : kind(Kind::Int), i(v) {}  // NOLINT: values are listed inline
-  FArg(long v) : kind(Kind::Int), i(v) {}  // NOLINT
-  FArg(long long v) : kind(Kind::Int), i(v) {}  // NOLINT
-  FArg(float v) : kind(Kind::Real), f(v) {}  // NOLINT
+  FArg(int v) : kind(Kind::Int), i(v) {}                          // NOLINT: values are listed inline
+  FArg(long v) : kind(Kind::Int), i(v) {}                         // NOLINT
+  FArg(long long v) : kind(Kind::Int), i(v) {}                    // NOLINT
+  FArg(float v) : kind(Kind::Real), f(v) {}                       // NOLINT
   FArg(double v) : kind(Kind::Real), f(static_cast<float>(v)) {}  // NOLINT: every stored real is a float
-  FArg(const char* v) : kind(Kind::Text), s(v) {}  // NOLINT
-  FArg(std::string_view v) : kind(Kind::Text), s(v) {}  // NOLINT
-  FArg(const std::string& v) : kind(Kind::Text), s(v) {}  // NOLINT
+  FArg(const char* v) : kind(Kind::Text), s(v) {}                 // NOLINT
+  FArg(std::string_view v) : kind(Kind::Text), s(v) {}            // NOLINT
+  FArg(const std::string& v) : kind(Kind::Text), s(v) {}          // NOLINT
   template <class T>
-    requires requires(const T& t) { t.view(); }
+  requires requires(const T& t) { t.view(); }
   FArg(const T& t) : kind(Kind::Text), s(t.view()) {}  // NOLINT: fixed-length texts
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/format.h"
+#include "format/format.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST(Format, ExponentForms) {
       {"E12.4", {1.0e-5f}, {"  0.1000E-04"}},
       {"1PE10.3", {6.02214e26f}, {" 6.022E+26"}},
       {"1PE10.3", {1.0e-40f}, {" 1.000E-40"}},  // a subnormal float
-      {"E9.4", {101.325f}, {".1013E+03"}},  // leading zero dropped for want of room
+      {"E9.4", {101.325f}, {".1013E+03"}},      // leading zero dropped for want of room
       {"E8.4", {101.325f}, {"********"}},
       {"E10.4", {-101.325f}, {"-.1013E+03"}},
       {"2PE12.4", {101.325f}, {"  10.133E+01"}},
@@ -133,8 +133,9 @@ TEST(Format, ScaleFactorScope) {
       {"1PE12.4 0PE12.4", {101.325f, 101.325f}, {"  1.0133E+02  0.1013E+03"}},
       {"1P 2E12.4", {1.5f, 2.5f}, {"  1.5000E+00  2.5000E+00"}},
       {"1P,E12.4", {1.5f}, {"  1.5000E+00"}},
-      {R"L(" x" 4(1PE12.4))L", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, {" x  1.0000E+00  2.0000E+00  3.0000E+00  4.0000E+00",
-                                                               "  5.0000E+00"}},
+      {R"L(" x" 4(1PE12.4))L",
+       {1.0f, 2.0f, 3.0f, 4.0f, 5.0f},
+       {" x  1.0000E+00  2.0000E+00  3.0000E+00  4.0000E+00", "  5.0000E+00"}},
       // It stays in force across a new record by reversion.
       {"1PE10.3 (E10.3)", {1.0f, 2.0f, 3.0f}, {" 1.000E+00 2.000E+00", " 3.000E+00"}},
       // Each list starts without a scale factor.
@@ -146,7 +147,7 @@ TEST(Format, Texts) {
   check({
       {"A6", {"abc"}, {"   abc"}},
       {"A2", {"abc"}, {"ab"}},
-      {"A4", {"ab"}, {"  ab"}},  // plain A4 is an ordinary text field
+      {"A4", {"ab"}, {"  ab"}},            // plain A4 is an ordinary text field
       {"3A4", {"CH4"}, {"CH4         "}},  // one text of 12 held as 3 pieces of 4
       {"3A4", {"ABCDEFGHIJKLMNOP"}, {"ABCDEFGHIJKL"}},
       {"2A4 A", {"WATER", "!"}, {"WATER   !"}},
@@ -162,7 +163,10 @@ TEST(Format, ReversionAndTermination) {
   const char* names = R"L(4(" " 3A4 3X))L";
   std::vector<FArg> five = {"CO2", "H2O", "N2", "O2", "CO"};
   std::vector<FArg> eight = {"CO2", "H2O", "N2", "O2", "CO", "H2", "OH", "H"};
-  auto cell = [](std::string s) { s.resize(12, ' '); return " " + s + "   "; };
+  auto cell = [](std::string s) {
+    s.resize(12, ' ');
+    return " " + s + "   ";
+  };
   const std::string row1 = cell("CO2") + cell("H2O") + cell("N2") + cell("O2");
   check({
       // The literal before the group's next 3A4 is still printed.
@@ -187,7 +191,8 @@ TEST(Format, ReversionAndTermination) {
 }
 
 TEST(Format, WarningLine) {
-  check({{R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50},
+  check({{R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L",
+          {50},
           {" WARNING:  NOT CONVERGED IN          50 ITERATIONS"}}});
 }
 

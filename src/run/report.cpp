@@ -1,0 +1,239 @@
+// The report values of a solution: the product state in the display units,
+// the frozen and equilibrium heat capacities, the sound speeds, the heat
+// released, the ZND spike of a detonation and the species rows.
+//
+// Every value is single precision and formed as written, so that a report
+// repeats to the last bit.
+#include "run/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "format/format.h"
+#include "records/units.h"
+#include "thermo/hcpgv.h"
+
+namespace vk {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+// Species below this amount (kmol/kg) are left out of the species rows.
+constexpr float kTraceMoles = 1.0E-15f;
+
+// Square root and quotient that give NaN (printed as asterisks) where the
+// value has no meaning, instead of trapping or producing an infinity.
+float root(float x) { return (std::isfinite(x) && x >= 0.0f) ? std::sqrt(x) : kNaN; }
+float quot(float a, float b) { return (b != 0.0f) ? a / b : kNaN; }
+
+std::vector<ComponentRow> components(const Program& p, int s) {
+  std::vector<ComponentRow> rows;
+  for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
+    const int i = p.INPUT.ISPEC(s, k);
+    const std::string name = (i >= 1 && i <= MAXSP) ? p.SPNAME.SNAM(i).str() : std::string();
+    rows.push_back({name, p.INPUT.RMOLE(s, k)});
+  }
+  return rows;
+}
+
+// ---- states outside the fitted range of the library -----------------------
+
+// One number of a warning line in layout `field`, without the record's leading
+// control blank; `trim` also drops the field's own leading blanks.
+std::string field_text(const char* field, float x, bool trim) {
+  const std::vector<std::string> r = format(std::string(R"L(" " )L") + field, {x});
+  std::string t = r.empty() ? std::string() : r.front().substr(1);
+  if (trim) t.erase(0, t.find_first_not_of(' '));
+  return t;
+}
+
+// " WARNING:  20000.0 K IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, 200.0 TO 5000.0 K"
+void warn_range(std::vector<std::string>& lines, float t, const std::string& what, float lo, float hi) {
+  const std::string temp = field_text(std::fabs(t) < 1.0e6f ? "F9.1" : "1PE9.2", t, false);
+  const char* layout = R"L(" WARNING:" A " K IS OUTSIDE THE FITTED RANGE OF " A ", " A " TO " A " K")L";
+  const std::vector<std::string> rec =
+      format(layout, {temp, what, field_text("F10.1", lo, true), field_text("F10.1", hi, true)});
+  lines.insert(lines.end(), rec.begin(), rec.end());
+}
+
+// A species has a usable range when the library gave it one (a user compound
+// and a file with blank bounds give none).
+bool has_range(const Program& p, int i) { return p.THDATA.THIGH(i) > p.THDATA.TLOW(i); }
+
+// The product temperature against the range common to the product species
+// the report lists; each reactant species (library slots with fits) against
+// its own range at its stream's temperature.
+std::vector<std::string> range_warnings(const Program& p) {
+  std::vector<std::string> lines;
+  float lo = 0.0f;
+  float hi = std::numeric_limits<float>::max();
+  bool any = false;
+  for (int i = 1; i <= p.STATE.NS; ++i) {
+    if (!(p.STATE.XMOL(i) > kTraceMoles) || !has_range(p, i)) continue;
+    lo = std::max(lo, p.THDATA.TLOW(i));
+    hi = std::min(hi, p.THDATA.THIGH(i));
+    any = true;
+  }
+  const float tk = p.STATE.TK;
+  if (any && (tk < lo || tk > hi)) warn_range(lines, tk, "THE LIBRARY", lo, hi);
+
+  const int nlib = std::max(p.COUNTS.NS1 - 1, p.STATE.NS);
+  const int itu = p.INPUT.ITUNIT;
+  for (int s = 1; s <= 2; ++s) {
+    // The air is not part of a mixture that is all fuel.
+    if (s == 2 && !(p.INPUT.ATF > 0.0f)) continue;
+    const float t = to_kelvin(s == 1 ? p.INPUT.TFU : p.INPUT.TAIR, itu);
+    for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
+      const int i = p.INPUT.ISPEC(s, k);
+      if (i < 1 || i > nlib || !(p.INPUT.RMOLE(s, k) > 0.0f) || !has_range(p, i)) continue;
+      if (t < p.THDATA.TLOW(i) || t > p.THDATA.THIGH(i)) {
+        std::string name = p.SPNAME.SNAM(i).str();
+        name.erase(name.find_last_not_of(' ') + 1);
+        warn_range(lines, t, name, p.THDATA.TLOW(i), p.THDATA.THIGH(i));
+      }
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+Report derive_report(Program& p) {
+  Report d;
+  // Read before the record changes below, at the solution's state.
+  d.range_warnings = range_warnings(p);
+  const float R = p.PHYS.RGAS;
+  const int NS = p.STATE.NS;
+  const float TK = p.STATE.TK;
+  const int iprob = p.INPUT.IPROB;
+
+  // ---- The record changes of the report, all in this block -------------
+  // (1) Species properties at the product temperature, always with
+  //     entropies: mode 3 for this evaluation only. HRT, GRT, SR and CPSUM
+  //     keep these values until (4).
+  // (2) A detonation's velocity VDET is held in km/s from now on.
+  // (3) GAM2 becomes the products' equilibrium cp/cv.
+  // (4) The property arrays are evaluated at 298 K over the library species
+  //     for the heat release, and stay so; TK is put back.
+  Arr1<float, MAXSP> hrt_t, sr_t, hrt_ref;
+  const int msave = p.COUNTS.MODE;
+  p.COUNTS.MODE = kGibbsEntropies;
+  hcpgv(p);
+  p.COUNTS.MODE = msave;
+  const float CPF = p.PHYS.CPSUM;
+  for (int i = 1; i <= NS; ++i) {
+    hrt_t(i) = p.THDATA.HRT(i);
+    sr_t(i) = p.THDATA.SR(i);
+  }
+  if (iprob == kCJ) p.PHYS.VDET = p.PHYS.VDET * 0.001f;
+  if (p.EQPROP.CVEQ != 0.0f) p.INPUT.GAM2 = p.EQPROP.CPEQ / p.EQPROP.CVEQ;
+  // Species read from the library; the product slots are always evaluated.
+  const int nlib = std::max(p.COUNTS.NS1 - 1, NS);
+  const int nsall = p.INPUT.NSALL;
+  p.STATE.TK = kTref;
+  p.STATE.NS = nlib;
+  hcpgv(p);
+  p.STATE.NS = NS;
+  for (int i = 1; i <= nsall && i <= MAXSP; ++i) hrt_ref(i) = p.THDATA.HRT(i);
+  p.STATE.TK = TK;
+  // ---- end of the record changes ----------------------------------------
+
+  float NT = 0.0f;  // total moles of the products, sum of XMOL
+  float HS = 0.0f;
+  for (int i = 1; i <= NS; ++i) {
+    NT += p.STATE.XMOL(i);
+    HS += p.STATE.XMOL(i) * hrt_t(i);
+  }
+
+  // Mole and mass fractions, emission index; mixture entropy with the
+  // mixing term -ln X_i of each species (x ln x goes to 0 with x).
+  float SS = 0.0f;
+  for (int i = 1; i <= NS; ++i) {
+    const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
+    const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
+    const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
+    if (x > 0.0f) SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
+    if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei});
+  }
+  d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
+  d.h = R * TK * HS / 1000.0f;
+  d.u = d.h - R * TK * NT / 1000.0f;
+  d.v = quot(R * TK * NT, p.STATE.PA);
+
+  d.temperature = display_temperature(TK, p.INPUT.ITUNIT);
+  if (iprob <= kTP) {
+    d.pressure = p.INPUT.PRESIN;  // as entered, already in the display unit
+  } else {
+    const int ip = p.UCONV.IPUNIT;
+    d.pressure = (ip >= 1 && ip <= 4) ? quot(p.STATE.PA, p.UCONV.PFAC(ip)) : kNaN;
+  }
+
+  // Chapman-Jouguet: the von Neumann spike behind the leading shock of the
+  // ZND wave.
+  if (iprob == kCJ) {
+    d.velocity = p.PHYS.VDET;
+    d.mach = p.STATE.RMACH;
+    const float g1 = p.INPUT.GAM1;
+    const float M1 = p.STATE.RMACH;
+    const float M1sq = M1 * M1;
+    d.znd_pressure = p.INPUT.PRESIN * (quot(2.0f * g1 * M1sq, g1 + 1.0f) - quot(g1 - 1.0f, g1 + 1.0f));
+    d.znd_mach = root(quot(M1sq + quot(2.0f, g1 - 1.0f), quot(2.0f * g1 * M1sq, g1 - 1.0f) - 1.0f));
+    const float T1 = to_kelvin(p.INPUT.TAIR, p.INPUT.ITUNIT);
+    const float tznd =
+        quot(T1 * (1.0f + 0.5f * (g1 - 1.0f) * M1sq), 1.0f + 0.5f * (g1 - 1.0f) * d.znd_mach * d.znd_mach);
+    d.znd_temperature = display_temperature(tznd, p.INPUT.ITUNIT);
+  }
+
+  // Frozen heat capacities at the product temperature.
+  const float TMOLE = p.STATE.TMOLE;
+  d.cp_fr = R * CPF / 1000.0f;
+  d.cv_fr = R * (CPF - TMOLE) / 1000.0f;
+  d.gam_fr = quot(CPF, CPF - TMOLE);
+
+  // Equilibrium (reacting) heat capacities of the solution.
+  d.cp_eq = p.EQPROP.CPEQ / 1000.0f;
+  d.cv_eq = p.EQPROP.CVEQ / 1000.0f;
+  d.gam_eq = quot(p.EQPROP.CPEQ, p.EQPROP.CVEQ);
+
+  // Heat released per kg of mixture at 298 K, from the reactants to the
+  // equilibrium product composition (the internal-energy change for
+  // assigned-density problems). Every reactant slot counts: library species
+  // listed after the products are evaluated at 298 K like the products, a
+  // user-supplied compound enters with its heat of formation. The product
+  // amounts are those of the NS product slots of the solution.
+  float NR = 0.0f;
+  float DH = 0.0f;
+  for (int i = 1; i <= nsall; ++i) {
+    NR += p.STATE.XREAC(i);
+    float hrt = hrt_ref(i);
+    // A user compound keeps the stored HF/(R 298); its U/RT is one less.
+    if (i > nlib && p.COUNTS.MODE == kHelmholtzEnergies) hrt -= 1.0f;
+    const float prod = (i <= NS) ? p.STATE.XMOL(i) : 0.0f;
+    DH += (p.STATE.XREAC(i) - prod) * hrt;
+  }
+  d.qeff = p.PHYS.RGAS * kTref * DH * 0.001f;
+
+  d.a_eq = root(p.EQPROP.GAMEQ * R * TK * TMOLE);
+  d.a_fr = root(R * TK * TMOLE * d.gam_fr);
+
+  // The problem statement as the hard copy shows it.
+  d.problem = iprob;
+  d.problem_text = (iprob >= kHP && iprob <= kProblemTypes) ? p.PTYPE.PRBTXT(iprob).str() : std::string();
+  d.temperature_unit = p.PTYPE.TUTXT;
+  d.pressure_unit = p.PTYPE.PUTXT;
+  d.ratio_unit = p.PTYPE.RUTXT;
+  d.fuel = components(p, 1);
+  d.oxidizer = components(p, 2);
+  d.fuel_temperature = p.INPUT.TFU;
+  d.air_temperature = p.INPUT.TAIR;
+  d.pressure_entered = p.INPUT.PRESIN;
+  d.ratio_entered = p.INPUT.RATIO;
+  d.reactant_weight = quot(1.0f, NR);
+  d.reactant_gamma = p.INPUT.GAM1;
+  d.phi = p.STATE.PHI;
+  d.weight = p.PHYS.WMIX;
+  return d;
+}
+
+}  // namespace vk

@@ -1,0 +1,57 @@
+// One run: the steps between the reactant set-up and the report, in the
+// order the solution needs them.
+#include "run/run.h"
+
+#include "assigned/spceqv.h"
+#include "detonation/deton.h"
+#include "format/format.h"
+#include "mixture/setup.h"
+
+namespace vk {
+
+void start_run(Program& p) {
+  p.INPUT.NSSAV = p.STATE.NS;
+  p.STATE.NS = p.INPUT.NSALL;
+  eratio(p);
+
+  // Initial estimate: the product species share 0.1 kmol/kg evenly.
+  p.STATE.NS = p.UCONV.NPROD;
+  const int NS = p.STATE.NS;
+  if (NS > 0) {
+    p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
+    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+  }
+  p.STATE.TMOLE = 0.1f;
+  p.PHYS.WMIX = 10.0f;
+  if (p.INPUT.IPROB != kCJ && !p.PHYS.TFIX) p.STATE.TK = kStartTemperature;
+}
+
+RunOutcome run_problem(Program& p) {
+  start_run(p);
+
+  RunOutcome out;
+  if (p.INPUT.IPROB == kCJ) {
+    DetonOutcome cj = deton(p);
+    out.solved = cj.result != DetonResult::Failed;
+    out.singular_matrix = cj.singular_matrix;
+    out.singular_after = std::move(cj.singular_after);
+    out.warnings = std::move(cj.warnings);
+    out.refusal = std::move(cj.refusal);
+  } else {
+    SolveOutcome eq = spceqv(p);
+    out.solved = eq.result != SolveResult::Singular;
+    out.singular_matrix = eq.singular_matrix;
+    out.warnings = std::move(eq.warnings);
+    if (out.singular_matrix) out.singular_after.push_back(out.warnings.size());
+    if (!out.solved) {
+      out.refusal = format(
+          R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
+    }
+  }
+  if (out.solved) out.report = derive_report(p);
+
+  p.STATE.NS = p.INPUT.NSSAV;
+  return out;
+}
+
+}  // namespace vk

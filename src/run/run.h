@@ -1,0 +1,36 @@
+// One run of the problem in the records: the equivalence ratio, the initial
+// estimate, the equilibrium solution (assigned state or Chapman-Jouguet) and
+// the report values. It prints nothing: what it found comes back in the
+// outcome, for the dialogue (or any other caller) to show.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "records/program.h"
+#include "run/report.h"
+
+namespace vk {
+
+struct RunOutcome {
+  bool solved = false;           // a solution to report: `report` holds it
+  bool singular_matrix = false;  // a solve met a singular matrix
+  // For each "Singular matrix." met, the number of warning lines before it.
+  std::vector<std::size_t> singular_after;
+  std::vector<std::string> warnings;  // warning records, in the order they arose
+  std::vector<std::string> refusal;   // why there is no solution (records)
+  Report report;
+};
+
+// The start of every solution: NS to all slots for the equivalence ratio,
+// then NS to the product slots (the species loop of the solution; NSSAV keeps
+// the NS before), which share 0.1 kmol/kg evenly; the starting temperature
+// where it is not assigned (the detonation takes its own).
+void start_run(Program& p);
+
+// The whole run on reactants already set up: start_run, the solution, the
+// report values while NS still counts the products, and NS put back.
+RunOutcome run_problem(Program& p);
+
+}  // namespace vk

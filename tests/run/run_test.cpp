@@ -1,0 +1,158 @@
+// The run function and its report values, without a console: the default
+// problem of each type solved and reported, the values checked against the
+// physics they stand for (element balance, one kilogram of products, the
+// ideal-gas relations), and the outcomes of runs that end without a result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "format/format.h"
+#include "library/voskl0.h"
+#include "mixture/setup.h"
+#include "records/units.h"
+#include "run/run.h"
+
+namespace {
+
+constexpr double R = 8314.4;  // J/(kmol K)
+
+// The program's default problem of type `iprob`, set up.
+void default_problem(vk::Program& p, int iprob) {
+  std::ifstream lib(VOSKEL_LIBRARY_FILE);
+  vk::voskl0(p, lib);
+  vk::default_problem(p);
+  p.INPUT.IPROB = iprob;
+  p.PHYS.TFIX = iprob == vk::kTP || iprob == vk::kTV;
+  p.STATE.VFIX = iprob == vk::kUV || iprob == vk::kTV;
+  p.COUNTS.MODE = p.STATE.VFIX ? vk::kHelmholtzEnergies : vk::kGibbs;
+  if (iprob >= vk::kUV) p.INPUT.TFU = p.INPUT.TAIR;
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
+}
+
+int slot_of(const vk::Program& p, const vk::Text<12>& name) {
+  for (int i = 1; i <= p.UCONV.NPROD; ++i) {
+    if (p.SPNAME.SNAM(i).view() == name.view()) return i;
+  }
+  return 0;
+}
+
+void near_rel(double got, double want, double rel, const char* what) {
+  EXPECT_NEAR(got, want, rel * std::fabs(want)) << what;
+}
+
+TEST(Run, ReportValuesOfEachProblemType) {
+  for (int type : {vk::kHP, vk::kTP, vk::kUV, vk::kTV, vk::kCJ}) {
+    SCOPED_TRACE("problem type " + std::to_string(type));
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, type));
+    const int ns_before = p.STATE.NS;
+    const vk::RunOutcome run = vk::run_problem(p);
+    ASSERT_TRUE(run.solved);
+    EXPECT_FALSE(run.singular_matrix);
+    EXPECT_TRUE(run.warnings.empty());
+    EXPECT_TRUE(run.refusal.empty());
+    EXPECT_EQ(p.STATE.NS, ns_before);  // put back after the run
+    const vk::Report& r = run.report;
+    EXPECT_EQ(r.problem, type);
+    EXPECT_EQ(r.problem_text, p.PTYPE.PRBTXT(type).str());
+
+    // The species rows: one kilogram of products, holding the reactants' atoms.
+    ASSERT_FALSE(r.species.empty());
+    double mass = 0, moles = 0, xsum = 0;
+    std::vector<double> atoms(static_cast<std::size_t>(p.COUNTS.NEL) + 1, 0.0);
+    for (const vk::SpeciesRow& s : r.species) {
+      const int i = slot_of(p, s.name);
+      ASSERT_GT(i, 0) << s.name.str();
+      mass += s.mass_fraction;
+      moles += s.moles;
+      xsum += s.mole_fraction;
+      near_rel(s.mass_fraction, s.moles * p.THDATA.WMOL(i), 1e-6, "mass fraction");
+      for (int j = 1; j <= p.COUNTS.NEL; ++j)
+        atoms[static_cast<std::size_t>(j)] += p.ELCOMP.AEL(j, i) * s.moles;
+    }
+    EXPECT_NEAR(mass, 1.0, 1e-5);
+    EXPECT_NEAR(xsum, 1.0, 1e-5);
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+      EXPECT_NEAR(atoms[static_cast<std::size_t>(j)], p.ELCOMP.B0(j), 1e-6 * p.ELCOMP.B0(1) + 1e-12)
+          << p.SPNAME.ELNAM(j).str();
+    }
+    near_rel(r.weight * moles, 1.0, 1e-4, "M n");
+
+    // Ideal gas: p v = n R T; cp - cv = R/M frozen; a^2 = gamma R T / M.
+    const double T = p.STATE.TK;
+    EXPECT_EQ(r.temperature, vk::display_temperature(p.STATE.TK, p.INPUT.ITUNIT));
+    near_rel(r.v * p.STATE.PA, moles * R * T, 1e-4, "p v");
+    near_rel(r.cp_fr - r.cv_fr, R / r.weight / 1000.0, 1e-4, "cp - cv frozen");
+    near_rel(r.gam_fr, r.cp_fr / r.cv_fr, 1e-5, "gamma frozen");
+    near_rel(r.a_fr * r.a_fr, r.gam_fr * R * T / r.weight, 1e-4, "frozen sound speed");
+    near_rel(r.u, r.h - R * T * moles / 1000.0, 1e-5, "u = h - p v");
+    // Reacting mixture: the equilibrium heat capacity exceeds the frozen one.
+    EXPECT_GT(r.cp_eq, r.cp_fr);
+    EXPECT_LT(r.a_eq, r.a_fr);
+    // A lean H2/CO flame releases a few MJ per kg; phi as entered.
+    EXPECT_GT(r.qeff, 1000.0f);
+    EXPECT_NEAR(r.phi, 0.85, 1e-5);
+
+    if (type == vk::kCJ) {
+      EXPECT_GT(r.velocity, 1.0f);  // km/s
+      EXPECT_LT(r.velocity, 3.0f);
+      EXPECT_GT(r.mach, 1.0f);
+      EXPECT_LT(r.znd_mach, 1.0f);
+      EXPECT_GT(r.znd_pressure, r.pressure);
+    } else {
+      EXPECT_EQ(r.velocity, 0.0f);
+      EXPECT_EQ(r.znd_pressure, 0.0f);
+    }
+  }
+}
+
+// Runs that end without a result, or with one that did not converge: what
+// the outcome says instead of printing it.
+TEST(Run, OutcomesWithoutAConvergedResult) {
+  const std::vector<std::string> no_equilibrium = vk::format(
+      R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
+  {
+    SCOPED_TRACE("argon and sulfur rows left empty: a singular matrix");
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, vk::kHP));
+    p.UCONV.NPROD = 3;  // CO2, H2O and N2 only
+    const vk::RunOutcome run = vk::run_problem(p);
+    EXPECT_FALSE(run.solved);
+    EXPECT_TRUE(run.singular_matrix);
+    EXPECT_EQ(run.singular_after, std::vector<std::size_t>{0});
+    EXPECT_TRUE(run.warnings.empty());
+    EXPECT_EQ(run.refusal, no_equilibrium);
+    EXPECT_TRUE(run.report.species.empty());
+  }
+  {
+    SCOPED_TRACE("a detonation whose solves are singular");
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, vk::kCJ));
+    p.UCONV.NPROD = 3;
+    const vk::RunOutcome run = vk::run_problem(p);
+    EXPECT_FALSE(run.solved);
+    EXPECT_TRUE(run.singular_matrix);
+    EXPECT_EQ(run.singular_after, std::vector<std::size_t>{0});
+    ASSERT_EQ(run.refusal.size(), 2u);
+    EXPECT_EQ(run.refusal[1],
+              " No Chapman-Jouguet state was found for these reactants: the equilibrium system is singular.");
+  }
+  {
+    SCOPED_TRACE("an enthalpy below that of the products at any temperature");
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, vk::kHP));
+    p.STATE.HSUB0 = -5.0e7f;
+    const vk::RunOutcome run = vk::run_problem(p);
+    EXPECT_TRUE(run.solved);  // reported, with the warning before it
+    EXPECT_FALSE(run.singular_matrix);
+    EXPECT_TRUE(run.singular_after.empty());
+    EXPECT_EQ(run.warnings, vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50}));
+    EXPECT_TRUE(run.refusal.empty());
+    EXPECT_FALSE(run.report.species.empty());
+  }
+}
+
+}  // namespace
