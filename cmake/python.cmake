@@ -7,9 +7,14 @@
 # lib/python3/dist-packages/voskel and the library in share/voskel under the
 # build folder, so that PYTHONPATH=build/lib/python3/dist-packages imports the
 # built package and it finds its library as the installed one does.
+voskel_layer(python voskel_batch)
+if(VOSKEL_SANITIZE OR VOSKEL_FUZZ)
+  # An instrumented extension cannot be loaded into the uninstrumented interpreter.
+  set(VOSKEL_PYTHON_MODULE OFF)
+  return()
+endif()
 if(NOT VOSKEL_BATCH)
   set(VOSKEL_PYTHON_MODULE OFF)
-  voskel_layer(python voskel_batch)
   message(WARNING "voskel-batch is not built: neither is the voskel Python module")
   return()
 endif()
@@ -17,7 +22,6 @@ set(Python_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The interpreter the voske
 find_package(Python COMPONENTS Interpreter Development.Module NumPy QUIET)
 set(PYBIND11_FINDPYTHON ON)
 find_package(pybind11 CONFIG QUIET)
-voskel_layer(python voskel_batch)
 if(NOT Python_FOUND OR NOT Python_NumPy_FOUND OR NOT pybind11_FOUND)
   set(VOSKEL_PYTHON_MODULE OFF)
   message(WARNING "pybind11, the Python headers or numpy not found for ${Python_EXECUTABLE} "

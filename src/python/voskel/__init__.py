@@ -397,7 +397,7 @@ def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.8
     raw = _voskel.equilibrate(*p.statement(), p.pressure[0], p.fuel_temperature[0], p.air_temperature[0],
                               p.product_temperature[0], p.ratio[0])
     status = raw["status"]
-    lines = raw["warnings"] if status != "refused" else raw["message"].split("; ")
+    lines = raw["message"].split("; ")
     if status == "refused":
         raise Refused(raw["message"], status, lines)
     if status == "singular":
