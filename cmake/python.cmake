@@ -62,4 +62,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py DESTINATION ${
 if(VOSKEL_DEB_DEPENDS)
   string(APPEND VOSKEL_DEB_DEPENDS ", ")
 endif()
-string(APPEND VOSKEL_DEB_DEPENDS "python3, python3-numpy")
+# The extension is built for this interpreter's version (its file name
+# carries the version's tag), so the package needs that version.
+math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+string(APPEND VOSKEL_DEB_DEPENDS "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), "
+       "python3 (<< ${Python_VERSION_MAJOR}.${next_minor}), python3-numpy")
