@@ -6,14 +6,14 @@ state or a whole sweep at once:
     >>> import voskel
     >>> r = voskel.equilibrate()           # the program's default problem
     >>> r.T                                # adiabatic flame temperature, K
-    2420.407
+    2420.4148
     >>> cj = voskel.equilibrate(problem="CJ", fuel="CH4", ratio=1.0,
     ...                         pressure=1.0, air_temperature=298.0)
-    >>> cj.D                               # detonation velocity, m/s
-    1801.9...
-    >>> table = voskel.sweep(ratio=[0.6, 0.8, 1.0, 1.2])
+    >>> cj.D, cj.mach                      # detonation velocity (m/s), Mach number
+    (1804.0626, 5.115095)
+    >>> table = voskel.sweep(fuel="CH4", ratio=[0.6, 0.8, 1.0, 1.2], air_temperature=298.0)
     >>> table["T_K"]                       # numpy arrays, keyed as voskel-batch's columns
-    array([...], dtype=float32)
+    array([1664.9257, 2000.2902, 2255.6658, 2139.9978], dtype=float32)
 
 Functions: equilibrate, sweep, species. Classes: Compound (a fuel the library
 lacks), Result. Exceptions: Error and its kinds Refused, NoEquilibrium,
@@ -178,6 +178,7 @@ class Compound:
 
     >>> propane = voskel.Compound("MYC3H8", {"C": 3, "H": 8}, hf=-103850)
     >>> voskel.equilibrate(fuel="MYC3H8", compounds=[propane]).T
+    2380.709
     """
 
     def __init__(self, name, formula, hf=None, lhv=None, unit="kJ/kmol"):
@@ -413,12 +414,6 @@ def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.8
 
 equilibrate.__doc__ = """Chemical equilibrium of one state; returns a voskel.Result.
 
-equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85,
-            ratio_unit="phi", pressure=5.0, pressure_unit="atm",
-            fuel_temperature=298.0, air_temperature=750.0,
-            product_temperature=None, temperature_unit="K", compounds=None,
-            library=None)
-
 The defaults are the voskel program's default problem.
 """ + _SIGNATURE_DOC + """
 A state that cannot be computed raises voskel.Refused (the set-up's refusal
@@ -429,7 +424,9 @@ values raise TypeError or ValueError naming the argument.
 
     >>> r = voskel.equilibrate(fuel="CH4", ratio=1.0, air_temperature=298.0)
     >>> r.T, r.x["CO2"]                   # K, mole fraction
+    (2255.6658, 0.08829765)
     >>> voskel.equilibrate(problem="TP", product_temperature=2000.0).x["NO"]
+    0.0030805108
 """
 
 
@@ -452,11 +449,6 @@ def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, rat
 
 sweep.__doc__ = """Chemical equilibrium over the cartesian product of the arguments.
 
-sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85,
-      ratio_unit="phi", pressure=5.0, pressure_unit="atm",
-      fuel_temperature=298.0, air_temperature=750.0, product_temperature=None,
-      temperature_unit="K", compounds=None, library=None, threads=None)
-
 The arguments are equilibrate's; ratio, pressure and the temperatures each
 take a number, a list or a 1-d numpy array. The points are taken in
 voskel-batch's order (pressure, fuel, air, product temperature, then ratio
@@ -471,9 +463,12 @@ T_ZND_K, Mach_ZND, then x_NAME and EI_NAME for the species reaching a mole
 fraction of 1e-6 somewhere. A point that could not be computed keeps its
 place, with its status and message and NaN values.
 
-    >>> t = voskel.sweep(ratio=np.arange(0.6, 1.45, 0.1), pressure=[1, 10])
+    >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10],
+    ...                  air_temperature=298.0)
     >>> t["T_K"].reshape(2, -1)           # one row per pressure
-    >>> import pandas; pandas.DataFrame(t)
+    array([[1664.4613, 2223.8591, 1978.4034],
+           [1665.0654, 2266.6938, 1980.3203]], dtype=float32)
+    >>> import pandas; frame = pandas.DataFrame(t)   # when pandas is installed
 """
 
 
