@@ -4,11 +4,11 @@
 // to that format must print the same digits.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "batch/batch.h"
@@ -143,11 +143,32 @@ std::string as_printed(const std::string& cell, const std::string& token, int sh
   return out + std::string(padded, 0, whole) + "." + std::string(padded, whole);
 }
 
+// The report's numbers in a line: [-]digits.digits[E+dd], not part of a word
+// (the 3 of m3/kg).
 std::vector<std::string> numbers(const std::string& text) {
-  static const std::regex number(R"([-+]?[0-9]+\.[0-9]*(?:E[-+][0-9]+)?)");
+  auto digit = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   std::vector<std::string> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
-    found.push_back(it->str());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const bool word = i > 0 && std::isalnum(static_cast<unsigned char>(text[i - 1]));
+    std::size_t j = i + (text[i] == '-' ? 1 : 0);
+    if (word || !digit(j)) {
+      ++i;
+      continue;
+    }
+    while (digit(j)) ++j;
+    if (j < text.size() && text[j] == '.') {
+      ++j;
+      while (digit(j)) ++j;
+      if (j + 1 < text.size() && text[j] == 'E' && (text[j + 1] == '+' || text[j + 1] == '-') &&
+          digit(j + 2)) {
+        j += 2;
+        while (digit(j)) ++j;
+      }
+      found.push_back(text.substr(i, j - i));
+    }
+    i = j;
+  }
   return found;
 }
 
