@@ -3,12 +3,15 @@
 // emission index) from a point's result, and that plus rendering it as CSV
 // or JSON and writing it; and a 10,000-point sweep
 // through the thread pool with an engine that returns a ready result, on 1
-// and 8 threads, so that the pool and the ordering writer are measured too.
+// and 8 threads, so that the pool and the ordering writer are measured too;
+// and the same sweep with the program's own engine, the solve included.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
 #include <string>
 
+#include "batch/batch.h"
+#include "batch/compute.h"
 #include "batch/runner.h"
 #include "batch/table.h"
 
@@ -128,4 +131,25 @@ void BM_SweepNoWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SweepNoWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+namespace {
+// The real thing: 10,000 HP points of the default problem (the equivalence
+// ratio 0.5 to 1.4999 by 0.0001) through voskel-batch's main with the
+// program's engine and the shipped library, written as CSV with the default
+// species choice, on 1 and 8 threads. The library read and the problem
+// statement are in each iteration too (about 1 ms). Compare the time per
+// point with bench_spceqv's solve.
+void BM_RealSweep10000(benchmark::State& state) {
+  const std::string threads = std::to_string(state.range(0));
+  const char* argv[] = {"voskel-batch",      "--library", VOSKEL_LIBRARY_FILE, "--ratio",
+                        "0.5:1.4999:0.0001", "--threads", threads.c_str()};
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    const int status = batch_main(static_cast<int>(std::size(argv)), argv, out, err, load_voskel_engine);
+    if (status != 0) state.SkipWithError(err.str().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_RealSweep10000)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -119,10 +119,14 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   std::string why;
   // Found as the interactive program finds it, unless named.
   std::filesystem::path library = o.library;
-  if (library.empty()) library = locate_library(".", executable_dir());
-  if (library.empty()) library = kLibraryName;
+  const bool searched = library.empty() && (library = locate_library(".", executable_dir())).empty();
+  if (searched) library = kLibraryName;
   std::unique_ptr<Engine> engine = load(library, why);
   if (!engine) {
+    if (searched) {
+      why = std::string("cannot open the library file ") + kLibraryName + " in this directory or " +
+            installed_library(executable_dir()).lexically_normal().string();
+    }
     err << "voskel-batch: --library: " << why << "\n";
     return 2;
   }

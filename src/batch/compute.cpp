@@ -1,22 +1,18 @@
-// Provisional: this file runs a point with the core's own steps (the
-// reactant set-up, which refuses what cannot be run, the run's start, then the
-// assigned-state solve or the detonation), and fills the status, iterations,
-// T, P, phi, the mole fractions and, for CJ, the detonation velocity and Mach
-// number. The other report quantities (heat release, M, v, s, h, u, heat
-// capacities, sound speeds, the ZND state, emission indices) are left empty
-// here: they are the report's derivations, and this file is to take them
-// from run_problem's Report, which will replace its solving part.
+// Each point is one run of the interactive program: the problem stated as the
+// menus and the compound dialogue state it, the reactant set-up (which refuses
+// what cannot be run), then the core's run function, and every quantity of
+// the row taken from the report it derives.
 #include "batch/compute.h"
 
-#include <fstream>
+#include <istream>
+#include <unordered_map>
 
-#include "assigned/spceqv.h"
 #include "composition/compounds.h"
-#include "detonation/deton.h"
+#include "library/open.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "records/program.h"
-#include "records/units.h"
+#include "run/report.h"
 #include "run/run.h"
 
 namespace vk::batch {
@@ -34,35 +30,47 @@ struct Worker : WorkerState {
 };
 
 // The text of warning or refusal records (each begins with its control
-// character), joined into one message.
-void add_lines(std::string& message, const std::vector<std::string>& records) {
+// character), as plain lines.
+void add_lines(std::vector<std::string>& lines, const std::vector<std::string>& records) {
   for (const std::string& line : records) {
-    const std::string t = trimmed(line.size() > 1 ? line.substr(1) : std::string());
-    if (t.empty()) continue;
-    message += (message.empty() ? "" : "; ") + t;
+    std::string t = trimmed(line.size() > 1 ? line.substr(1) : std::string());
+    if (!t.empty()) lines.push_back(std::move(t));
   }
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string message;
+  for (const std::string& l : lines) message += (message.empty() ? "" : "; ") + l;
+  return message;
 }
 
 class VoskelEngine : public Engine {
  public:
   bool load(const std::filesystem::path& library, std::string& error) {
-    std::error_code ec;
-    std::ifstream lib(library);
-    if (!lib || std::filesystem::is_directory(library, ec)) {
+    const int fd = open_library(library);
+    if (fd < 0) {
       error = "cannot open the library file \"" + library.string() + "\"";
       return false;
     }
     Program p;
-    try {
-      voskl0(p, lib);
-    } catch (const LibraryError& e) {
-      error = library.string() + " line " + std::to_string(e.line) + ": " + e.what();
-      return false;
+    {
+      // Read once and closed again.
+      FileInput buffer(fd);
+      std::istream lib(&buffer);
+      try {
+        voskl0(p, lib);
+      } catch (const LibraryError& e) {
+        error = library.string() + " line " + std::to_string(e.line) + ": " + e.what();
+        return false;
+      }
     }
     for (int j = 1; j <= p.COUNTS.NEL; ++j) cat_.elements.push_back(trimmed(p.SPNAME.ELNAM(j).str()));
     for (int i = 1; i <= p.STATE.NS; ++i) {
       cat_.species.push_back(trimmed(p.SPNAME.SNAM(i).str()));
-      if (i <= p.UCONV.NPROD) cat_.products.push_back(cat_.species.back());
+      if (i <= p.UCONV.NPROD) {
+        cat_.products.push_back(cat_.species.back());
+        product_slot_[p.SPNAME.SNAM(i).str()] = cat_.products.size() - 1;
+      }
     }
     default_problem(p);
     base_ = p;
@@ -99,15 +107,9 @@ class VoskelEngine : public Engine {
       float wmol = 0.0f;
       for (int j = 1; j <= p.COUNTS.NEL; ++j) wmol = wmol + p.ELCOMP.AEL(j, i) * p.ELCOMP.ELDAT(1, j);
       p.THDATA.WMOL(i) = wmol;
-      // With an assigned temperature the dialogue asks no heat value and
-      // keeps 100000 kJ/kmol.
-      float value = 100000.0f;
-      int units = 1;
-      if (u.heat != UserCompound::Heat::None) {
-        value = u.value;
-        units = u.units;
-      }
-      const float j_per_kmol = heat_to_j_per_kmol(value, units, wmol);
+      // The front end requires a heat value, as the dialogue asks one under
+      // every problem type.
+      const float j_per_kmol = heat_to_j_per_kmol(u.value, u.units, wmol);
       const float hf =
           u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
       p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * kTref);
@@ -153,71 +155,69 @@ class VoskelEngine : public Engine {
     const std::vector<std::string> problems = reactant_setup(p);
     if (!problems.empty()) {
       r.status = Status::Refused;
-      add_lines(r.message, problems);
+      add_lines(r.warnings, problems);
+      r.message = joined(r.warnings);
       return r;
     }
-    start_run(p);
-    const int NS = p.STATE.NS;
-
-    std::vector<std::string> warnings;
-    if (p.INPUT.IPROB == kCJ) {
-      DetonOutcome cj = deton(p);
-      warnings = std::move(cj.warnings);
-      switch (cj.result) {
-        case DetonResult::Failed:
-          r.status = Status::NoCjState;
-          add_lines(r.message, warnings);
-          add_lines(r.message, cj.refusal);
-          warnings.clear();
-          break;
-        case DetonResult::PassLimit:
-          r.status = Status::NotConverged;
-          break;
-        default:
-          r.status = Status::Converged;
-      }
-    } else {
-      SolveOutcome eq = spceqv(p);
-      warnings = std::move(eq.warnings);
-      switch (eq.result) {
-        case SolveResult::Singular:
-          r.status = Status::Singular;
-          r.message =
-              "No equilibrium could be computed for these reactants: the element balance has no solution.";
-          break;
-        case SolveResult::NotConverged:
-          r.status = Status::NotConverged;
-          break;
-        default:
-          r.status = Status::Converged;
-      }
+    RunOutcome run = run_problem(p);
+    // The lines in the order the dialogue shows them: the solution's
+    // warnings, then why there is no solution, or the fit-range warnings.
+    add_lines(r.warnings, run.warnings);
+    add_lines(r.warnings, run.refusal);
+    if (run.solved) add_lines(r.warnings, run.report.range_warnings);
+    r.message = joined(r.warnings);
+    if (!run.solved) {
+      r.status = p.INPUT.IPROB == kCJ ? Status::NoCjState : Status::Singular;
+      return r;
     }
-    r.iterations = p.COUNTS.ITER;
-    add_lines(r.message, warnings);
-    if (r.status == Status::NoCjState || r.status == Status::Singular) return r;
+    r.status = run.converged ? Status::Converged : Status::NotConverged;
+    r.iterations = p.INPUT.IPROB == kCJ ? run.passes : p.COUNTS.ITER;
 
-    // Temperature and pressure in the study's units.
-    const float t = display_temperature(p.STATE.TK, p.INPUT.ITUNIT);
-    r.q[static_cast<std::size_t>(Quantity::T)] = t;
-    r.q[static_cast<std::size_t>(Quantity::P)] = p.STATE.PA / p.UCONV.PFAC(p.UCONV.IPUNIT);
-    r.q[static_cast<std::size_t>(Quantity::phi)] = p.STATE.PHI;
+    const Report& d = run.report;
+    auto set = [&r](Quantity q, float v) { r.q[static_cast<std::size_t>(q)] = v; };
+    set(Quantity::T, d.temperature);
+    set(Quantity::P, d.pressure);
+    set(Quantity::phi, d.phi);
+    set(Quantity::Qeff, d.qeff);
+    set(Quantity::M, d.weight);
+    set(Quantity::v, d.v);
+    set(Quantity::s, d.s);
+    set(Quantity::h, d.h);
+    set(Quantity::u, d.u);
+    set(Quantity::Cp_eq, d.cp_eq);
+    set(Quantity::Cp_frozen, d.cp_fr);
+    set(Quantity::Cv_eq, d.cv_eq);
+    set(Quantity::Cv_frozen, d.cv_fr);
+    set(Quantity::gamma_eq, d.gam_eq);
+    set(Quantity::gamma_frozen, d.gam_fr);
+    set(Quantity::a_eq, d.a_eq);
+    set(Quantity::a_frozen, d.a_fr);
     if (p.INPUT.IPROB == kCJ) {
-      // The detonation's own results (the report only rescales VDET to km/s).
-      r.q[static_cast<std::size_t>(Quantity::D)] = p.PHYS.VDET;
-      r.q[static_cast<std::size_t>(Quantity::Mach1)] = p.STATE.RMACH;
+      set(Quantity::D, d.velocity * 1000.0f);  // the report's km/s in m/s
+      set(Quantity::Mach1, d.mach);
+      set(Quantity::P_ZND, d.znd_pressure);
+      set(Quantity::T_ZND, d.znd_temperature);
+      set(Quantity::Mach2, d.znd_mach);
     }
-    float total = 0.0f;
-    for (int j = 1; j <= NS; ++j) total += p.STATE.XMOL(j);
-    r.x.resize(cat_.products.size());
-    r.ei.resize(cat_.products.size());
-    for (int j = 1; j <= NS && static_cast<std::size_t>(j) <= r.x.size(); ++j) {
-      if (total > 0.0f) r.x[static_cast<std::size_t>(j - 1)] = p.STATE.XMOL(j) / total;
+    // The report lists the species above the trace amount; the others are
+    // absent from the products (0).
+    const std::size_t n = cat_.products.size();
+    r.x.assign(n, 0.0f);
+    r.y.assign(n, 0.0f);
+    r.ei.assign(n, 0.0f);
+    for (const SpeciesRow& row : d.species) {
+      const auto it = product_slot_.find(row.name.str());
+      if (it == product_slot_.end()) continue;
+      r.x[it->second] = row.mole_fraction;
+      r.y[it->second] = row.mass_fraction;
+      r.ei[it->second] = row.emission_index;
     }
     return r;
   }
 
  private:
   Catalogue cat_;
+  std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
   Records base_;     // the library as read, with the default problem
   Records problem_;  // base_ with the study's fixed statement
 };

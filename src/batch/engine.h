@@ -65,11 +65,14 @@ struct Catalogue {
 // quantity is one the point does not have (a refused point has none).
 struct PointResult {
   Status status = Status::Refused;
-  std::string message;  // the refusal or warning lines, joined by "; "
+  std::vector<std::string> warnings;  // the refusal or warning lines, in order
+  std::string message;                // the same lines joined by "; ", for the table
+  // Assigned state: the solution's iterations; detonation: its passes.
   std::optional<int> iterations;
   std::array<std::optional<float>, kQuantities> q{};
-  // Per product species, in catalogue order: mole fraction, emission index.
-  std::vector<std::optional<float>> x, ei;
+  // Per product species, in catalogue order: mole fraction, mass fraction,
+  // emission index (g per kg of fuel).
+  std::vector<std::optional<float>> x, y, ei;
 };
 
 // A worker thread's own state (for the real engine: its copy of the records).

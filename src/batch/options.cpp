@@ -291,14 +291,9 @@ Parsed parse_options(int argc, const char* const* argv) {
     for (const std::string& c : compounds) {
       auto u = parse_user_compound(c, why);
       if (!u) bad("--user-compound", why);
-      const bool assigned_t = s.problem == ProblemType::TP || s.problem == ProblemType::TV;
-      if (assigned_t && u->heat != UserCompound::Heat::None) {
-        bad("--user-compound", "\"" + u->name + "\": " + problem_name(s.problem) +
-                                   " problems take no heat value (the temperature is assigned)");
-      }
-      if (!assigned_t && u->heat == UserCompound::Heat::None) {
-        bad("--user-compound",
-            "\"" + u->name + "\" needs hf=VALUE or lhv=VALUE for " + problem_name(s.problem) + " problems");
+      // The dialogue asks the heat of a user compound under every problem type.
+      if (u->heat == UserCompound::Heat::None) {
+        bad("--user-compound", "\"" + u->name + "\" needs hf=VALUE or lhv=VALUE");
       }
       for (const UserCompound& earlier : s.compounds) {
         if (earlier.name == u->name) bad("--user-compound", "\"" + u->name + "\" is defined twice");

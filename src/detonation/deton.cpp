@@ -124,6 +124,7 @@ DetonOutcome deton(Program& p) {
     S.PA = mu * rho1 * R2 * T2;
     S.HSUB0 = h1 + 0.5f * (mu * mu - 1.0f) * IN.GAM2 * R2 * T2;
     if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
+    out.passes = pass;
     const float Tnew = S.TK;
     R2 = RGAS * S.TMOLE;
     const float d = std::fabs(T2 - Tnew);

@@ -20,6 +20,7 @@ enum class DetonResult { Converged, PassLimit, Failed };
 // one and the detonation go on).
 struct DetonOutcome {
   DetonResult result = DetonResult::Converged;
+  int passes = 0;  // passes of the Rayleigh line and Hugoniot made
   bool singular_matrix = false;
   std::vector<std::size_t> singular_after;
   std::vector<std::string> warnings;

@@ -1,21 +1,16 @@
 // The program driver: start-up, the run loop and the stop.
 #include "driver/voskel.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <istream>
 #include <ostream>
-#include <streambuf>
 
 #include "console/console.h"
 #include "console/hardcopy.h"
 #include "console/session.h"
 #include "library/locate.h"
+#include "library/open.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
 #include "records/program.h"
@@ -111,46 +106,6 @@ bool stop_confirmed(Console& con) {
     const std::string sure = con.read_text(1);
     return is_yes(sure);
   }
-}
-
-// Sequential input from an open file descriptor, closed with the buffer.
-class FileInput : public std::streambuf {
- public:
-  explicit FileInput(int fd) : fd_(fd) {}
-  ~FileInput() override { ::close(fd_); }
-  FileInput(const FileInput&) = delete;
-  FileInput& operator=(const FileInput&) = delete;
-
- protected:
-  int_type underflow() override {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buf_, sizeof buf_);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return traits_type::eof();
-    setg(buf_, buf_, buf_ + n);
-    return traits_type::to_int_type(buf_[0]);
-  }
-
- private:
-  int fd_;
-  char buf_[4096];
-};
-
-// The library file opened for reading: only a regular file (or a link to
-// one). The open does not block, so a FIFO or a device of that name is
-// refused at once instead of waiting for a writer. -1 when it cannot be used.
-int open_library(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 int fail(Console& con, const std::string& message) {

@@ -15,8 +15,6 @@
 #include "mixture/setup.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -29,8 +27,7 @@ namespace vk {
 namespace {
 
 [[noreturn]] void internal_error(const char* what) {
-  std::fprintf(stderr, "voskel: internal error: %s\n", what);
-  std::abort();
+  throw InternalFault(std::string("voskel: internal error: ") + what);
 }
 
 // ---- the words of the refusal lines -------------------------------------

@@ -9,16 +9,23 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vk {
 
-[[noreturn]] inline void index_fault(int i, int lo, int hi) {
-  std::fprintf(stderr, "voskel: internal error: index %d outside %d..%d\n", i, lo, hi);
-  std::abort();
+// A state the program itself should never reach (an index outside a table's
+// capacity, a refusal the set-up has already ruled out). The core writes to no
+// stream: it throws, and uncaught the C++ runtime ends the program with this
+// text; a caller that computes many independent points may catch it instead.
+struct InternalFault : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+[[noreturn, gnu::cold, gnu::noinline]] inline void index_fault(int i, int lo, int hi) {
+  throw InternalFault("voskel: internal error: index " + std::to_string(i) + " outside " +
+                      std::to_string(lo) + ".." + std::to_string(hi));
 }
 
 inline void check_index(int i, int n) {

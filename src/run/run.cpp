@@ -33,6 +33,8 @@ RunOutcome run_problem(Program& p) {
   if (p.INPUT.IPROB == kCJ) {
     DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
+    out.converged = cj.result == DetonResult::Converged;
+    out.passes = cj.passes;
     out.singular_matrix = cj.singular_matrix;
     out.singular_after = std::move(cj.singular_after);
     out.warnings = std::move(cj.warnings);
@@ -40,6 +42,7 @@ RunOutcome run_problem(Program& p) {
   } else {
     SolveOutcome eq = spceqv(p);
     out.solved = eq.result != SolveResult::Singular;
+    out.converged = eq.result == SolveResult::Converged;
     out.singular_matrix = eq.singular_matrix;
     out.warnings = std::move(eq.warnings);
     if (out.singular_matrix) out.singular_after.push_back(out.warnings.size());

@@ -15,6 +15,8 @@ namespace vk {
 
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it
+  bool converged = false;        // solved, and the solution (or detonation) converged
+  int passes = 0;                // a detonation's passes; 0 for an assigned state
   bool singular_matrix = false;  // a solve met a singular matrix
   // For each "Singular matrix." met, the number of warning lines before it.
   std::vector<std::size_t> singular_after;

@@ -4,6 +4,7 @@ output and error, a JSON sweep and its chart. Arguments: the executable and
 the library file."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,19 @@ with tempfile.TemporaryDirectory() as tmp:
     check("an impossible point keeps its row", ",refused," in out and ",converged," in out)
     p = subprocess.run([exe, "--library", os.path.join(tmp, "NO.DAT")], capture_output=True, text=True, timeout=60)
     check("a missing library: exit 2 naming --library", p.returncode == 2 and "--library" in p.stderr and p.stdout == "")
+    # Found as the interactive program finds it: the folder's VOSKEL.DAT, else
+    # the installed copy; neither here, so the message names both places. A
+    # FIFO of that name is refused at once, not waited on.
+    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    check("no library anywhere: exit 2 naming both places",
+          p.returncode == 2 and "in this directory or" in p.stderr and "share/voskel/VOSKEL.DAT" in p.stderr)
+    os.mkfifo(os.path.join(tmp, "VOSKEL.DAT"))
+    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=20, cwd=tmp)
+    check("a FIFO as the library: exit 2 at once", p.returncode == 2 and "VOSKEL.DAT" in p.stderr)
+    os.remove(os.path.join(tmp, "VOSKEL.DAT"))
+    shutil.copy(library, os.path.join(tmp, "VOSKEL.DAT"))
+    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    check("the folder's VOSKEL.DAT is found", p.returncode == 0 and ",converged," in p.stdout)
     rc, out, err = run("--help")
     check("--help exits 0 and lists --shard", rc == 0 and "--shard" in out)
     rc, out, err = run("--version")

@@ -84,7 +84,7 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--user-compound", "C3H8X:C=3,H=8"}, "--user-compound"},                 // HP needs a heat value
       {{"--user-compound", "C3H8X:C=3,H=8:hf=12 kJ/lbmol"}, "--user-compound"},  // no such unit
       {{"--user-compound", "C3H8X:C3H8:hf=1"}, "--user-compound"},
-      {{"--problem", "TP", "--user-compound", "X:C=1:hf=1"}, "--user-compound"},  // TP takes no heat value
+      {{"--problem", "TP", "--user-compound", "X:C=1"}, "--user-compound"},  // TP needs one too
       // Temperatures the menus refuse for the problem type.
       {{"--problem", "UV", "--fuel-temperature", "300"}, "--fuel-temperature"},
       {{"--problem", "CJ", "--fuel-temperature", "300"}, "--fuel-temperature"},

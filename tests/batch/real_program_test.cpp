@@ -162,3 +162,39 @@ TEST(BatchRealProgram, DetonationSweepReachesItsChapmanJouguetStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a module takes from a point beyond the table: the mass fractions and
+// the warning lines one by one; a detonation counts its passes.
+TEST(BatchRealProgram, PointCarriesMassFractionsWarningLinesAndPasses) {
+  std::string error;
+  auto engine = vk::batch::load_voskel_engine(VOSKEL_LIBRARY_FILE, error);
+  ASSERT_TRUE(engine) << error;
+  auto worker = engine->make_worker();
+  vk::batch::Study tp;
+  tp.problem = vk::batch::ProblemType::TP;
+  engine->state_problem(tp);
+  vk::batch::Point hot;
+  hot.product_temperature = 6000.0f;
+  const vk::batch::PointResult r = engine->compute(hot, *worker);
+  ASSERT_EQ(r.status, vk::batch::Status::Converged) << r.message;
+  double y = 0.0;
+  for (const auto& v : r.y) y += v.value_or(0.0f);
+  EXPECT_NEAR(y, 1.0, 1e-5);
+  ASSERT_EQ(r.warnings.size(), 1u) << r.message;
+  EXPECT_NE(r.warnings[0].find("OUTSIDE THE FITTED RANGE"), std::string::npos);
+  EXPECT_EQ(r.message, r.warnings[0]);
+
+  vk::batch::Study cj;
+  cj.problem = vk::batch::ProblemType::CJ;
+  engine->state_problem(cj);
+  const vk::batch::PointResult d = engine->compute(vk::batch::Point{}, *worker);
+  ASSERT_EQ(d.status, vk::batch::Status::Converged) << d.message;
+  EXPECT_TRUE(d.warnings.empty());
+  ASSERT_TRUE(d.iterations);
+  EXPECT_GE(*d.iterations, 2);    // the passes of Rayleigh line and Hugoniot
+  EXPECT_LT(*d.iterations, 100);  // converged before the pass bound
+}
+
+}  // namespace
