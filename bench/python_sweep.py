@@ -47,7 +47,7 @@ def main():
     a = ap.parse_args()
     batch = [os.path.join(a.build, "voskel-batch"), "--problem", a.problem, "--ratio", RATIO, "--pressure", PRESSURE,
              "--library", a.library, "--threads", str(a.threads), "--output", "/dev/null"]
-    env = dict(os.environ, PYTHONPATH=os.path.join(a.build, "lib", "python3", "dist-packages"))
+    env = dict(os.environ, PYTHONPATH=os.path.join(a.build, "python", "lib", "python3", "dist-packages"))
     python = ["/usr/bin/python3", "-c", CALL, a.problem, a.library, str(a.threads)]
 
     batch_times, call_times, process_times = [], [], []

@@ -3,10 +3,12 @@
 # voskel/, for Debian's interpreter /usr/bin/python3 (Debian: pybind11-dev
 # python3-dev python3-numpy). It links voskel-batch's engine and thread pool.
 #
-# The build tree mirrors the installed one: the package in
-# lib/python3/dist-packages/voskel and the library in share/voskel under the
-# build folder, so that PYTHONPATH=build/lib/python3/dist-packages imports the
-# built package and it finds its library as the installed one does.
+# The build folder's python/ mirrors the installed tree: the package in
+# python/lib/python3/dist-packages/voskel and the library in
+# python/share/voskel, so that PYTHONPATH=build/python/lib/python3/dist-packages
+# imports the built package and it finds its library as the installed one
+# does. (Not in the build folder itself: the test programs in build/tests
+# would take build/share/voskel for their installed library.)
 voskel_layer(python voskel_batch)
 if(VOSKEL_SANITIZE OR VOSKEL_FUZZ)
   # An instrumented extension cannot be loaded into the uninstrumented interpreter.
@@ -31,7 +33,8 @@ endif()
 set(VOSKEL_PYTHON_MODULE ON)
 
 set(VOSKEL_PYTHON_DIR lib/python3/dist-packages)
-set(VOSKEL_PACKAGE_BUILD_DIR ${PROJECT_BINARY_DIR}/${VOSKEL_PYTHON_DIR}/voskel)
+set(VOSKEL_PYTHON_BUILD_PREFIX ${PROJECT_BINARY_DIR}/python)
+set(VOSKEL_PACKAGE_BUILD_DIR ${VOSKEL_PYTHON_BUILD_PREFIX}/${VOSKEL_PYTHON_DIR}/voskel)
 pybind11_add_module(voskel_python MODULE ${PROJECT_SOURCE_DIR}/src/python/module.cpp)
 target_link_libraries(voskel_python PRIVATE voskel_batch)
 set_target_properties(voskel_python PROPERTIES OUTPUT_NAME _voskel LIBRARY_OUTPUT_DIRECTORY ${VOSKEL_PACKAGE_BUILD_DIR})
@@ -48,10 +51,10 @@ foreach(lib format console library thermo solver assigned mixture detonation run
 endforeach()
 
 # The package's Python file and the library beside the build tree's package.
-add_custom_command(OUTPUT ${VOSKEL_PACKAGE_BUILD_DIR}/__init__.py ${PROJECT_BINARY_DIR}/share/voskel/VOSKEL.DAT
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VOSKEL_PACKAGE_BUILD_DIR} ${PROJECT_BINARY_DIR}/share/voskel
+add_custom_command(OUTPUT ${VOSKEL_PACKAGE_BUILD_DIR}/__init__.py ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel/VOSKEL.DAT
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VOSKEL_PACKAGE_BUILD_DIR} ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py ${VOSKEL_PACKAGE_BUILD_DIR}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/VOSKEL.DAT ${PROJECT_BINARY_DIR}/share/voskel/
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/VOSKEL.DAT ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel/
   DEPENDS ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py ${PROJECT_SOURCE_DIR}/VOSKEL.DAT VERBATIM)
 add_custom_target(voskel_python_package ALL DEPENDS ${VOSKEL_PACKAGE_BUILD_DIR}/__init__.py)
 add_dependencies(voskel_python voskel_python_package)

@@ -285,18 +285,8 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
   out["q"] = q;
   out["x"] = species_values(cat.products, r.x);
   out["ei"] = species_values(cat.products, r.ei);
-  out["y"] = py::list();
-  py::list warnings;
-  if (r.status == Status::Converged || r.status == Status::NotConverged) {
-    std::size_t from = 0;
-    while (from < r.message.size()) {
-      const std::size_t at = r.message.find("; ", from);
-      warnings.append(r.message.substr(from, at == std::string::npos ? at : at - from));
-      if (at == std::string::npos) break;
-      from = at + 2;
-    }
-  }
-  out["warnings"] = warnings;
+  out["y"] = species_values(cat.products, r.y);
+  out["warnings"] = r.warnings;  // the refusal or warning lines
   out["row"] = columns_of(o.study, layout, rows, choose_species(layout, o, rows));
   return out;
 }

@@ -16,9 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-DEFAULT_RUN = "\n\n0\n\nN\nN\nY\n"
+DEFAULT_RUN = "\n\n0\n\nN\nN\nY\n"  # start-up pauses, option 0, the report's pause, no copy, stop
 PYTHON = "/usr/bin/python3"  # Debian's interpreter, which the package is built for
-PACKAGE_DIR = os.path.join("lib", "python3", "dist-packages", "voskel")  # start-up pauses, option 0, the report's pause, no copy, stop
+PACKAGE_DIR = os.path.join("lib", "python3", "dist-packages", "voskel")
 FLAME = "Adiabatic product temperature =  2420.41 Kelvin"
 
 
@@ -63,7 +63,7 @@ def check_programs(prefix, scratch):
 def check_python_module(prefix, scratch, build):
     """The installed package imports from an empty folder, with the installed
     dist-packages on PYTHONPATH, and finds the installed library."""
-    built = os.path.join(build, PACKAGE_DIR)
+    built = os.path.join(build, "python", PACKAGE_DIR)  # the build tree's package
     installed = os.path.join(prefix, PACKAGE_DIR)
     if not os.path.isdir(built):
         return  # the build made no module
@@ -114,7 +114,7 @@ def main():
             depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
             if "libc6" not in depends:
                 fail(f"the package declares no libc6 dependency: {depends!r}")
-            if os.path.isdir(os.path.join(build, PACKAGE_DIR)) and not all(
+            if os.path.isdir(os.path.join(build, "python", PACKAGE_DIR)) and not all(
                     d in [x.split("(")[0].strip() for x in depends.split(",")] for d in ("python3", "python3-numpy")):
                 fail(f"the package carries the Python module but does not depend on python3, python3-numpy: "
                      f"{depends!r}")

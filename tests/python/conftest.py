@@ -6,6 +6,7 @@ CTest passes the programs and the source tree's library in the environment
 (VOSKEL_PROGRAM, VOSKEL_BATCH_PROGRAM, VOSKEL_SOURCE_LIBRARY) and puts the
 built package on PYTHONPATH."""
 import csv
+import decimal
 import io
 import os
 import re
@@ -127,11 +128,19 @@ def run_program(tmp_path, answers):
 
 
 def printed_like(token, value):
-    """`value` (a float of the program) in the layout of the printed `token`."""
-    v = float(np.float32(value))
+    """`value` (a float of the program) in the layout of the printed `token`:
+    the shortest decimal form of the float, rounded half away from zero (the
+    report's rounding) to the token's decimals."""
+    shortest = decimal.Decimal(str(np.float32(value)))
     m = re.fullmatch(r"-?\d*\.(\d*)(E[+-]\d+)?", token)
     digits = len(m.group(1))
-    return f"{v:.{digits}E}" if m.group(2) else f"{v:.{digits}f}"
+    with decimal.localcontext() as context:
+        context.rounding = decimal.ROUND_HALF_UP
+        if not m.group(2):
+            return format(shortest, f".{digits}f")
+        text = format(shortest, f".{digits}E")
+    mantissa, exponent = text.split("E")
+    return f"{mantissa}E{exponent[0]}{exponent[1:].zfill(2)}"
 
 
 def batch_arguments(problem="HP", fuel=None, oxidizer=None, ratio=None, ratio_unit="phi", pressure=None,

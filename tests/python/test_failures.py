@@ -68,7 +68,7 @@ def test_a_solution_that_does_not_converge_warns_and_returns(library):
     ({"fuel": "X1", "compounds": [voskel.Compound("X1", {"C": 1, "Q": 1}, hf=0)]}, ValueError, "compounds"),
     ({"fuel": "CH4", "compounds": [voskel.Compound("CH4", {"C": 1, "H": 4}, hf=0)]}, ValueError, "compounds"),
     ({"fuel": "X1", "compounds": [voskel.Compound("X1", {"C": 1, "H": 4})]}, ValueError, "compounds"),
-    ({"problem": "TP", "fuel": "X1", "compounds": [voskel.Compound("X1", {"C": 1, "H": 4}, hf=0)]}, ValueError,
+    ({"problem": "TV", "fuel": "X1", "compounds": [voskel.Compound("X1", {"C": 1, "H": 4})]}, ValueError,
      "compounds"),
     ({"library": 3}, TypeError, "library"),
     ({"library": "/nonexistent/VOSKEL.DAT"}, ValueError, "library"),

@@ -60,7 +60,7 @@ BATCH_ONLY = [
     {"fuel": {"MYC3H8": 1}, "compounds": [voskel.Compound("MYC3H8", {"C": 3, "H": 8}, hf=-103850)]},
     {"problem": "CJ", "fuel": {"MYC3H8": 1, "H2": 0.5},
      "compounds": [voskel.Compound("MYC3H8", {"C": 3, "H": 8}, lhv=19929, unit="BTU/lb")]},
-    {"problem": "TV", "fuel": "MYC2H6", "compounds": [voskel.Compound("MYC2H6", {"C": 2, "H": 6})],
+    {"problem": "TV", "fuel": "MYC2H6", "compounds": [voskel.Compound("MYC2H6", {"C": 2, "H": 6}, hf=-84000)],
      "product_temperature": 2600.0},
 ]
 

@@ -97,7 +97,7 @@ def python(cwd, code):
 
 
 def test_the_library_is_the_current_folders_else_the_installed_copy(tmp_path, library, three_products):
-    # The build tree's package finds build/share/voskel/VOSKEL.DAT, as the
+    # The build tree's package finds build/python/share/voskel/VOSKEL.DAT, as the
     # installed one finds PREFIX/share/voskel/VOSKEL.DAT.
     empty = tmp_path / "empty"
     empty.mkdir()

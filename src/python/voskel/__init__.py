@@ -173,8 +173,8 @@ class Compound:
     hf       heat of formation at 298 K, or
     lhv      lower heating value, in
     unit     one of kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol.
-    Adiabatic problems (HP, UV, CJ) need hf or lhv; assigned-temperature
-    problems (TP, TV) take neither.
+    A compound used in a problem needs hf or lhv (under every problem type,
+    as the program's compound dialogue asks it).
 
     >>> propane = voskel.Compound("MYC3H8", {"C": 3, "H": 8}, hf=-103850)
     >>> voskel.equilibrate(fuel="MYC3H8", compounds=[propane]).T
@@ -251,12 +251,9 @@ class _Problem:
         for c in compounds:
             if not isinstance(c, Compound):
                 raise TypeError(f"compounds: expected voskel.Compound items, got {type(c).__name__}")
-            heat = c.hf is not None or c.lhv is not None
-            if self.name in ("TP", "TV") and heat:
-                raise ValueError(f"compounds: {c.name!r}: {self.name} problems take no heat value "
-                                 "(the temperature is assigned)")
-            if self.name not in ("TP", "TV") and not heat:
-                raise ValueError(f"compounds: {c.name!r} needs hf or lhv for {self.name} problems")
+            # The compound dialogue asks the heat under every problem type.
+            if c.hf is None and c.lhv is None:
+                raise ValueError(f"compounds: {c.name!r} needs hf or lhv")
             self.compounds.append(c._statement())
         self.library = _library(library)
 
@@ -398,7 +395,7 @@ def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.8
     raw = _voskel.equilibrate(*p.statement(), p.pressure[0], p.fuel_temperature[0], p.air_temperature[0],
                               p.product_temperature[0], p.ratio[0])
     status = raw["status"]
-    lines = raw["message"].split("; ")
+    lines = raw["warnings"]
     if status == "refused":
         raise Refused(raw["message"], status, lines)
     if status == "singular":
