@@ -397,11 +397,11 @@ def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.8
     status = raw["status"]
     lines = raw["warnings"]
     if status == "refused":
-        raise Refused(raw["message"], status, lines)
+        raise Refused(" ".join(lines), status, lines)
     if status == "singular":
-        raise NoEquilibrium(raw["message"], status, lines)
+        raise NoEquilibrium(" ".join(lines), status, lines)
     if status == "no-cj-state":
-        raise NoCJState(raw["message"], status, lines)
+        raise NoCJState(" ".join(lines), status, lines)
     result = Result(p, raw)
     if status == "not-converged":
         warnings.warn(NotConvergedWarning("; ".join(result.warnings) or "the solution did not converge"),
