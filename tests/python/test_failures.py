@@ -58,6 +58,7 @@ def test_a_solution_that_does_not_converge_warns_and_returns(library):
     ({"ratio": [0.8, 0.9]}, TypeError, "ratio"),
     ({"ratio_unit": "lambda"}, ValueError, "ratio_unit"),
     ({"pressure": float("inf")}, ValueError, "pressure"),
+    ({"pressure": 1e39}, ValueError, "pressure"),
     ({"pressure_unit": "Pa"}, ValueError, "pressure_unit"),
     ({"temperature_unit": "kelvin"}, ValueError, "temperature_unit"),
     ({"problem": "TP", "air_temperature": 600.0}, ValueError, "air_temperature"),

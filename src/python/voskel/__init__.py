@@ -78,6 +78,7 @@ _DEFAULT_FUEL_TEMPERATURE = 298.0
 _DEFAULT_AIR_TEMPERATURE = 750.0
 _DEFAULT_PRODUCT_KELVIN = 2500.0
 _MAX_LIST = 100000  # values in one swept list, as voskel-batch allows
+_FLOAT_MAX = float(np.finfo(np.float32).max)  # the program stores its reals as floats
 
 # Installed as PREFIX/lib/python3/dist-packages/voskel: the library is
 # PREFIX/share/voskel/VOSKEL.DAT (the build folder is laid out the same way).
@@ -105,6 +106,8 @@ def _real(argument, value):
     v = float(value)
     if not math.isfinite(v):
         raise ValueError(f"{argument}: {value!r} is not a finite number")
+    if abs(v) > _FLOAT_MAX:
+        raise ValueError(f"{argument}: {value!r} is beyond the range of the program's reals")
     return v
 
 
