@@ -10,8 +10,7 @@
 # does. (Not in the build folder itself: the test programs in build/tests
 # would take build/share/voskel for their installed library.)
 voskel_layer(python voskel_batch)
-if(VOSKEL_SANITIZE OR VOSKEL_FUZZ)
-  # An instrumented extension cannot be loaded into the uninstrumented interpreter.
+if(VOSKEL_FUZZ)
   set(VOSKEL_PYTHON_MODULE OFF)
   return()
 endif()
