@@ -5,8 +5,9 @@
   install_test.py package BUILD   cpack -G DEB, unpacked with dpkg-deb -x
 
 Either way the unpacked voskel runs the default problem from an empty folder
-(finding the installed library), voskel-batch runs a small sweep there, and
-the manual pages render.
+(finding the installed library), voskel-batch runs a small sweep there, the
+installed Python package (when the build made one) computes the default
+problem there with Debian's interpreter, and the manual pages render.
 """
 import gzip
 import os
@@ -16,6 +17,8 @@ import sys
 import tempfile
 
 DEFAULT_RUN = "\n\n0\n\nN\nN\nY\n"  # start-up pauses, option 0, the report's pause, no copy, stop
+PYTHON = "/usr/bin/python3"  # Debian's interpreter, which the package is built for
+PACKAGE_DIR = os.path.join("lib", "python3", "dist-packages", "voskel")
 FLAME = "Adiabatic product temperature =  2420.41 Kelvin"
 
 
@@ -57,6 +60,28 @@ def check_programs(prefix, scratch):
         fail(f"files left behind: {os.listdir(work)}")
 
 
+def check_python_module(prefix, scratch, build):
+    """The installed package imports from an empty folder, with the installed
+    dist-packages on PYTHONPATH, and finds the installed library."""
+    built = os.path.join(build, "python", PACKAGE_DIR)  # the build tree's package
+    installed = os.path.join(prefix, PACKAGE_DIR)
+    if not os.path.isdir(built):
+        return  # the build made no module
+    if not any(f.startswith("_voskel") and f.endswith(".so") for f in os.listdir(installed)):
+        fail(f"the extension module is not installed in {installed}: {os.listdir(installed)}")
+    work = tempfile.mkdtemp(dir=scratch)
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(installed), PYTHONDONTWRITEBYTECODE="1")
+    r = subprocess.run([PYTHON, "-c", "import voskel; print(voskel.equilibrate().T); print(voskel.__file__)"],
+                       cwd=work, env=env, capture_output=True, text=True, timeout=120)
+    lines = r.stdout.split()
+    if r.returncode != 0 or len(lines) != 2 or not lines[0].startswith("2420.4"):
+        fail(f"the installed module did not compute the default problem (status {r.returncode}):\n{r.stdout}{r.stderr}")
+    if not os.path.realpath(lines[1]).startswith(os.path.realpath(installed)):
+        fail(f"the module imported is not the installed one: {lines[1]}")
+    if os.listdir(work):
+        fail(f"the module left files behind: {os.listdir(work)}")
+
+
 def check_man_pages(prefix):
     man = shutil.which("man")
     for page in ("voskel.1.gz", "voskel-batch.1.gz"):
@@ -89,6 +114,10 @@ def main():
             depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
             if "libc6" not in depends:
                 fail(f"the package declares no libc6 dependency: {depends!r}")
+            if os.path.isdir(os.path.join(build, "python", PACKAGE_DIR)) and not all(
+                    d in [x.split("(")[0].strip() for x in depends.split(",")] for d in ("python3", "python3-numpy")):
+                fail(f"the package carries the Python module but does not depend on python3, python3-numpy: "
+                     f"{depends!r}")
             root = os.path.join(scratch, "root")
             r = run(["dpkg-deb", "-x", deb, root])
             if r.returncode != 0:
@@ -96,6 +125,7 @@ def main():
             prefix = os.path.join(root, "usr")
         check_tree(prefix)
         check_programs(prefix, scratch)
+        check_python_module(prefix, scratch, build)
         check_man_pages(prefix)
     print("installed programs, library and manual pages: all checks passed")
 

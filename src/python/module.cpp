@@ -1,0 +1,370 @@
+// The extension module under the voskel Python package: the problem as the
+// package has checked and normalised it becomes a Study and its Points, and
+// they are computed by voskel-batch's engine and thread pool, so that a result
+// is the batch program's row of the same point. The package (voskel/__init__.py)
+// does the argument handling, the result object and the exceptions.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "batch/compute.h"
+#include "batch/engine.h"
+#include "batch/options.h"
+#include "batch/runner.h"
+#include "batch/study.h"
+#include "batch/sweep.h"
+#include "batch/table.h"
+#include "library/locate.h"
+#include "library/voskl0.h"
+#include "records/program.h"
+#include "records/units.h"
+
+namespace py = pybind11;
+namespace fs = std::filesystem;
+
+namespace vk::batch {
+
+namespace {
+
+// The stream and compound forms the package passes: (name, moles) pairs, and
+// (name, [(symbol, atoms)], heat kind 0 none / 1 hf / 2 lhv, value, unit).
+using Stream = std::optional<std::vector<std::pair<std::string, float>>>;
+using CompoundArg = std::tuple<std::string, std::vector<std::pair<std::string, float>>, int, float, int>;
+
+// A library file's engine, loaded once per file (and again when the file
+// changes). One problem is stated on it at a time: the lock is held from the
+// statement to the last point.
+struct Loaded {
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<WorkerState> single;  // the worker of one-point calls
+  fs::file_time_type written;
+  std::uintmax_t size = 0;
+  std::mutex use;
+};
+
+std::mutex cache_lock;
+std::map<std::string, std::shared_ptr<Loaded>> cache;
+
+std::shared_ptr<Loaded> engine_for(const std::string& library) {
+  std::error_code ec;
+  const fs::file_time_type written = fs::last_write_time(library, ec);
+  const std::uintmax_t size = ec ? 0 : fs::file_size(library, ec);
+  std::lock_guard<std::mutex> lock(cache_lock);
+  auto it = cache.find(library);
+  if (it != cache.end() && it->second->written == written && it->second->size == size) return it->second;
+  std::string error;
+  std::unique_ptr<Engine> engine = load_voskel_engine(library, error);
+  if (!engine) throw py::value_error("library: " + error);
+  auto loaded = std::make_shared<Loaded>();
+  loaded->engine = std::move(engine);
+  loaded->single = loaded->engine->make_worker();
+  loaded->written = written;
+  loaded->size = size;
+  cache[library] = loaded;
+  return loaded;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& n) {
+  for (const std::string& m : names) {
+    if (m == n) return true;
+  }
+  return false;
+}
+
+// The statement of the problem, its names checked against the library as
+// voskel-batch checks its options (the message names the argument).
+Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
+                 const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                 int temperature_unit) {
+  Study s;
+  s.problem = static_cast<ProblemType>(problem);
+  s.ratio_unit = ratio_unit;
+  s.pressure_unit = pressure_unit;
+  s.temperature_unit = temperature_unit;
+  if (cat.species.size() + compounds.size() > MAXSP) {
+    throw py::value_error("compounds: the library's " + std::to_string(cat.species.size()) + " species and " +
+                          std::to_string(compounds.size()) + " compounds exceed the " +
+                          std::to_string(MAXSP) + " species slots");
+  }
+  for (const auto& [name, atoms, heat, value, units] : compounds) {
+    if (contains(cat.species, name)) {
+      throw py::value_error("compounds: \"" + name + "\" is already a library species");
+    }
+    for (const UserCompound& earlier : s.compounds) {
+      if (earlier.name == name) throw py::value_error("compounds: \"" + name + "\" is defined twice");
+    }
+    for (const auto& [symbol, count] : atoms) {
+      if (!contains(cat.elements, symbol)) {
+        std::string all;
+        for (const std::string& e : cat.elements) all += (all.empty() ? "" : " ") + e;
+        throw py::value_error("compounds: \"" + name + "\": unknown element \"" + symbol +
+                              "\" (the library has " + all + ")");
+      }
+    }
+    UserCompound u;
+    u.name = name;
+    u.atoms = atoms;
+    u.heat = heat == 1   ? UserCompound::Heat::Formation
+             : heat == 2 ? UserCompound::Heat::LowerHeatingValue
+                         : UserCompound::Heat::None;
+    u.value = value;
+    u.units = units;
+    s.compounds.push_back(u);
+  }
+  auto stream = [&](const char* argument, const Stream& given) -> std::optional<std::vector<Component>> {
+    if (!given) return std::nullopt;
+    std::vector<Component> comps;
+    for (const auto& [name, moles] : *given) {
+      bool user = false;
+      for (const UserCompound& u : s.compounds) user = user || u.name == name;
+      if (!user && !contains(cat.species, name)) {
+        throw py::value_error(std::string(argument) + ": unknown species \"" + name +
+                              "\" (not in the library and not one of the compounds)");
+      }
+      comps.push_back({name, moles});
+    }
+    return comps;
+  };
+  s.fuel = stream("fuel", fuel);
+  s.oxidizer = stream("oxidizer", oxidizer);
+  return s;
+}
+
+// The value as the batch program writes it (the shortest decimal that reads
+// back as the same float), as a Python float; None when empty.
+py::object number(float v) {
+  if (!std::isfinite(v)) return py::none();
+  return py::float_(std::stod(number_text(v)));
+}
+
+py::object number(const std::optional<float>& v) { return v ? number(*v) : py::none(); }
+
+// The table's columns over the rows, keyed by the batch program's column
+// names: numbers as float32 arrays (NaN: empty), the point and iteration
+// counts as integer arrays (-1: none), texts as lists.
+py::dict columns_of(const Study& study, const TableLayout& layout, const std::vector<TableRow>& rows,
+                    const std::vector<std::size_t>& species) {
+  const std::size_t n = rows.size();
+  py::dict out;
+  const std::vector<std::string>& names = layout.columns();
+  auto floats = [n](auto value) {
+    py::array_t<float> a(static_cast<py::ssize_t>(n));
+    float* d = a.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) d[i] = value(i);
+    return a;
+  };
+  auto texts = [n](auto value) {
+    py::list l(n);
+    for (std::size_t i = 0; i < n; ++i) l[i] = py::str(value(i));
+    return l;
+  };
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    const std::string& name = names[c];
+    const py::str key(name);
+    if (name == "point") {
+      py::array_t<std::int64_t> a(static_cast<py::ssize_t>(n));
+      for (std::size_t i = 0; i < n; ++i) a.mutable_data()[i] = rows[i].point.index;
+      out[key] = a;
+    } else if (name == "iterations") {
+      py::array_t<std::int32_t> a(static_cast<py::ssize_t>(n));
+      for (std::size_t i = 0; i < n; ++i) a.mutable_data()[i] = rows[i].iterations;
+      out[key] = a;
+    } else if (name == "problem") {
+      out[key] = texts([&](std::size_t) { return std::string(problem_name(study.problem)); });
+    } else if (name == "ratio_unit") {
+      out[key] = texts([&](std::size_t) { return std::string(ratio_unit_name(study.ratio_unit)); });
+    } else if (name == "status") {
+      out[key] = texts([&](std::size_t i) { return std::string(status_name(rows[i].status)); });
+    } else if (name == "message") {
+      out[key] = texts([&](std::size_t i) { return rows[i].message; });
+    } else if (name == "ratio") {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.ratio; });
+    } else if (name.rfind("pressure_", 0) == 0) {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.pressure; });
+    } else if (name.rfind("fuel_temperature_", 0) == 0) {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.fuel_temperature; });
+    } else if (name.rfind("air_temperature_", 0) == 0) {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.air_temperature; });
+    } else if (name.rfind("product_temperature_", 0) == 0) {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.product_temperature; });
+    }
+  }
+  for (int k = 0; k < kQuantities; ++k) {
+    const int c = layout.column_of(static_cast<Quantity>(k));
+    if (c < 0) continue;
+    out[py::str(names[static_cast<std::size_t>(c)])] =
+        floats([&](std::size_t i) { return rows[i].q[static_cast<std::size_t>(k)]; });
+  }
+  for (std::size_t j : species) {
+    out[py::str("x_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].x[j]; });
+  }
+  for (std::size_t j : species) {
+    out[py::str("EI_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].ei[j]; });
+  }
+  return out;
+}
+
+// The sweep's lists as voskel-batch's options hold them: its expansion gives
+// the points (with its rule for the temperatures a type does not take).
+Options make_options(Study study, std::vector<float> pressure, std::vector<float> fuel_temperature,
+                     std::vector<float> air_temperature, std::vector<float> product_temperature,
+                     std::vector<float> ratio) {
+  Options o;
+  o.study = std::move(study);
+  o.pressure = std::move(pressure);
+  o.fuel_temperature = std::move(fuel_temperature);
+  o.air_temperature = std::move(air_temperature);
+  o.product_temperature = std::move(product_temperature);
+  o.ratio = std::move(ratio);
+  return o;
+}
+
+constexpr std::int64_t kMaxPoints = 10000000;  // as voskel-batch allows
+
+py::list species_values(const std::vector<std::string>& products,
+                        const std::vector<std::optional<float>>& v) {
+  py::list l;
+  for (std::size_t i = 0; i < v.size() && i < products.size(); ++i) {
+    if (v[i]) l.append(py::make_tuple(products[i], number(*v[i])));
+  }
+  return l;
+}
+
+// One state: the point's PointResult for the result's attributes, and its
+// table row (the species columns chosen as voskel-batch chooses them).
+py::dict equilibrate(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                     const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                     int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
+                     float product_temperature, float ratio) {
+  std::shared_ptr<Loaded> loaded = engine_for(library);
+  const Catalogue& cat = loaded->engine->catalogue();
+  const Options o = make_options(
+      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
+      {pressure}, {fuel_temperature}, {air_temperature}, {product_temperature}, {ratio});
+  const Point pt = expand(o).front();
+  const TableLayout layout(o.study, cat);
+  PointResult r;
+  std::vector<TableRow> rows;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> lock(loaded->use);
+    loaded->engine->state_problem(o.study);
+    try {
+      r = loaded->engine->compute(pt, *loaded->single);
+    } catch (const std::exception& e) {
+      r = PointResult{};
+      r.status = Status::Refused;
+      r.message = std::string("internal error: ") + e.what();
+    }
+    rows.push_back(layout.format(pt, r));
+  }
+  py::dict out;
+  out["status"] = status_name(r.status);
+  out["message"] = r.message;
+  out["iterations"] = r.iterations ? py::object(py::int_(*r.iterations)) : py::none();
+  py::list q;
+  for (const std::optional<float>& v : r.q) q.append(number(v));
+  out["q"] = q;
+  out["x"] = species_values(cat.products, r.x);
+  out["ei"] = species_values(cat.products, r.ei);
+  out["y"] = species_values(cat.products, r.y);
+  out["warnings"] = r.warnings;  // the refusal or warning lines
+  out["row"] = columns_of(o.study, layout, rows, choose_species(layout, o, rows));
+  return out;
+}
+
+// The cartesian product of the lists, computed on `threads` workers with the
+// interpreter lock released; the columns of the table in point order.
+py::dict sweep(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+               const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+               int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
+               std::vector<float> air_temperature, std::vector<float> product_temperature,
+               std::vector<float> ratio, int threads) {
+  std::shared_ptr<Loaded> loaded = engine_for(library);
+  const Catalogue& cat = loaded->engine->catalogue();
+  const Options o = make_options(
+      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
+      std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+      std::move(product_temperature), std::move(ratio));
+  if (point_count(o) > kMaxPoints) {
+    throw py::value_error("the sweep has " + std::to_string(point_count(o)) + " points, more than " +
+                          std::to_string(kMaxPoints));
+  }
+  const TableLayout layout(o.study, cat);
+  std::vector<TableRow> rows;
+  std::vector<std::size_t> species;
+  {
+    py::gil_scoped_release free;
+    const std::vector<Point> points = expand(o);
+    rows.reserve(points.size());
+    std::lock_guard<std::mutex> lock(loaded->use);
+    loaded->engine->state_problem(o.study);
+    run_points(*loaded->engine, layout, points, threads, std::nullopt,
+               [&rows](TableRow&& row) { rows.push_back(std::move(row)); });
+    species = choose_species(layout, o, rows);
+  }
+  return columns_of(o.study, layout, rows, species);
+}
+
+// The library's species: name, formula (element symbol to atoms) and whether
+// it is a product species.
+py::list species(const std::string& library) {
+  engine_for(library);  // a library that cannot be read is refused as for a computation
+  std::ifstream in(library);
+  auto p = std::make_unique<Program>();
+  voskl0(*p, in);
+  py::list out;
+  for (int i = 1; i <= p->STATE.NS; ++i) {
+    py::dict formula;
+    for (int j = 1; j <= p->COUNTS.NEL; ++j) {
+      const float n = p->ELCOMP.AEL(j, i);
+      if (n != 0.0f) formula[py::str(trimmed(p->SPNAME.ELNAM(j).str()))] = number(n);
+    }
+    out.append(py::make_tuple(trimmed(p->SPNAME.SNAM(i).str()), formula, i <= p->UCONV.NPROD));
+  }
+  return out;
+}
+
+}  // namespace
+
+}  // namespace vk::batch
+
+PYBIND11_MODULE(_voskel, m) {
+  using namespace vk::batch;
+  m.doc() = "The computing core of the voskel package (use the package's functions).";
+  m.def("equilibrate", &equilibrate);
+  m.def("sweep", &sweep);
+  m.def("species", &species);
+  // The library to open when none is named: the current folder's VOSKEL.DAT,
+  // else the copy installed under `prefix` (PREFIX/share/voskel), found as the
+  // programs installed in PREFIX/bin find theirs; empty when neither exists.
+  m.def("locate_library", [](const std::string& prefix) {
+    const fs::path local = vk::locate_library(".", {});
+    if (!local.empty()) return local.string();
+    // PREFIX/bin need not exist: the path is normalised before it is looked at.
+    const fs::path installed = vk::installed_library(fs::path(prefix) / "bin").lexically_normal();
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(installed, ec)) ? installed.string() : std::string();
+  });
+  m.def("display_temperature",
+        [](float kelvin, int unit) { return number(vk::display_temperature(kelvin, unit)); });
+  m.def("hardware_threads", [] { return std::max(1u, std::thread::hardware_concurrency()); });
+}

@@ -1,0 +1,482 @@
+"""Chemical equilibrium of combustion products: HP, TP, UV, TV and CJ states.
+
+The same computation as the voskel program and voskel-batch, one call per
+state or a whole sweep at once:
+
+    >>> import voskel
+    >>> r = voskel.equilibrate()           # the program's default problem
+    >>> r.T                                # adiabatic flame temperature, K
+    2420.4148
+    >>> cj = voskel.equilibrate(problem="CJ", fuel="CH4", ratio=1.0,
+    ...                         pressure=1.0, air_temperature=298.0)
+    >>> cj.D, cj.mach                      # detonation velocity (m/s), Mach number
+    (1804.0626, 5.115095)
+    >>> table = voskel.sweep(fuel="CH4", ratio=[0.6, 0.8, 1.0, 1.2], air_temperature=298.0)
+    >>> table["T_K"]                       # numpy arrays, keyed as voskel-batch's columns
+    array([1664.9257, 2000.2902, 2255.6658, 2139.9978], dtype=float32)
+
+Functions: equilibrate, sweep, species. Classes: Compound (a fuel the library
+lacks), Result. Exceptions: Error and its kinds Refused, NoEquilibrium,
+NoCJState; the warning NotConvergedWarning.
+
+The library file (VOSKEL.DAT) is the current folder's when there is one,
+else the installed copy (PREFIX/share/voskel/VOSKEL.DAT), unless `library`
+names one.
+"""
+
+import math
+import numbers
+import os
+import warnings
+
+import numpy as np
+
+from . import _voskel
+
+__all__ = ["equilibrate", "sweep", "species", "Compound", "Result", "Error", "Refused", "NoEquilibrium",
+           "NoCJState", "NotConvergedWarning"]
+
+
+class Error(Exception):
+    """A state that could not be computed. `status` is the batch program's
+    status word ("refused", "singular", "no-cj-state"), `lines` the program's
+    own lines saying why."""
+
+    def __init__(self, message, status="", lines=()):
+        super().__init__(message)
+        self.status = status
+        self.lines = list(lines)
+
+
+class Refused(Error):
+    """The reactant set-up refused the problem (for instance a pressure of
+    zero, or fuel data outside the library's fits); the message is its
+    refusal line."""
+
+
+class NoEquilibrium(Error):
+    """No equilibrium could be computed: the element balance has no solution
+    (a singular system)."""
+
+
+class NoCJState(Error):
+    """The detonation found no Chapman-Jouguet state."""
+
+
+class NotConvergedWarning(UserWarning):
+    """The solution did not converge; the result is returned with
+    status == "not-converged" and the program's warning lines."""
+
+
+_PROBLEMS = ("HP", "TP", "UV", "TV", "CJ")
+_RATIO_UNITS = ("air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi")
+_PRESSURE_UNITS = ("kPa", "psi", "atm", "bar")
+_TEMPERATURE_UNITS = ("K", "C", "F", "R")
+_HEAT_UNITS = ("kJ/kmol", "kJ/kg", "BTU/lb", "cal/g", "cal/gmol")
+_AIR = (("O2", 1.0), ("N2", 3.76))
+_DEFAULT_FUEL_TEMPERATURE = 298.0
+_DEFAULT_AIR_TEMPERATURE = 750.0
+_DEFAULT_PRODUCT_KELVIN = 2500.0
+_MAX_LIST = 100000  # values in one swept list, as voskel-batch allows
+_FLOAT_MAX = float(np.finfo(np.float32).max)  # the program stores its reals as floats
+
+# Installed as PREFIX/lib/python3/dist-packages/voskel: the library is
+# PREFIX/share/voskel/VOSKEL.DAT (the build folder is laid out the same way).
+_PREFIX = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", ".."))
+
+# The report quantities, in the order the core hands them over.
+_QUANTITIES = ("T", "P", "phi", "Qeff", "M", "v", "s", "h", "u", "cp_eq", "cp_frozen", "cv_eq", "cv_frozen",
+               "gamma_eq", "gamma_frozen", "a_eq", "a_frozen", "D", "mach", "P_znd", "T_znd", "mach_znd")
+_CJ_ONLY = ("D", "mach", "P_znd", "T_znd", "mach_znd")
+
+
+def _choice(argument, value, names):
+    """The menu number (1-based) of `value` among `names`, any letter case."""
+    if not isinstance(value, str):
+        raise TypeError(f"{argument}: expected a string (one of {', '.join(names)}), got {type(value).__name__}")
+    for k, name in enumerate(names, 1):
+        if value.lower() == name.lower():
+            return k
+    raise ValueError(f"{argument}: {value!r} is not one of {', '.join(names)}")
+
+
+def _real(argument, value):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{argument}: expected a number, got {type(value).__name__}")
+    v = float(value)
+    if not math.isfinite(v):
+        raise ValueError(f"{argument}: {value!r} is not a finite number")
+    if abs(v) > _FLOAT_MAX:
+        raise ValueError(f"{argument}: {value!r} is beyond the range of the program's reals")
+    return v
+
+
+def _reals(argument, value):
+    """A swept argument: a number, a list or tuple of numbers, or a 1-d array."""
+    if isinstance(value, np.ndarray):
+        if value.ndim > 1:
+            raise ValueError(f"{argument}: expected a 1-d array, got {value.ndim} dimensions")
+        value = value.reshape(-1).tolist()
+    if isinstance(value, (list, tuple, range)):
+        if not value:
+            raise ValueError(f"{argument}: an empty list")
+        if len(value) > _MAX_LIST:
+            raise ValueError(f"{argument}: more than {_MAX_LIST} values")
+        return [_real(f"{argument}[{k}]", v) for k, v in enumerate(value)]
+    return [_real(argument, value)]
+
+
+def _name(argument, name):
+    if not isinstance(name, str):
+        raise TypeError(f"{argument}: a species name must be a string, got {type(name).__name__}")
+    if not name.strip() or len(name) > 12:
+        raise ValueError(f"{argument}: {name!r} is not a species name of 1 to 12 characters")
+    return name.strip()
+
+
+def _stream(argument, value):
+    """A stream: a species name (one mole), {name: moles}, "air" (the
+    oxidizer O2 + 3.76 N2) or a list of (name, moles) pairs."""
+    if isinstance(value, str):
+        if argument == "oxidizer" and value.lower() == "air":
+            return list(_AIR)
+        return [(_name(argument, value), 1.0)]
+    if isinstance(value, dict):
+        items = list(value.items())
+    elif isinstance(value, (list, tuple)):
+        items = []
+        for item in value:
+            if not (isinstance(item, (list, tuple)) and len(item) == 2):
+                raise TypeError(f"{argument}: expected (name, moles) pairs, got {item!r}")
+            items.append(tuple(item))
+    else:
+        raise TypeError(f"{argument}: expected a species name, a {{name: moles}} dict or (name, moles) pairs, "
+                        f"got {type(value).__name__}")
+    if not items:
+        raise ValueError(f"{argument}: no components")
+    if len(items) > 12:
+        raise ValueError(f"{argument}: more than 12 components")
+    stream = []
+    for name, moles in items:
+        n = _name(argument, name)
+        m = _real(f"{argument}[{name!r}]", moles)
+        if m <= 0:
+            raise ValueError(f"{argument}: the moles of {name!r} are not a positive number")
+        stream.append((n, m))
+    return stream
+
+
+class Compound:
+    """A fuel the library lacks, for the `compounds` argument.
+
+    Compound(name, formula, hf=None, lhv=None, unit="kJ/kmol")
+
+    name     its name, 1 to 12 characters, used in `fuel` (or `oxidizer`)
+    formula  atoms per molecule by element symbol, e.g. {"C": 3, "H": 8}
+    hf       heat of formation at 298 K, or
+    lhv      lower heating value, in
+    unit     one of kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol.
+    A compound used in a problem needs hf or lhv (under every problem type,
+    as the program's compound dialogue asks it).
+
+    >>> propane = voskel.Compound("MYC3H8", {"C": 3, "H": 8}, hf=-103850)
+    >>> voskel.equilibrate(fuel="MYC3H8", compounds=[propane]).T
+    2380.709
+    """
+
+    def __init__(self, name, formula, hf=None, lhv=None, unit="kJ/kmol"):
+        self.name = _name("name", name)
+        if not isinstance(formula, dict):
+            raise TypeError(f"formula: expected a {{element: atoms}} dict, got {type(formula).__name__}")
+        if not formula:
+            raise ValueError("formula: no elements")
+        atoms = {}
+        for symbol, count in formula.items():
+            if not isinstance(symbol, str) or not symbol.strip():
+                raise TypeError(f"formula: an element symbol must be a non-empty string, got {symbol!r}")
+            n = _real(f"formula[{symbol!r}]", count)
+            if n < 0:
+                raise ValueError(f"formula: the atoms of {symbol!r} are negative")
+            atoms[symbol.strip()] = n
+        self.formula = atoms
+        if hf is not None and lhv is not None:
+            raise ValueError("hf, lhv: give one of them, not both")
+        self.hf = None if hf is None else _real("hf", hf)
+        self.lhv = None if lhv is None else _real("lhv", lhv)
+        self._unit = _choice("unit", unit, _HEAT_UNITS)
+        self.unit = _HEAT_UNITS[self._unit - 1]
+
+    def __repr__(self):
+        heat = f", hf={self.hf!r}" if self.hf is not None else f", lhv={self.lhv!r}" if self.lhv is not None else ""
+        return f"voskel.Compound({self.name!r}, {self.formula!r}{heat}, unit={self.unit!r})"
+
+    def _statement(self):
+        kind, value = (1, self.hf) if self.hf is not None else (2, self.lhv) if self.lhv is not None else (0, 0.0)
+        return (self.name, list(self.formula.items()), kind, value, self._unit)
+
+
+class _Problem:
+    """The arguments common to equilibrate and sweep, checked and put in the
+    form of the extension module (menu numbers, (name, moles) lists)."""
+
+    def __init__(self, problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
+                 air_temperature, product_temperature, temperature_unit, compounds, library):
+        self.problem = _choice("problem", problem, _PROBLEMS)
+        self.name = _PROBLEMS[self.problem - 1]
+        self.fuel = _stream("fuel", fuel)
+        self.oxidizer = _stream("oxidizer", oxidizer)
+        self.ratio_unit = _choice("ratio_unit", ratio_unit, _RATIO_UNITS)
+        self.pressure_unit = _choice("pressure_unit", pressure_unit, _PRESSURE_UNITS)
+        self.temperature_unit = _choice("temperature_unit", temperature_unit, _TEMPERATURE_UNITS)
+        self.ratio = _reals("ratio", ratio)
+        self.pressure = _reals("pressure", pressure)
+        # The temperatures each type takes, as the data menus allow them.
+        self.fuel_temperature = _reals("fuel_temperature", fuel_temperature)
+        if self.name != "HP" and self.fuel_temperature != [_DEFAULT_FUEL_TEMPERATURE]:
+            raise ValueError(f"fuel_temperature: {self.name} problems take "
+                             + ("no reactant temperature" if self.name == "TP"
+                                else "the reactants at air_temperature"))
+        self.air_temperature = _reals("air_temperature", air_temperature)
+        if self.name == "TP" and self.air_temperature != [_DEFAULT_AIR_TEMPERATURE]:
+            raise ValueError("air_temperature: TP problems take no reactant temperature")
+        if product_temperature is None:
+            self.product_temperature = [_voskel.display_temperature(_DEFAULT_PRODUCT_KELVIN, self.temperature_unit)]
+        elif self.name not in ("TP", "TV"):
+            raise ValueError(f"product_temperature: {self.name} problems take no product temperature "
+                             "(only TP and TV do)")
+        else:
+            self.product_temperature = _reals("product_temperature", product_temperature)
+        if compounds is None:
+            compounds = []
+        if not isinstance(compounds, (list, tuple)):
+            raise TypeError(f"compounds: expected a list of voskel.Compound, got {type(compounds).__name__}")
+        self.compounds = []
+        for c in compounds:
+            if not isinstance(c, Compound):
+                raise TypeError(f"compounds: expected voskel.Compound items, got {type(c).__name__}")
+            # The compound dialogue asks the heat under every problem type.
+            if c.hf is None and c.lhv is None:
+                raise ValueError(f"compounds: {c.name!r} needs hf or lhv")
+            self.compounds.append(c._statement())
+        self.library = _library(library)
+
+    def statement(self):
+        return (self.library, self.problem, self.fuel, self.oxidizer, self.compounds, self.ratio_unit,
+                self.pressure_unit, self.temperature_unit)
+
+
+def _library(library):
+    if library is None:
+        path = _voskel.locate_library(_PREFIX)
+        if not path:
+            raise ValueError("library: no VOSKEL.DAT in the current folder and no installed copy at "
+                             + os.path.join(_PREFIX, "share", "voskel", "VOSKEL.DAT"))
+        return os.path.abspath(path)
+    if not isinstance(library, (str, os.PathLike)):
+        raise TypeError(f"library: expected a path, got {type(library).__name__}")
+    return os.path.abspath(os.fspath(library))
+
+
+def _shortest(v):
+    """A float32 array element as the batch program writes it."""
+    return float(str(v))
+
+
+class Result:
+    """One equilibrium state, as the report shows it.
+
+    Temperatures (T, T_znd) are in the temperature_unit and pressures (P,
+    P_znd) in the pressure_unit the call chose; the other quantities are in
+    the report's units:
+      phi                  fuel-air equivalence ratio
+      Qeff                 heat released at 298 K, kJ/kg
+      M                    molecular weight of the products, kg/kmol
+      v                    specific volume, m3/kg
+      s, h, u              entropy kJ/(kg K), enthalpy and internal energy kJ/kg
+      cp_eq, cp_frozen     heat capacities at constant pressure, kJ/(kg K),
+      cv_eq, cv_frozen     at constant volume, kJ/(kg K), equilibrium and frozen
+      gamma_eq, gamma_frozen  cp/cv
+      a_eq, a_frozen       sound speeds, m/s
+    For CJ only (None otherwise):
+      D                    detonation velocity, m/s
+      mach                 detonation Mach number
+      P_znd, T_znd, mach_znd  the ZND state behind the leading shock
+    And:
+      status               "converged" or "not-converged"
+      iterations           the solution's iteration count
+      warnings             the program's warning lines (list of str)
+      x, y, ei             per product species: mole fractions, mass
+                           fractions, emission indices (g per kg of fuel)
+      problem, temperature_unit, pressure_unit
+    as_dict() gives the voskel-batch row of the same point (its column names).
+    """
+
+    def __init__(self, problem, raw):
+        self.problem = problem.name
+        self.temperature_unit = _TEMPERATURE_UNITS[problem.temperature_unit - 1]
+        self.pressure_unit = _PRESSURE_UNITS[problem.pressure_unit - 1]
+        for name, value in zip(_QUANTITIES, raw["q"]):
+            setattr(self, name, value)
+        if self.problem != "CJ":
+            for name in _CJ_ONLY:
+                setattr(self, name, None)
+        self.status = raw["status"]
+        self.iterations = raw["iterations"]
+        self.warnings = list(raw["warnings"])
+        self.x = dict(raw["x"])
+        self.y = dict(raw["y"])
+        self.ei = dict(raw["ei"])
+        self._row = raw["row"]
+
+    def as_dict(self):
+        """The voskel-batch row of this point: {column name: value}, the
+        species columns (x_NAME, EI_NAME) chosen as the batch program chooses
+        them; an empty value is NaN."""
+        row = {}
+        for key, values in self._row.items():
+            v = values[0]
+            if isinstance(v, np.floating):
+                v = _shortest(v)
+            elif isinstance(v, np.integer):
+                v = int(v)
+            row[key] = v
+        return row
+
+    def __repr__(self):
+        t, p = self.temperature_unit, self.pressure_unit
+
+        def g(v):
+            return "*" if v is None else f"{v:.6g}"
+
+        lines = [f"voskel.Result({self.problem}, {self.status}, {self.iterations} iterations)",
+                 f"  T = {g(self.T)} {t}, P = {g(self.P)} {p}, phi = {g(self.phi)}, Qeff = {g(self.Qeff)} kJ/kg",
+                 f"  M = {g(self.M)} kg/kmol, v = {g(self.v)} m3/kg, s = {g(self.s)} kJ/kg-K, "
+                 f"h = {g(self.h)} kJ/kg, u = {g(self.u)} kJ/kg",
+                 f"  cp eq/frozen = {g(self.cp_eq)}/{g(self.cp_frozen)} kJ/kg-K, "
+                 f"gamma eq/frozen = {g(self.gamma_eq)}/{g(self.gamma_frozen)}, "
+                 f"a eq/frozen = {g(self.a_eq)}/{g(self.a_frozen)} m/s"]
+        if self.problem == "CJ":
+            lines.append(f"  D = {g(self.D)} m/s, mach = {g(self.mach)}; ZND: P = {g(self.P_znd)} {p}, "
+                         f"T = {g(self.T_znd)} {t}, mach = {g(self.mach_znd)}")
+        major = sorted(((x, n) for n, x in self.x.items() if x is not None and x >= 1e-3), reverse=True)
+        lines.append("  x: " + ", ".join(f"{n} {x:.4g}" for x, n in major))
+        lines.extend(f"  warning: {w}" for w in self.warnings)
+        return "\n".join(lines)
+
+
+_SIGNATURE_DOC = """
+    problem              "HP" (assigned enthalpy and pressure), "TP", "UV"
+                         (assigned internal energy and density), "TV" or "CJ"
+                         (Chapman-Jouguet detonation)
+    fuel, oxidizer       a stream: {name: moles}, a species name, or
+                         (name, moles) pairs; oxidizer "air" is O2 + 3.76 N2
+    ratio, ratio_unit    the mixture ratio in "phi" (fuel-air equivalence
+                         ratio), "air-fuel-mass", "fuel-air-mass",
+                         "air-fuel-mole" or "fuel-air-mole"
+    pressure, pressure_unit  "kPa", "psi", "atm" or "bar"; the product
+                         pressure for HP and TP, the reactants' for UV, TV, CJ
+    fuel_temperature     the fuel's temperature, HP only
+    air_temperature      the air's (for UV, TV, CJ: the reactants')
+                         temperature; not for TP
+    product_temperature  the assigned product temperature, TP and TV only;
+                         None: 2500 K
+    temperature_unit     "K", "C", "F" or "R"
+    compounds            a list of voskel.Compound, fuels the library lacks
+    library              a VOSKEL.DAT path; None: the current folder's, else
+                         the installed copy
+"""
+
+
+def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
+                pressure=5.0, pressure_unit="atm", fuel_temperature=298.0, air_temperature=750.0,
+                product_temperature=None, temperature_unit="K", compounds=None, library=None):
+    p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
+                 air_temperature, product_temperature, temperature_unit, compounds, library)
+    for argument in ("ratio", "pressure", "fuel_temperature", "air_temperature", "product_temperature"):
+        if len(getattr(p, argument)) != 1:
+            raise TypeError(f"{argument}: equilibrate takes one value (voskel.sweep takes lists)")
+    raw = _voskel.equilibrate(*p.statement(), p.pressure[0], p.fuel_temperature[0], p.air_temperature[0],
+                              p.product_temperature[0], p.ratio[0])
+    status = raw["status"]
+    lines = raw["warnings"]
+    if status == "refused":
+        raise Refused(" ".join(lines), status, lines)
+    if status == "singular":
+        raise NoEquilibrium(" ".join(lines), status, lines)
+    if status == "no-cj-state":
+        raise NoCJState(" ".join(lines), status, lines)
+    result = Result(p, raw)
+    if status == "not-converged":
+        warnings.warn(NotConvergedWarning("; ".join(result.warnings) or "the solution did not converge"),
+                      stacklevel=2)
+    return result
+
+
+equilibrate.__doc__ = """Chemical equilibrium of one state; returns a voskel.Result.
+
+The defaults are the voskel program's default problem.
+""" + _SIGNATURE_DOC + """
+A state that cannot be computed raises voskel.Refused (the set-up's refusal
+line), voskel.NoEquilibrium (a singular system) or voskel.NoCJState, all
+voskel.Error; a solution that did not converge is returned with status
+"not-converged" after a voskel.NotConvergedWarning. Bad argument names or
+values raise TypeError or ValueError naming the argument.
+
+    >>> r = voskel.equilibrate(fuel="CH4", ratio=1.0, air_temperature=298.0)
+    >>> r.T, r.x["CO2"]                   # K, mole fraction
+    (2255.6658, 0.08829765)
+    >>> voskel.equilibrate(problem="TP", product_temperature=2000.0).x["NO"]
+    0.0030805108
+"""
+
+
+def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
+          pressure_unit="atm", fuel_temperature=298.0, air_temperature=750.0, product_temperature=None,
+          temperature_unit="K", compounds=None, library=None, threads=None):
+    p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
+                 air_temperature, product_temperature, temperature_unit, compounds, library)
+    if threads is None:
+        threads = _voskel.hardware_threads()
+    elif isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
+        raise TypeError(f"threads: expected an integer, got {type(threads).__name__}")
+    elif not 1 <= threads <= 1024:
+        raise ValueError("threads: must be 1 to 1024")
+    columns = _voskel.sweep(*p.statement(), p.pressure, p.fuel_temperature, p.air_temperature,
+                            p.product_temperature, p.ratio, int(threads))
+    return {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
+            for key, value in columns.items()}
+
+
+sweep.__doc__ = """Chemical equilibrium over the cartesian product of the arguments.
+
+The arguments are equilibrate's; ratio, pressure and the temperatures each
+take a number, a list or a 1-d numpy array. The points are taken in
+voskel-batch's order (pressure, fuel, air, product temperature, then ratio
+varying fastest) and computed on `threads` threads (None: every core) with
+the interpreter lock released.
+""" + _SIGNATURE_DOC + """
+Returns a dict of numpy arrays keyed by voskel-batch's column names: point,
+problem, ratio, ratio_unit, pressure_atm, the temperatures taken
+(fuel_temperature_K, ...), status, message, iterations (-1: none), T_K,
+P_atm, phi, Qeff_kJ_per_kg, ..., for CJ D_m_per_s, Mach1, P_ZND_atm,
+T_ZND_K, Mach_ZND, then x_NAME and EI_NAME for the species reaching a mole
+fraction of 1e-6 somewhere. A point that could not be computed keeps its
+place, with its status and message and NaN values.
+
+    >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10],
+    ...                  air_temperature=298.0)
+    >>> t["T_K"].reshape(2, -1)           # one row per pressure
+    array([[1664.4613, 2223.8591, 1978.4034],
+           [1665.0654, 2266.6938, 1980.3203]], dtype=float32)
+    >>> import pandas; frame = pandas.DataFrame(t)   # when pandas is installed
+"""
+
+
+def species(library=None):
+    """The library's species: a list of (name, formula, product) tuples,
+    formula a {element: atoms} dict, product True for the product species.
+
+    >>> voskel.species()[0]
+    ('CO2', {'C': 1.0, 'O': 2.0}, True)
+    """
+    return _voskel.species(_library(library))
