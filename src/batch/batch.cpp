@@ -6,6 +6,7 @@
 #include <fstream>
 #include <ostream>
 
+#include "batch/names.h"
 #include "batch/options.h"
 #include "batch/plot.h"
 #include "batch/runner.h"
@@ -24,49 +25,9 @@ struct Bad {
   std::string message;
 };
 
-bool contains(const std::vector<std::string>& names, const std::string& n) {
-  for (const std::string& m : names) {
-    if (m == n) return true;
-  }
-  return false;
-}
-
 // Every name of the options against the library, before anything is computed.
 void check_names(const Options& o, const Catalogue& cat) {
-  if (cat.species.size() + o.study.compounds.size() > 80) {
-    throw Bad{"--user-compound: the library's " + std::to_string(cat.species.size()) + " species and " +
-              std::to_string(o.study.compounds.size()) + " user compounds exceed the 80 species slots"};
-  }
-  for (const UserCompound& u : o.study.compounds) {
-    if (contains(cat.species, u.name)) {
-      throw Bad{"--user-compound: \"" + u.name + "\" is already a library species"};
-    }
-    for (const auto& [symbol, count] : u.atoms) {
-      if (!contains(cat.elements, symbol)) {
-        throw Bad{"--user-compound: \"" + u.name + "\": unknown element \"" + symbol +
-                  "\" (the library has " +
-                  [&cat] {
-                    std::string all;
-                    for (const std::string& e : cat.elements) all += (all.empty() ? "" : " ") + e;
-                    return all;
-                  }() +
-                  ")"};
-      }
-    }
-  }
-  auto check_stream = [&](const char* option, const std::optional<std::vector<Component>>& stream) {
-    if (!stream) return;
-    for (const Component& c : *stream) {
-      bool user = false;
-      for (const UserCompound& u : o.study.compounds) user = user || u.name == c.name;
-      if (!user && !contains(cat.species, c.name)) {
-        throw Bad{std::string(option) + ": unknown species \"" + c.name +
-                  "\" (not in the library and not a --user-compound)"};
-      }
-    }
-  };
-  check_stream("--fuel", o.study.fuel);
-  check_stream("--oxidizer", o.study.oxidizer);
+  if (std::string fault = unknown_name(o.study, cat, kOptionWords); !fault.empty()) throw Bad{fault};
   if (o.species) {
     std::string unknown;
     if (!listed_species(cat.products, *o.species, unknown)) {

@@ -21,6 +21,7 @@
 
 #include "batch/compute.h"
 #include "batch/engine.h"
+#include "batch/names.h"
 #include "batch/options.h"
 #include "batch/runner.h"
 #include "batch/study.h"
@@ -82,13 +83,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-bool contains(const std::vector<std::string>& names, const std::string& n) {
-  for (const std::string& m : names) {
-    if (m == n) return true;
-  }
-  return false;
-}
-
 // The statement of the problem, its names checked against the library as
 // voskel-batch checks its options (the message names the argument).
 Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
@@ -99,26 +93,7 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
   s.ratio_unit = ratio_unit;
   s.pressure_unit = pressure_unit;
   s.temperature_unit = temperature_unit;
-  if (cat.species.size() + compounds.size() > MAXSP) {
-    throw py::value_error("compounds: the library's " + std::to_string(cat.species.size()) + " species and " +
-                          std::to_string(compounds.size()) + " compounds exceed the " +
-                          std::to_string(MAXSP) + " species slots");
-  }
   for (const auto& [name, atoms, heat, value, units] : compounds) {
-    if (contains(cat.species, name)) {
-      throw py::value_error("compounds: \"" + name + "\" is already a library species");
-    }
-    for (const UserCompound& earlier : s.compounds) {
-      if (earlier.name == name) throw py::value_error("compounds: \"" + name + "\" is defined twice");
-    }
-    for (const auto& [symbol, count] : atoms) {
-      if (!contains(cat.elements, symbol)) {
-        std::string all;
-        for (const std::string& e : cat.elements) all += (all.empty() ? "" : " ") + e;
-        throw py::value_error("compounds: \"" + name + "\": unknown element \"" + symbol +
-                              "\" (the library has " + all + ")");
-      }
-    }
     UserCompound u;
     u.name = name;
     u.atoms = atoms;
@@ -129,22 +104,16 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
     u.units = units;
     s.compounds.push_back(u);
   }
-  auto stream = [&](const char* argument, const Stream& given) -> std::optional<std::vector<Component>> {
+  auto stream = [](const Stream& given) -> std::optional<std::vector<Component>> {
     if (!given) return std::nullopt;
     std::vector<Component> comps;
-    for (const auto& [name, moles] : *given) {
-      bool user = false;
-      for (const UserCompound& u : s.compounds) user = user || u.name == name;
-      if (!user && !contains(cat.species, name)) {
-        throw py::value_error(std::string(argument) + ": unknown species \"" + name +
-                              "\" (not in the library and not one of the compounds)");
-      }
-      comps.push_back({name, moles});
-    }
+    for (const auto& [name, moles] : *given) comps.push_back({name, moles});
     return comps;
   };
-  s.fuel = stream("fuel", fuel);
-  s.oxidizer = stream("oxidizer", oxidizer);
+  s.fuel = stream(fuel);
+  s.oxidizer = stream(oxidizer);
+  constexpr StudyWords kArguments{"compounds", "fuel", "oxidizer", "compounds", "one of the compounds"};
+  if (std::string fault = unknown_name(s, cat, kArguments); !fault.empty()) throw py::value_error(fault);
   return s;
 }
 

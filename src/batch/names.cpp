@@ -1,0 +1,60 @@
+#include "batch/names.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "records/records.h"
+
+namespace vk::batch {
+
+namespace {
+
+bool contains(const std::vector<std::string>& names, const std::string& n) {
+  return std::find(names.begin(), names.end(), n) != names.end();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string all;
+  for (const std::string& e : names) all += (all.empty() ? "" : " ") + e;
+  return all;
+}
+
+}  // namespace
+
+std::string unknown_name(const Study& study, const Catalogue& cat, const StudyWords& w) {
+  const std::string compounds = w.compounds;
+  if (cat.species.size() + study.compounds.size() > static_cast<std::size_t>(MAXSP)) {
+    return compounds + ": the library's " + std::to_string(cat.species.size()) + " species and " +
+           std::to_string(study.compounds.size()) + " " + w.plural + " exceed the " + std::to_string(MAXSP) +
+           " species slots";
+  }
+  std::vector<std::string> defined;
+  for (const UserCompound& u : study.compounds) {
+    if (contains(cat.species, u.name)) return compounds + ": \"" + u.name + "\" is already a library species";
+    if (contains(defined, u.name)) return compounds + ": \"" + u.name + "\" is defined twice";
+    defined.push_back(u.name);
+    for (const auto& [symbol, count] : u.atoms) {
+      if (!contains(cat.elements, symbol)) {
+        return compounds + ": \"" + u.name + "\": unknown element \"" + symbol + "\" (the library has " +
+               joined(cat.elements) + ")";
+      }
+    }
+  }
+  const auto stream = [&](const char* option,
+                          const std::optional<std::vector<Component>>& given) -> std::string {
+    if (!given) return {};
+    for (const Component& c : *given) {
+      if (!contains(defined, c.name) && !contains(cat.species, c.name)) {
+        return std::string(option) + ": unknown species \"" + c.name + "\" (not in the library and not " +
+               w.one_of + ")";
+      }
+    }
+    return {};
+  };
+  std::string fault = stream(w.fuel, study.fuel);
+  if (fault.empty()) fault = stream(w.oxidizer, study.oxidizer);
+  return fault;
+}
+
+}  // namespace vk::batch
