@@ -270,17 +270,17 @@ Step derivatives(const System& s, Program& p) {
   for (int j = 1; j <= NS; ++j) {
     const double nj = s.x[j];
     const double hj = hrt[j];
-    const float* aj = s.a[j];
     CP(NEL1) += nj;
     CT(NEL1) -= nj * hj;
-    for (int k = 1; k <= NEL; ++k) {
-      const double akj = aj[k - 1];
-      if (akj == 0.0) continue;
+    // Over the elements the species holds, in ascending order.
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
       const double an = akj * nj;
-      for (int l = k; l <= NEL; ++l) {
-        const double alj = aj[l - 1];
-        if (alj != 0.0) D(k, l) += alj * an;
-      }
+      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
       D(k, NEL1) += an;
       CP(k) += an;
       CT(k) -= hj * an;

@@ -18,8 +18,10 @@
 namespace vk {
 
 namespace {
+
 constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
-}
+
+}  // namespace
 
 Step equilv(System& s, Program& p, EnergyRow row) {
   auto& S = p.STATE;
@@ -52,7 +54,6 @@ Step equilv(System& s, Program& p, EnergyRow row) {
   for (int j = 1; j <= NS; ++j) {
     const double nj = s.x[j];
     const double hj = s.hrt[j];
-    const float* aj = s.a[j];
     sn += nj;
     const double e = TFIX ? 0.0 : hj * nj;
     hsum += e;
@@ -60,14 +61,15 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     G(NEL1, NEL3) += w;
     G(NEL2, NEL2) += hj * e;
     G(NEL2, NEL3) += hj * w;
-    for (int k = 1; k <= NEL; ++k) {
-      const double akj = aj[k - 1];
-      if (akj == 0.0) continue;
+    // Over the elements the species holds, in ascending order.
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
       const double an = akj * nj;
-      for (int l = k; l <= NEL; ++l) {
-        const double alj = aj[l - 1];
-        if (alj != 0.0) G(k, l) += alj * an;
-      }
+      for (int q = m; q < nz; ++q) G(k, ek[q]) += static_cast<double>(ea[q]) * an;
       G(k, NEL1) += an;
       G(k, NEL2) += akj * e;
       G(k, NEL3) += akj * w;

@@ -13,20 +13,40 @@ namespace {
 // form: its element multiplier is undetermined and it would only drift down
 // to the floor over many iterations. It is held at the floor instead.
 bool cannot_form(const Program& p, int j) {
+  const float* a = &p.ELCOMP.AEL(1, j);  // a[k - 1] = AEL(k, j)
+  const float* b0 = &p.ELCOMP.B0(1);
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
-    if (p.ELCOMP.AEL(k, j) != 0.0f && p.ELCOMP.B0(k) == 0.0f) return true;
+    if (a[k - 1] != 0.0f && b0[k - 1] == 0.0f) return true;
   }
   return false;
 }
 
 void add_species(const Program& p, System& s, int j) {
   const int i = ++s.ns;
+  const float* aj = &p.ELCOMP.AEL(1, j);  // aj[k - 1] = AEL(k, j)
   s.slot[i] = j;
-  for (int k = 1; k <= s.nel; ++k) s.a[i][k - 1] = p.ELCOMP.AEL(s.element[k], j);
-  for (int r = 1; r <= 2; ++r) {
-    for (int c = 1; c <= 7; ++c) s.coef[i][r - 1][c - 1] = p.THDATA.COEF(c, r, j);
+  s.held[i] = false;
+  s.nz[i] = 0;
+  for (int k = 1; k <= s.nel; ++k) {
+    const float a = aj[s.element[k] - 1];
+    s.a[i][k - 1] = a;
+    if (a != 0.0f) {
+      s.nzk[i][s.nz[i]] = k;
+      s.nza[i][s.nz[i]] = a;
+      ++s.nz[i];
+    }
   }
+  s.coef[i] = &p.THDATA.COEF(1, 1, j);
   s.x[i] = p.STATE.XMOL(j);
+}
+
+void clear(System& s, bool compact) {
+  s.compact = compact;
+  s.ns = 0;
+  s.nel = 0;
+  s.steps = 0;
+  s.evaluations = 0;
+  s.t_eval = 0.0f;
 }
 
 }  // namespace
@@ -47,8 +67,7 @@ bool form_compact(const Program& p, System& s) {
     if (!held_by) return false;
   }
 
-  s = System{};
-  s.compact = true;
+  clear(s, true);
   for (int k = 1; k <= C.NEL; ++k) {
     if (p.ELCOMP.B0(k) == 0.0f) continue;
     s.element[++s.nel] = k;
@@ -63,7 +82,7 @@ bool form_compact(const Program& p, System& s) {
 }
 
 void form_full(const Program& p, System& s) {
-  s = System{};
+  clear(s, false);
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
     s.element[++s.nel] = k;
     s.b0[k] = p.ELCOMP.B0(k);
@@ -93,7 +112,7 @@ bool evaluate(System& s, Program& p) {
   float moles = 0.0f;  // total moles, for the cv sum of mode 4
   for (int i = 1; i <= s.ns; ++i) {
     const float x = s.x[i];
-    cpsum = cpsum + species_functions(s.coef[i][r], t, mode, s.hrt[i], s.sr[i], s.grt[i]) * x;
+    cpsum = cpsum + species_functions(s.coef[i] + r * 7, t, mode, s.hrt[i], s.sr[i], s.grt[i]) * x;
     if (mode == kHelmholtzEnergies) moles = moles + x;
   }
   if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;

@@ -26,29 +26,33 @@ inline constexpr float kFloorLn = -46.0517f;  // ln 1e-20
 
 struct System {
   bool compact = false;
-  int ns = 0;                        // species carried
-  int nel = 0;                       // elements carried
-  int slot[MAXSP + 1] = {};          // record slot of carried species i
-  int element[MAXEL + 1] = {};       // record slot of carried element k
-  bool held[MAXSP + 1] = {};         // held at the floor (full system only)
-  float a[MAXSP + 1][MAXEL] = {};    // a[i][k - 1]: atoms of carried element k in species i
-  float coef[MAXSP + 1][2][7] = {};  // the fit coefficients of each range, a1..a7
-  float b0[MAXEL + 1] = {};
+  int ns = 0;   // species carried
+  int nel = 0;  // elements carried
+  // Formed for each solve; only what the forming and the steps fill is read.
+  int slot[MAXSP + 1];           // record slot of carried species i
+  int element[MAXEL + 1];        // record slot of carried element k
+  bool held[MAXSP + 1];          // held at the floor (full system only)
+  float a[MAXSP + 1][MAXEL];     // a[i][k - 1]: atoms of carried element k in species i
+  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
+  float nza[MAXSP + 1][MAXEL];   // and the atoms
+  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  float b0[MAXEL + 1];
 
   // The estimate and the last correction step. The logarithms and their
   // corrections hold ln n in slot n1 and ln T in slot n2, as the records do:
   // in the full system these are the records' slots NS1 and NS2, which a
   // product count beyond the library's shares with species slots.
-  float x[MAXSP + 1] = {};    // mole numbers, kmol/kg
-  float xln[MAXLN + 1] = {};  // their logarithms, ln n, ln T
-  float dln[MAXLN + 1] = {};  // their corrections
+  float x[MAXSP + 1];    // mole numbers, kmol/kg
+  float xln[MAXLN + 1];  // their logarithms, ln n, ln T
+  float dln[MAXLN + 1];  // their corrections
   int n1 = 0, n2 = 0;
-  float piel[MAXEL + 1] = {};  // element multipliers
+  float piel[MAXEL + 1];  // element multipliers
 
   // The species functions of the last evaluation, at temperature t_eval.
-  float hrt[MAXSP + 1] = {};
-  float grt[MAXSP + 1] = {};
-  float sr[MAXSP + 1] = {};
+  float hrt[MAXSP + 1];
+  float grt[MAXSP + 1];
+  float sr[MAXSP + 1];
   float t_eval = 0;
 
   int steps = 0;        // correction steps taken
