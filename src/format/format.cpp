@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vk {
 
@@ -449,21 +452,50 @@ bool has_data(const Item& it) {
 
 }  // namespace
 
-std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
-  const std::vector<Item> items = Parser(layout).parse_all();
-  // Reversion point: the last top-level group, or the start of the list.
+namespace {
+
+// A parsed layout with its reversion point: the last top-level group, or
+// the start of the list. Values left over start a new record there, unless
+// that part of the list takes no values at all (they are then dropped).
+struct Parsed {
+  std::vector<Item> items;
   std::size_t restart = 0;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].op == Op::Group) restart = i;
-  // Values left over start a new record at the reversion point, unless that
-  // part of the list takes no values at all (they are then dropped).
   bool takes_values = false;
-  for (std::size_t i = restart; i < items.size() && !takes_values; ++i) takes_values = has_data(items[i]);
+};
+
+struct LayoutHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Every layout is parsed once and kept, by its text: the program's layouts
+// are a fixed set. The store is per thread and is emptied should it ever
+// hold kMaxKept layouts, so that layouts made up at run time cannot grow it
+// without bound.
+constexpr std::size_t kMaxKept = 4096;
+
+const Parsed& parsed(std::string_view layout) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
+  if (auto it = kept.find(layout); it != kept.end()) return *it->second;
+  auto p = std::make_unique<Parsed>();
+  p->items = Parser(layout).parse_all();
+  for (std::size_t i = 0; i < p->items.size(); ++i)
+    if (p->items[i].op == Op::Group) p->restart = i;
+  for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
+    p->takes_values = has_data(p->items[i]);
+  if (kept.size() >= kMaxKept) kept.clear();
+  return *kept.emplace(std::string(layout), std::move(p)).first->second;
+}
+
+}  // namespace
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+  const Parsed& lay = parsed(layout);
   Writer wr(args);
-  if (wr.run(items, 0)) {
-    while (takes_values && wr.values_left()) {
+  if (wr.run(lay.items, 0)) {
+    while (lay.takes_values && wr.values_left()) {
       wr.new_record();
-      if (!wr.run(items, restart)) break;
+      if (!wr.run(lay.items, lay.restart)) break;
     }
   }
   return wr.finish();
