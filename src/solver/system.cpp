@@ -56,15 +56,22 @@ bool form_compact(const Program& p, System& s) {
   const int NS = p.STATE.NS;
   if (C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
   if (C.NS1 <= NS || C.NS2 <= NS || C.NS1 > MAXLN || C.NS2 > MAXLN) return false;
-  bool formable[MAXSP + 1] = {};
-  for (int j = 1; j <= NS; ++j) formable[j] = !cannot_form(p, j);
+  // Which elements a species able to form holds, and which any species holds.
+  bool formable[MAXSP + 1];
+  bool by_formable[MAXEL + 1] = {};
+  bool by_any[MAXEL + 1] = {};
+  for (int j = 1; j <= NS; ++j) {
+    formable[j] = !cannot_form(p, j);
+    const float* a = &p.ELCOMP.AEL(1, j);  // a[k - 1] = AEL(k, j)
+    for (int k = 1; k <= C.NEL; ++k) {
+      if (a[k - 1] == 0.0f) continue;
+      by_any[k] = true;
+      by_formable[k] = by_formable[k] || formable[j];
+    }
+  }
   for (int k = 1; k <= C.NEL; ++k) {
     const bool present = p.ELCOMP.B0(k) != 0.0f;
-    bool held_by = false;
-    for (int j = 1; j <= NS && !held_by; ++j) {
-      held_by = p.ELCOMP.AEL(k, j) != 0.0f && (formable[j] || !present);
-    }
-    if (!held_by) return false;
+    if (!(present ? by_formable[k] : by_any[k])) return false;
   }
 
   clear(s, true);
