@@ -11,7 +11,7 @@ Sessions: N runs of the default HP problem; N runs cycling HP, TP, UV, TV, CJ;
 and N runs of each problem type alone. Each figure is the median of
 --repeat timings.
 
-  bench/run_sessions.py [--voskel build/voskel] [--library VOSKEL.DAT] [--runs 1000]
+  bench/run_sessions.py [--voskel OLD --voskel NEW] [--library VOSKEL.DAT] [--runs 1000]
 """
 import argparse
 import os
@@ -64,53 +64,69 @@ def check(done, runs, what):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--voskel", default=os.path.join(ROOT, "build", "voskel"))
+    ap.add_argument("--voskel", action="append",
+                    help="program to time (repeat the option to time several side by side, "
+                         "the first being the reference of the ratios); default build/voskel")
     ap.add_argument("--library", default=os.path.join(ROOT, "VOSKEL.DAT"))
     ap.add_argument("--runs", type=int, default=1000)
     ap.add_argument("--startups", type=int, default=200)
     ap.add_argument("--repeat", type=int, default=5)
     args = ap.parse_args()
 
-    program = os.path.abspath(args.voskel)
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s (build it first, or give --voskel)" % program)
+    programs = [os.path.abspath(p) for p in (args.voskel or [os.path.join(ROOT, "build", "voskel")])]
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            sys.exit("no program at %s (build it first, or give --voskel)" % program)
+    names = ["[%d]" % i for i in range(len(programs))]
+    for name, program in zip(names, programs):
+        print("%s %s" % (name, program))
     work = tempfile.mkdtemp(prefix="voskel-bench-")
     try:
         shutil.copy(args.library, os.path.join(work, "VOSKEL.DAT"))
 
         # Process creation alone, for scale.
         spawn = statistics.median(timed("/bin/true", work, b"")[0] for _ in range(args.startups))
+        print("process creation alone (/bin/true): %.3f ms" % (spawn * 1e3))
 
+        # The programs take turns, so that they meet the same machine load.
         stop_at_menu = b"\n\n"
-        times = []
+        startup_times = [[] for _ in programs]
         for _ in range(args.startups):
-            t, done = timed(program, work, stop_at_menu)
-            if done.returncode != 0 or b"Stop - Program terminated." not in done.stdout:
-                sys.exit("start-up session did not stop in order")
-            times.append(t)
-        startup = statistics.mean(times)
-        print("start-up (library read and screens): %.3f ms mean, %.3f ms median over %d executions"
-              % (startup * 1e3, statistics.median(times) * 1e3, args.startups))
-        print("  (process creation alone, /bin/true: %.3f ms)" % (spawn * 1e3))
+            for i, program in enumerate(programs):
+                t, done = timed(program, work, stop_at_menu)
+                if done.returncode != 0 or b"Stop - Program terminated." not in done.stdout:
+                    sys.exit("start-up session of %s did not stop in order" % program)
+                startup_times[i].append(t)
+        startup = [statistics.mean(t) for t in startup_times]
+        for i, name in enumerate(names):
+            print("start-up %s (library read and screens): %.3f ms mean, %.3f ms median over %d executions%s"
+                  % (name, startup[i] * 1e3, statistics.median(startup_times[i]) * 1e3, args.startups,
+                     ratio(startup[0], startup[i], i)))
 
         n = args.runs
         mix = [list(TYPES)[i % 5] for i in range(n)]
         cases = [("HP (default problem)", ["HP"] * n), ("mix of HP, TP, UV, TV, CJ", mix)]
         cases += [("%s alone" % k, [k] * n) for k in ("TP", "UV", "TV", "CJ")]
-        for name, kinds in cases:
+        for case, kinds in cases:
             data = session(kinds)
-            samples = []
+            samples = [[] for _ in programs]
             size = 0
             for _ in range(args.repeat):
-                t, done = timed(program, work, data)
-                size = len(check(done, n, name))
-                samples.append(t)
-            total = statistics.median(samples)
-            per_run = (total - startup) / n
-            print("%-26s %d runs: %.1f ms total, %.4f ms per run (%.1f kB of output per run)"
-                  % (name, n, total * 1e3, per_run * 1e3, size / n / 1e3))
+                for i, program in enumerate(programs):
+                    t, done = timed(program, work, data)
+                    size = len(check(done, n, case))
+                    samples[i].append(t)
+            per_run = [(statistics.median(samples[i]) - startup[i]) / n for i in range(len(programs))]
+            for i, name in enumerate(names):
+                print("%-26s %s %d runs: %.1f ms total, %.4f ms per run (%.1f kB of output per run)%s"
+                      % (case, name, n, statistics.median(samples[i]) * 1e3, per_run[i] * 1e3, size / n / 1e3,
+                         ratio(per_run[0], per_run[i], i)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def ratio(reference, value, i):
+    return "" if i == 0 else ", %.2fx faster than [0]" % (reference / value)
 
 
 if __name__ == "__main__":

@@ -32,5 +32,7 @@ int main(int argc, char** argv) {
   // program, so the hard copy takes the record back and the program goes on.
   ::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
+  // The console flushes before a read that would wait; a read needs no flush of its own.
+  std::cin.tie(nullptr);
   return vk::voskel(std::cin, std::cout, ".", same_terminal());
 }

@@ -30,9 +30,7 @@ namespace {
 
 constexpr int kMaxIter = 50;
 constexpr float kLnAtm = 11.526089668f;  // ln 101325
-constexpr float kFloorLn = -46.0517f;    // ln 1e-20
-constexpr float kFloor = 1.0E-20f;
-constexpr float kLnTrace = 9.2103405f;  // ln 1e4: a trace species may grow to x = 1e-4 per step
+constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
 constexpr float kTest = 1.0E-4f;
 // Mole amount times molecular weight (a mole fraction) above which a species
 // is major: its growth limits the step like that of the totals.
@@ -40,16 +38,6 @@ constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
 constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
-
-// A species that holds an element of which the reactants have none cannot
-// form: its element multiplier is undetermined and it would only drift down
-// to the floor over many iterations. It is held at the floor instead.
-bool cannot_form(const Program& p, int j) {
-  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
-    if (p.ELCOMP.AEL(k, j) != 0.0f && p.ELCOMP.B0(k) == 0.0f) return true;
-  }
-  return false;
-}
 
 // The outcome of a solve that stopped at a step it could not take.
 SolveOutcome stopped(Step step) {
@@ -95,18 +83,18 @@ void restore_estimate(Program& p, const Estimate& e) {
 
 // Element k is out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of
 // the largest b0 (summed in double). Fills off[k]; true when all balance.
-bool element_balance(const Program& p, bool off[]) {
-  const int NEL = p.COUNTS.NEL;
+bool element_balance(const System& s, bool off[]) {
+  const int NEL = s.nel;
   double bmax = 0.0;
-  for (int k = 1; k <= NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(p.ELCOMP.B0(k))));
+  for (int k = 1; k <= NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(s.b0[k])));
   const double tol = kBalance * bmax;
   bool all = true;
   for (int k = 1; k <= NEL; ++k) {
     double sum = 0.0;
-    for (int j = 1; j <= p.STATE.NS; ++j) {
-      sum += static_cast<double>(p.ELCOMP.AEL(k, j)) * static_cast<double>(p.STATE.XMOL(j));
+    for (int j = 1; j <= s.ns; ++j) {
+      sum += static_cast<double>(s.a[j][k - 1]) * static_cast<double>(s.x[j]);
     }
-    off[k] = !(std::fabs(static_cast<double>(p.ELCOMP.B0(k)) - sum) <= tol);
+    off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum) <= tol);
     all = all && !off[k];
   }
   return all;
@@ -116,82 +104,64 @@ bool element_balance(const Program& p, bool off[]) {
 // element balance, the corrections vanish while the balance stays broken.
 // Species on the floor that hold an element out of balance are put back at
 // a small mole fraction so that the next corrections can restore it.
-void bring_back_floored(Program& p, const bool held[], const bool off[]) {
-  auto& S = p.STATE;
-  auto& SV = p.SOLVE;
-  const float n = kBroughtBack * S.TMOLE;
-  for (int j = 1; j <= S.NS; ++j) {
-    if (held[j] || SV.XLN(j) > kFloorLn) continue;
+void bring_back_floored(System& s, float tmole, const bool off[]) {
+  const float n = kBroughtBack * tmole;
+  for (int j = 1; j <= s.ns; ++j) {
+    if (s.held[j] || s.xln[j] > kFloorLn) continue;
     bool needed = false;
-    for (int k = 1; k <= p.COUNTS.NEL; ++k) needed = needed || (off[k] && p.ELCOMP.AEL(k, j) != 0.0f);
+    for (int k = 1; k <= s.nel; ++k) needed = needed || (off[k] && s.a[j][k - 1] != 0.0f);
     if (!needed) continue;
-    S.XMOL(j) = n;
-    SV.XLN(j) = std::log(n);
+    s.x[j] = n;
+    s.xln[j] = std::log(n);
   }
 }
 
 // A species whose every element amount a_kj n_j lies below one float step of
 // b0_k changes nothing that the float element totals can resolve.
-bool below_resolution(const Program& p, int j) {
-  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
-    const float a = p.ELCOMP.AEL(k, j);
+bool below_resolution(const System& s, int j) {
+  for (int k = 1; k <= s.nel; ++k) {
+    const float a = s.a[j][k - 1];
     if (a == 0.0f) continue;
-    const float b0 = p.ELCOMP.B0(k);
+    const float b0 = s.b0[k];
     const float step = std::nextafter(b0, std::numeric_limits<float>::infinity()) - b0;
-    if (!(std::fabs(a * p.STATE.XMOL(j)) < step)) return false;
+    if (!(std::fabs(a * s.x[j]) < step)) return false;
   }
   return true;
 }
 
-// Up to kMaxIter iterations from the estimate in the records: converged, not
+// Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
-SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
+SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
   auto& S = p.STATE;
   auto& PH = p.PHYS;
-  auto& SV = p.SOLVE;
   auto& C = p.COUNTS;
-  const int NS = S.NS;
-  const int NS1 = C.NS1, NS2 = C.NS2;
+  const int NS = s.ns;
   const bool TFIX = PH.TFIX != 0;
   const bool VFIX = S.VFIX != 0;
-
-  PH.PLOG = std::log(S.PA) - kLnAtm;
-  PH.TINV = 1.0f / S.TK;
-  PH.TLOG = std::log(S.TK);
-  SV.XLN(NS2) = PH.TLOG;
-  SV.XLN(NS1) = std::log(S.TMOLE);
-  for (int j = 1; j <= NS; ++j) {
-    if (held[j]) {
-      S.XMOL(j) = kFloor;
-      SV.XLN(j) = kFloorLn;
-    } else {
-      SV.XLN(j) = std::log(S.XMOL(j));
-    }
-  }
 
   for (C.ITER = 1; C.ITER <= kMaxIter; ++C.ITER) {
     if (VFIX) {
       S.PA = S.RHO * PH.RGAS * S.TK * S.TMOLE;
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
-    if (const Step step = equilv(p, attempt.energy); step != Step::Taken) return stopped(step);
+    if (const Step step = equilv(s, p, attempt.energy); step != Step::Taken) return stopped(step);
     for (int j = 1; j <= NS; ++j) {
-      if (held[j]) SV.DLN(j) = 0.0f;
+      if (s.held[j]) s.dln[j] = 0.0f;
     }
 
     // Step factor: the largest growth of a major quantity is limited to 2 in
     // the logarithm; a growing trace species stops the step at x = 1e-4.
     float lambda = 1.0f;
     float lambda2 = 1.0f;
-    float b = std::fabs(SV.DLN(NS1));
-    if (std::fabs(SV.DLN(NS2)) > b) b = std::fabs(SV.DLN(NS2));
+    float b = std::fabs(s.dln[s.n1]);
+    if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
     for (int j = 1; j <= NS; ++j) {
-      const float d = SV.DLN(j);
+      const float d = s.dln[j];
       if (!(d > 0.0f)) continue;
-      if (S.XMOL(j) * PH.WMIX > kMajor) {
+      if (s.x[j] * PH.WMIX > kMajor) {
         if (d > b) b = d;
-      } else if (d != SV.DLN(NS1)) {
-        const float r = std::fabs((SV.XLN(NS1) - SV.XLN(j) - kLnTrace) / (d - SV.DLN(NS1)));
+      } else if (d != s.dln[s.n1]) {
+        const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
         if (r < lambda2) lambda2 = r;
       }
     }
@@ -200,22 +170,22 @@ SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
 
     // Update the estimate.
     for (int j = 1; j <= NS; ++j) {
-      if (held[j]) continue;
-      SV.XLN(j) = SV.XLN(j) + lambda * SV.DLN(j);
-      if (SV.XLN(j) >= kFloorLn) {
-        S.XMOL(j) = std::exp(SV.XLN(j));
+      if (s.held[j]) continue;
+      s.xln[j] = s.xln[j] + lambda * s.dln[j];
+      if (s.xln[j] >= kFloorLn) {
+        s.x[j] = std::exp(s.xln[j]);
       } else {
-        SV.XLN(j) = kFloorLn;
-        S.XMOL(j) = kFloor;
-        SV.DLN(j) = 0.0f;
+        s.xln[j] = kFloorLn;
+        s.x[j] = kFloor;
+        s.dln[j] = 0.0f;
       }
     }
-    SV.XLN(NS1) = SV.XLN(NS1) + lambda * SV.DLN(NS1);
-    S.TMOLE = std::exp(SV.XLN(NS1));
+    s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
+    S.TMOLE = std::exp(s.xln[s.n1]);
     PH.WMIX = 1.0f / S.TMOLE;
     if (!TFIX) {
-      SV.XLN(NS2) = SV.XLN(NS2) + lambda * SV.DLN(NS2);
-      PH.TLOG = SV.XLN(NS2);
+      s.xln[s.n2] = s.xln[s.n2] + lambda * s.dln[s.n2];
+      PH.TLOG = s.xln[s.n2];
       S.TK = std::exp(PH.TLOG);
       PH.TINV = 1.0f / S.TK;
     }
@@ -224,19 +194,124 @@ SolveOutcome iterate(Program& p, const bool held[], const Attempt& attempt) {
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     for (int j = 1; converged && j <= NS; ++j) {
-      if (std::fabs(SV.DLN(j)) > kTest && !(attempt.resolution_test && below_resolution(p, j)))
+      if (std::fabs(s.dln[j]) > kTest && !(attempt.resolution_test && below_resolution(s, j)))
         converged = false;
     }
     if (converged) {
       bool off[MAXEL + 1] = {};
-      if (element_balance(p, off)) return {};
-      bring_back_floored(p, held, off);
+      if (element_balance(s, off)) return {};
+      bring_back_floored(s, S.TMOLE, off);
     }
   }
   C.ITER = kMaxIter;
   SolveOutcome out;
   out.result = SolveResult::NotConverged;
   return out;
+}
+
+// One attempt from the estimate in the records: the system takes the
+// estimate, iterates, and gives the records the state it ends at. A compact
+// system that stops at a step it could not take leaves the records as the
+// full system would: the species functions and CPSUM of every product
+// species at that estimate.
+SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
+  auto& S = p.STATE;
+  auto& PH = p.PHYS;
+  PH.PLOG = std::log(S.PA) - kLnAtm;
+  PH.TINV = 1.0f / S.TK;
+  PH.TLOG = std::log(S.TK);
+  s.xln[s.n2] = PH.TLOG;
+  s.xln[s.n1] = std::log(S.TMOLE);
+  for (int j = 1; j <= s.ns; ++j) {
+    s.x[j] = S.XMOL(s.slot[j]);
+    if (s.held[j]) {
+      s.x[j] = kFloor;
+      s.xln[j] = kFloorLn;
+    } else {
+      s.xln[j] = std::log(s.x[j]);
+    }
+  }
+  s.steps = 0;
+  s.evaluations = 0;
+  SolveOutcome out = iterate(s, p, how);
+  store(s, p);
+  if (s.compact && out.result == SolveResult::Singular && s.evaluations > 0 && S.TK == s.t_eval) hcpgv(p);
+  return out;
+}
+
+// Equilibrium derivatives at constant pressure and at constant temperature:
+// one symmetric system in the element-multiplier and total-moles derivatives,
+// with a right-hand side for d/dln T and one for d/dln p. The heat capacities
+// and the isentropic exponent follow. Held in double precision inside. The
+// enthalpies of every product species are evaluated into the records, and
+// the frozen part CPSUM is their sum; the system's species make the sums.
+Step derivatives(const System& s, Program& p) {
+  auto& S = p.STATE;
+  auto& TH = p.THDATA;
+  const int NS = s.ns;
+  const int NEL = s.nel, NEL1 = NEL + 1;
+
+  const int mode = p.COUNTS.MODE;
+  p.COUNTS.MODE = kEnthalpies;
+  const bool evaluated = hcpgv(p);
+  p.COUNTS.MODE = mode;
+  if (!evaluated) return Step::Unsolvable;
+
+  double dm[kLd * kLd] = {};
+  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  double cp[kLd] = {};
+  double ct[kLd] = {};
+  auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
+  auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
+  int ipvt[kLd];
+  float hrt[MAXSP + 1];
+  for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
+
+  for (int j = 1; j <= NS; ++j) {
+    const double nj = s.x[j];
+    const double hj = hrt[j];
+    CP(NEL1) += nj;
+    CT(NEL1) -= nj * hj;
+    // Over the elements the species holds, in ascending order.
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
+      const double an = akj * nj;
+      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
+      D(k, NEL1) += an;
+      CP(k) += an;
+      CT(k) -= hj * an;
+    }
+  }
+  for (int i = 1; i <= NEL1; ++i) {
+    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
+  }
+
+  if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
+  lusub(dm, NEL1, kLd, ipvt, cp);
+  lusub(dm, NEL1, kLd, ipvt, ct);
+
+  // Cp/R per kg: frozen part plus the shift of composition with temperature.
+  double cpeq = p.PHYS.CPSUM;
+  for (int j = 1; j <= NS; ++j) {
+    const float* aj = s.a[j];
+    double sum = hrt[j] + CT(NEL1);
+    for (int k = 1; k <= NEL; ++k) sum += static_cast<double>(aj[k - 1]) * CT(k);
+    cpeq += static_cast<double>(hrt[j]) * s.x[j] * sum;
+  }
+  const double dlnvdlnt = CT(NEL1) + 1.0;
+  const double mdlnvdlnp = 1.0 - CP(NEL1);  // -(dln v/dln p)_T
+  double cveq = cpeq - dlnvdlnt * dlnvdlnt * S.TMOLE / mdlnvdlnp;
+  const double rgas = p.PHYS.RGAS;
+  cpeq *= rgas;
+  cveq *= rgas;
+  p.EQPROP.CPEQ = static_cast<float>(cpeq);
+  p.EQPROP.CVEQ = static_cast<float>(cveq);
+  p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
+  return Step::Taken;
 }
 
 // The equilibrium heat capacities of a state that did not converge: those of
@@ -261,16 +336,36 @@ Step estimate_derivatives(Program& p) {
 
 }  // namespace
 
-SolveOutcome spceqv(Program& p) {
-  const int NS = p.STATE.NS;
-  bool held[MAXSP + 1] = {};
-  for (int j = 1; j <= NS; ++j) held[j] = cannot_form(p, j);
+Step eqderiv(Program& p) {
+  System s;
+  form_full(p, s);
+  return derivatives(s, p);
+}
 
+SolveOutcome spceqv(Program& p) {
+  // The compact system where it can be formed and its first attempt
+  // converges. A solve it cannot finish there is made again from the same
+  // initial estimate on the full system, as the records hold it: where the
+  // compact system stops or fails to converge the estimate is in a region
+  // where the 1e-20-sized terms of the species held at the floor decide the
+  // path, and the full system's matrix is the one that shows an element
+  // balance without a solution.
+  System s;
   const Estimate start = save_estimate(p);
-  SolveOutcome out = iterate(p, held, Attempt{});
+  SolveOutcome out;
+  bool solved = false;
+  if (form_compact(p, s)) {
+    out = attempt(s, p, Attempt{});
+    solved = out.result == SolveResult::Converged;
+    if (!solved) restore_estimate(p, start);
+  }
+  if (!solved) {
+    form_full(p, s);
+    out = attempt(s, p, Attempt{});
+  }
   if (out.result == SolveResult::NotConverged) {
     restore_estimate(p, start);
-    out = iterate(p, held, Attempt{EnergyRow::Dimensional, true});
+    out = attempt(s, p, Attempt{EnergyRow::Dimensional, true});
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {
@@ -285,77 +380,6 @@ SolveOutcome spceqv(Program& p) {
   out.warnings = format(kWarning, {kMaxIter});
   out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
   return out;
-}
-
-// Equilibrium derivatives at constant pressure and at constant temperature:
-// one symmetric system in the element-multiplier and total-moles derivatives,
-// with a right-hand side for d/dln T and one for d/dln p. The heat capacities
-// and the isentropic exponent follow. Held in double precision inside.
-Step eqderiv(Program& p) {
-  auto& S = p.STATE;
-  auto& C = p.COUNTS;
-  auto& E = p.ELCOMP;
-  auto& TH = p.THDATA;
-  const int NS = S.NS;
-  const int NEL = C.NEL, NEL1 = C.NEL1;
-
-  const int mode = C.MODE;
-  C.MODE = kEnthalpies;
-  const bool evaluated = hcpgv(p);
-  C.MODE = mode;
-  if (!evaluated) return Step::Unsolvable;
-
-  double dm[kLd * kLd] = {};
-  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  double cp[kLd] = {};
-  double ct[kLd] = {};
-  auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
-  auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
-  int ipvt[kLd];
-
-  for (int j = 1; j <= NS; ++j) {
-    const double nj = S.XMOL(j);
-    const double hj = TH.HRT(j);
-    CP(NEL1) += nj;
-    CT(NEL1) -= nj * hj;
-    for (int k = 1; k <= NEL; ++k) {
-      const double akj = E.AEL(k, j);
-      if (akj == 0.0) continue;
-      const double an = akj * nj;
-      for (int l = k; l <= NEL; ++l) {
-        const double alj = E.AEL(l, j);
-        if (alj != 0.0) D(k, l) += alj * an;
-      }
-      D(k, NEL1) += an;
-      CP(k) += an;
-      CT(k) -= hj * an;
-    }
-  }
-  for (int i = 1; i <= NEL1; ++i) {
-    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
-  }
-
-  if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
-  lusub(dm, NEL1, kLd, ipvt, cp);
-  lusub(dm, NEL1, kLd, ipvt, ct);
-
-  // Cp/R per kg: frozen part plus the shift of composition with temperature.
-  double cpeq = p.PHYS.CPSUM;
-  for (int j = 1; j <= NS; ++j) {
-    double s = TH.HRT(j) + CT(NEL1);
-    for (int k = 1; k <= NEL; ++k) s += static_cast<double>(E.AEL(k, j)) * CT(k);
-    cpeq += static_cast<double>(TH.HRT(j)) * S.XMOL(j) * s;
-  }
-  const double dlnvdlnt = CT(NEL1) + 1.0;
-  const double mdlnvdlnp = 1.0 - CP(NEL1);  // -(dln v/dln p)_T
-  double cveq = cpeq - dlnvdlnt * dlnvdlnt * S.TMOLE / mdlnvdlnp;
-  const double rgas = p.PHYS.RGAS;
-  cpeq *= rgas;
-  cveq *= rgas;
-  p.EQPROP.CPEQ = static_cast<float>(cpeq);
-  p.EQPROP.CVEQ = static_cast<float>(cveq);
-  p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
-  return Step::Taken;
 }
 
 }  // namespace vk

@@ -43,7 +43,12 @@ void Console::flush() {
 }
 
 std::string Console::read_line() {
-  flush();
+  // Whoever answers must see the question first: the output goes out
+  // before a read that would wait for input. An answer already waiting
+  // (typed or piped ahead) is taken without it.
+  std::streambuf* const waiting = in_.rdbuf();
+  if (waiting == nullptr || waiting->in_avail() <= 0) flush();
+  if (!out_) throw OutputFailed();
   if (ended_) throw InputEnded();
   std::string line;
   std::streambuf* buf = in_.rdbuf();

@@ -6,7 +6,8 @@
 //   '+' back to the start of the current line; any other character acts as ' '.
 // A line is ended only when the next one starts, so the cursor rests after a
 // prompt's text; finish() ends the last line at the stop. All output is flushed
-// before every read, so that whoever answers always sees the question.
+// before every read that would wait for input, so that whoever answers always
+// sees the question; an answer already waiting is read without a flush.
 //
 // Input is one typed line per answer (a trailing CR is dropped). Only the
 // first kAnswerKeep characters of a line are kept, the rest is read past; a
@@ -19,7 +20,8 @@
 // prompt's line, so the console does not end it again.
 //
 // Output that cannot be written (a full disk, a closed or unwritable output)
-// throws OutputFailed when the console flushes.
+// throws OutputFailed when the console flushes: before a read that would
+// wait, and at the stop.
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace vk {
 
@@ -332,6 +335,154 @@ void put_exp(std::string& out, const Decimal& v, int w, int d, int k) {
   right(out, text, w);
 }
 
+// The same fields written through fixed buffers, for the fields of the
+// program's layouts: a field whose digits or text would not fit kRoom
+// characters goes through the general functions above.
+constexpr int kRoom = 96;
+
+// A field text built in place (at most 2 kRoom characters and an exponent).
+struct Chars {
+  char c[2 * kRoom + 32];
+  int n = 0;
+  void put(char ch) { c[n++] = ch; }
+  void put(const char* s, int len) {
+    for (int i = 0; i < len; ++i) c[n++] = s[i];
+  }
+  void zeros(int len) {
+    for (int i = 0; i < len; ++i) c[n++] = '0';
+  }
+};
+
+// round_digits into `m` (room for n + 1 digits): the number of digits.
+int round_into(const std::string& digits, int n, char* m) {
+  if (n <= 0) {
+    m[0] = (n == 0 && !digits.empty() && digits[0] >= '5') ? '1' : '0';
+    return 1;
+  }
+  const int have = static_cast<int>(digits.size());
+  m[0] = '0';
+  for (int i = 0; i < n; ++i) m[i + 1] = i < have ? digits[static_cast<std::size_t>(i)] : '0';
+  if (n < have && digits[static_cast<std::size_t>(n)] >= '5') {
+    int i = n;
+    while (m[i] == '9') m[i--] = '0';
+    ++m[i];
+  }
+  if (m[0] == '0') {
+    for (int i = 0; i < n; ++i) m[i] = m[i + 1];
+    return n;
+  }
+  return n + 1;
+}
+
+void right(std::string& out, const Chars& text, int w) {
+  if (text.n > w) return stars(out, w);
+  out.append(static_cast<std::size_t>(w - text.n), ' ');
+  out.append(text.c, static_cast<std::size_t>(text.n));
+}
+
+void write_int(std::string& out, const Decimal& v, int w) {
+  if (v.exp > kRoom) return put_int(out, v, w);
+  char m[kRoom + 2];
+  const int len = round_into(v.digits, v.exp, m);
+  int i = 0;
+  while (i < len && m[i] == '0') ++i;
+  Chars text;
+  if (i == len) {
+    text.put('0');
+  } else {
+    if (v.neg) text.put('-');
+    text.put(m + i, len - i);
+  }
+  right(out, text, w);
+}
+
+void write_fixed(std::string& out, const Decimal& v, int w, int d) {
+  if (d > kRoom || v.exp + d > kRoom) return put_fixed(out, v, w, d);
+  // The value times 10^d, rounded to an integer, with at least d + 1 digits.
+  char raw[kRoom + 2];
+  int len = 1;
+  if (v.digits.empty()) {
+    raw[0] = '0';
+  } else {
+    len = round_into(v.digits, v.exp + d, raw);
+  }
+  char m[2 * kRoom + 4];
+  const int pad = len <= d ? d + 1 - len : 0;
+  for (int i = 0; i < pad; ++i) m[i] = '0';
+  for (int i = 0; i < len; ++i) m[pad + i] = raw[i];
+  len += pad;
+  const int ip_len = len - d;  // integer part m[0..ip_len)
+  int ip = 0;
+  while (ip < ip_len && m[ip] == '0') ++ip;
+  const bool ip_zero = ip == ip_len;
+  Chars text;
+  if (v.neg) text.put('-');
+  if (ip_zero) {
+    text.put('0');
+  } else {
+    text.put(m + ip, ip_len - ip);
+  }
+  text.put('.');
+  text.put(m + ip_len, d);
+  if (text.n > w && ip_zero) {  // "0." -> "."
+    const int at = v.neg ? 1 : 0;
+    for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
+    --text.n;
+  }
+  right(out, text, w);
+}
+
+void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
+  // k <= 0: 0.(-k zeros)(d+k digits); k > 0: (k digits).(d-k+1 digits).
+  const int n = k <= 0 ? d + k : d + 1;
+  if (n <= 0 || k > d + 1) return stars(out, w);
+  if (n > kRoom || -k > kRoom || k > kRoom) return put_exp(out, v, w, d, k);
+  char m[kRoom + 2];
+  int len = n;
+  int e = 0;  // shown exponent
+  if (v.digits.empty()) {
+    for (int i = 0; i < n; ++i) m[i] = '0';
+  } else {
+    len = round_into(v.digits, n, m);
+    int ve = v.exp;
+    if (len > n) {  // 9.99995 -> 10.0000: one more power of ten
+      --len;
+      ++ve;
+    }
+    e = ve - k;
+  }
+  Chars text;
+  if (v.neg) text.put('-');
+  const bool lead_zero = k <= 0;
+  if (lead_zero) {
+    text.put("0.", 2);
+    text.zeros(-k);
+    text.put(m, len);
+  } else {
+    text.put(m, k);
+    text.put('.');
+    text.put(m + k, len - k);
+  }
+  const int ae = std::abs(e);
+  if (ae <= 99) {
+    text.put('E');
+    text.put(e < 0 ? '-' : '+');
+    text.put(static_cast<char>('0' + ae / 10));
+    text.put(static_cast<char>('0' + ae % 10));
+  } else {
+    text.put(e < 0 ? '-' : '+');
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, ae);
+    text.put(digits, static_cast<int>(res.ptr - digits));
+  }
+  if (text.n > w && lead_zero) {
+    const int at = v.neg ? 1 : 0;
+    for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
+    --text.n;
+  }
+  right(out, text, w);
+}
+
 std::string text_of(const FArg& a) {
   if (a.kind == FArg::Kind::Text) return a.s;
   if (a.kind == FArg::Kind::Int) return std::to_string(a.i);
@@ -421,11 +572,11 @@ class Writer {
     const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
     switch (it.op) {
       case Op::Int:
-        return put_int(cur_, v, it.w);
+        return write_int(cur_, v, it.w);
       case Op::Fixed:
-        return put_fixed(cur_, v, it.w, it.d);
+        return write_fixed(cur_, v, it.w, it.d);
       default:
-        return put_exp(cur_, v, it.w, it.d, scale_);
+        return write_exp(cur_, v, it.w, it.d, scale_);
     }
   }
 };
@@ -449,21 +600,50 @@ bool has_data(const Item& it) {
 
 }  // namespace
 
-std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
-  const std::vector<Item> items = Parser(layout).parse_all();
-  // Reversion point: the last top-level group, or the start of the list.
+namespace {
+
+// A parsed layout with its reversion point: the last top-level group, or
+// the start of the list. Values left over start a new record there, unless
+// that part of the list takes no values at all (they are then dropped).
+struct Parsed {
+  std::vector<Item> items;
   std::size_t restart = 0;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].op == Op::Group) restart = i;
-  // Values left over start a new record at the reversion point, unless that
-  // part of the list takes no values at all (they are then dropped).
   bool takes_values = false;
-  for (std::size_t i = restart; i < items.size() && !takes_values; ++i) takes_values = has_data(items[i]);
+};
+
+struct LayoutHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Every layout is parsed once and kept, by its text: the program's layouts
+// are a fixed set. The store is per thread and is emptied should it ever
+// hold kMaxKept layouts, so that layouts made up at run time cannot grow it
+// without bound.
+constexpr std::size_t kMaxKept = 4096;
+
+const Parsed& parsed(std::string_view layout) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
+  if (auto it = kept.find(layout); it != kept.end()) return *it->second;
+  auto p = std::make_unique<Parsed>();
+  p->items = Parser(layout).parse_all();
+  for (std::size_t i = 0; i < p->items.size(); ++i)
+    if (p->items[i].op == Op::Group) p->restart = i;
+  for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
+    p->takes_values = has_data(p->items[i]);
+  if (kept.size() >= kMaxKept) kept.clear();
+  return *kept.emplace(std::string(layout), std::move(p)).first->second;
+}
+
+}  // namespace
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+  const Parsed& lay = parsed(layout);
   Writer wr(args);
-  if (wr.run(items, 0)) {
-    while (takes_values && wr.values_left()) {
+  if (wr.run(lay.items, 0)) {
+    while (lay.takes_values && wr.values_left()) {
       wr.new_record();
-      if (!wr.run(items, restart)) break;
+      if (!wr.run(lay.items, lay.restart)) break;
     }
   }
   return wr.finish();

@@ -6,6 +6,7 @@
 // both shown and written from there, so the console and the file never differ.
 #include "report/output.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ using Lines = std::vector<std::string>;
 // Formats one output statement and adds its records to `out`.
 void add(Lines& out, std::string_view layout, std::initializer_list<FArg> args = {}) {
   Lines r = format(layout, args);
-  out.insert(out.end(), r.begin(), r.end());
+  out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
 }
 
 // The result block, from its first (empty) line to the empty line after the

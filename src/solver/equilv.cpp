@@ -14,23 +14,20 @@
 #include "solver/equilv.h"
 
 #include "solver/lusolve.h"
-#include "thermo/hcpgv.h"
 
 namespace vk {
 
 namespace {
-constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
-}
 
-Step equilv(Program& p, EnergyRow row) {
+constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
+
+}  // namespace
+
+Step equilv(System& s, Program& p, EnergyRow row) {
   auto& S = p.STATE;
   auto& C = p.COUNTS;
-  auto& E = p.ELCOMP;
-  auto& TH = p.THDATA;
-  auto& SV = p.SOLVE;
-  const int NS = S.NS;
-  const int NEL = C.NEL, NEL1 = C.NEL1, NEL2 = C.NEL2, NEL3 = C.NEL3;
-  const int NS1 = C.NS1, NS2 = C.NS2;
+  const int NS = s.ns;
+  const int NEL = s.nel, NEL1 = NEL + 1, NEL2 = NEL + 2, NEL3 = NEL + 3;
   const bool TFIX = p.PHYS.TFIX != 0;
 
   double g[kLd * kLd] = {};
@@ -40,14 +37,14 @@ Step equilv(Program& p, EnergyRow row) {
   int ipvt[kLd];
 
   // The system has NEL + 2 unknowns and its right-hand side in column NEL + 3.
-  if (NEL < 0 || NEL3 != NEL + 3 || NEL3 > kLd) return Step::Unsolvable;
+  if (C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kLd) return Step::Unsolvable;
 
   if (C.MODE < kGibbsEntropies) C.MODE = kGibbsEntropies;
-  if (!hcpgv(p)) return Step::Unsolvable;
+  if (!evaluate(s, p)) return Step::Unsolvable;
 
   // Assigned energy over RT.
   const double Q = static_cast<double>(S.HSUB0) * p.PHYS.RINV * p.PHYS.TINV;
-  const double xlnn = SV.XLN(NS1);
+  const double xlnn = s.xln[s.n1];
   // With an assigned density GRT holds A/RT = G/RT - 1 at 1 atm; the
   // chemical potential is the same G/RT + ln(x_j P/1 atm) in both cases.
   const double plog = p.PHYS.PLOG + (C.MODE == kHelmholtzEnergies ? 1.0 : 0.0);
@@ -55,23 +52,24 @@ Step equilv(Program& p, EnergyRow row) {
   double hsum = 0.0;
   double sn = 0.0;  // sum of the mole numbers
   for (int j = 1; j <= NS; ++j) {
-    const double nj = S.XMOL(j);
-    const double hj = TH.HRT(j);
+    const double nj = s.x[j];
+    const double hj = s.hrt[j];
     sn += nj;
     const double e = TFIX ? 0.0 : hj * nj;
     hsum += e;
-    const double w = (TH.GRT(j) - xlnn + SV.XLN(j) + plog) * nj;
+    const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
     G(NEL1, NEL3) += w;
     G(NEL2, NEL2) += hj * e;
     G(NEL2, NEL3) += hj * w;
-    for (int k = 1; k <= NEL; ++k) {
-      const double akj = E.AEL(k, j);
-      if (akj == 0.0) continue;
+    // Over the elements the species holds, in ascending order.
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
       const double an = akj * nj;
-      for (int l = k; l <= NEL; ++l) {
-        const double alj = E.AEL(l, j);
-        if (alj != 0.0) G(k, l) += alj * an;
-      }
+      for (int q = m; q < nz; ++q) G(k, ek[q]) += static_cast<double>(ea[q]) * an;
       G(k, NEL1) += an;
       G(k, NEL2) += akj * e;
       G(k, NEL3) += akj * w;
@@ -91,10 +89,10 @@ Step equilv(Program& p, EnergyRow row) {
   G(NEL2, NEL3) = G(NEL2, NEL3) - hsum + Q;
   X(NEL2) = G(NEL2, NEL3);
   for (int k = 1; k <= NEL; ++k) {
-    G(k, NEL3) = G(k, NEL3) - G(k, NEL1) + E.B0(k);
+    G(k, NEL3) = G(k, NEL3) - G(k, NEL1) + s.b0[k];
     X(k) = G(k, NEL3);
   }
-  SV.HSUM = static_cast<float>(hsum);
+  p.SOLVE.HSUM = static_cast<float>(hsum);
 
   // The system is symmetric: only the upper triangle was summed.
   for (int i = 1; i <= NEL2; ++i) {
@@ -104,18 +102,20 @@ Step equilv(Program& p, EnergyRow row) {
   if (!lufac(g, NEL2, kLd, ipvt)) return Step::SingularMatrix;
   lusub(g, NEL2, kLd, ipvt, x);
 
-  for (int k = 1; k <= NEL; ++k) E.PIEL(k) = static_cast<float>(X(k));
+  for (int k = 1; k <= NEL; ++k) s.piel[k] = static_cast<float>(X(k));
   const double dlnn = X(NEL1);
   const double dlnt = TFIX ? 0.0 : X(NEL2);
-  SV.DLN(NS1) = static_cast<float>(dlnn);
-  SV.DLN(NS2) = static_cast<float>(dlnt);
+  s.dln[s.n1] = static_cast<float>(dlnn);
+  s.dln[s.n2] = static_cast<float>(dlnt);
 
   for (int j = 1; j <= NS; ++j) {
-    const double mu = TH.GRT(j) - xlnn + SV.XLN(j) + plog;
-    double d = dlnt * TH.HRT(j) - mu + dlnn;
-    for (int k = 1; k <= NEL; ++k) d += static_cast<double>(E.AEL(k, j)) * X(k);
-    SV.DLN(j) = static_cast<float>(d);
+    const float* aj = s.a[j];
+    const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
+    double d = dlnt * s.hrt[j] - mu + dlnn;
+    for (int k = 1; k <= NEL; ++k) d += static_cast<double>(aj[k - 1]) * X(k);
+    s.dln[j] = static_cast<float>(d);
   }
+  ++s.steps;
   return Step::Taken;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "records/program.h"
+#include "solver/system.h"
 
 namespace vk {
 
@@ -18,7 +19,10 @@ enum class Step { Taken, Unsolvable, SingularMatrix };
 // sum h_j e_j + C alone (the assigned energy does not move with T).
 enum class EnergyRow { Reduced, Dimensional };
 
-// Fills DLN(1..NS), DLN(NS1), DLN(NS2), PIEL, HSUM when the step is taken.
-Step equilv(Program& p, EnergyRow row = EnergyRow::Reduced);
+// One correction of the estimate in the system: evaluates the species
+// functions at TK (mode 3 at least), then fills the system's corrections
+// (dln, dln_n, dln_t) and element multipliers, and HSUM in the records, when
+// the step is taken.
+Step equilv(System& s, Program& p, EnergyRow row = EnergyRow::Reduced);
 
 }  // namespace vk

@@ -8,6 +8,7 @@
 #include "solver/lusolve.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace vk {
 
@@ -16,9 +17,15 @@ namespace {
 constexpr int kMaxOrder = 100;  // capacity of the row scale factors
 constexpr double kTinyPivot = 1.0E-20;
 
-}  // namespace
+// The order and the leading dimension are either run-time ints or
+// compile-time constants (std::integral_constant): the element-potential
+// systems of every order up to kMatrixDim are factored by code whose loop
+// bounds are known, the same operations in the same order.
+template <int N>
+using Fixed = std::integral_constant<int, N>;
 
-bool lufac(double* a, int n, int np, int* ipvt) {
+template <class Order, class Lead>
+bool factor(double* a, Order n, Lead np, int* ipvt) {
   // Entry (i, j) of the column-major matrix, 1-based.
   auto A = [a, np](int i, int j) -> double& { return a[(j - 1) * np + (i - 1)]; };
   double vv[kMaxOrder + 1];  // 1/(largest magnitude) of each row
@@ -75,7 +82,8 @@ bool lufac(double* a, int n, int np, int* ipvt) {
   return true;
 }
 
-void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
+template <class Order, class Lead>
+void substitute(const double* a, Order n, Lead np, const int* ipvt, double* b) {
   auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
   auto B = [b](int i) -> double& { return b[i - 1]; };
 
@@ -99,6 +107,58 @@ void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
     for (int j = i + 1; j <= n; ++j) s = s - A(i, j) * B(j);
     B(i) = s / A(i, i);
   }
+}
+
+template <class Fn>
+bool by_order(int n, int np, Fn&& fn) {
+  if (np != kMatrixDim) return false;
+  switch (n) {
+    case 1:
+      fn(Fixed<1>{});
+      return true;
+    case 2:
+      fn(Fixed<2>{});
+      return true;
+    case 3:
+      fn(Fixed<3>{});
+      return true;
+    case 4:
+      fn(Fixed<4>{});
+      return true;
+    case 5:
+      fn(Fixed<5>{});
+      return true;
+    case 6:
+      fn(Fixed<6>{});
+      return true;
+    case 7:
+      fn(Fixed<7>{});
+      return true;
+    case 8:
+      fn(Fixed<8>{});
+      return true;
+    case 9:
+      fn(Fixed<9>{});
+      return true;
+    case 10:
+      fn(Fixed<10>{});
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool lufac(double* a, int n, int np, int* ipvt) {
+  bool ok = false;
+  if (by_order(n, np, [&](auto order) { ok = factor(a, order, Fixed<kMatrixDim>{}, ipvt); })) return ok;
+  return factor(a, n, np, ipvt);
+}
+
+void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
+  if (by_order(n, np, [&](auto order) { substitute(a, order, Fixed<kMatrixDim>{}, ipvt, b); })) return;
+  substitute(a, n, np, ipvt, b);
 }
 
 }  // namespace vk

@@ -16,7 +16,6 @@ bool hcpgv(Program& p) {
   if (!(T > 0.0f) || !std::isfinite(T)) return false;
 
   // The fits meet at 1000 K; the upper one covers 1000 K itself.
-  const int r = T < 1000.0f ? 2 : 1;
   const int mode = p.COUNTS.MODE;
   const int NS = p.STATE.NS;
 
@@ -24,31 +23,19 @@ bool hcpgv(Program& p) {
   const float tlog = std::log(T);
   p.PHYS.TINV = tinv;
   p.PHYS.TLOG = tlog;
-  const float T2 = T * T;
-  const float T3 = T * T2;
-  const float T4 = T * T3;
+  const FitTemperature t = fit_temperature(T, tinv, tlog);
 
   float cpsum = 0.0f;
   float moles = 0.0f;  // total moles, for the cv sum of mode 4
   for (int i = 1; i <= NS; ++i) {
-    const float* a = &p.THDATA.COEF(1, r, i);  // a[0..6] = a1..a7 (first index runs fastest)
-    const float c1 = a[0];
-    const float c2 = a[1] * T;
-    const float c3 = a[2] * T2;
-    const float c4 = a[3] * T3;
-    const float c5 = a[4] * T4;
+    const float* a = &p.THDATA.COEF(1, t.range, i);  // a[0..6] = a1..a7 (first index runs fastest)
     const float x = p.STATE.XMOL(i);
-    cpsum = cpsum + (c1 + c2 + c3 + c4 + c5) * x;
-
-    const float hrt = a[5] * tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
-    // Internal energy for the assigned-density problems: U/RT = H/RT - 1.
-    const float h = mode == kHelmholtzEnergies ? hrt - 1.0f : hrt;
+    float h = 0.0f, sr = 0.0f, g = 0.0f;
+    cpsum = cpsum + species_functions(a, t, mode, h, sr, g) * x;
     p.THDATA.HRT(i) = h;
     if (mode == kEnthalpies) continue;
-
-    const float sr = a[6] + tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
     if (mode >= kGibbsEntropies) p.THDATA.SR(i) = sr;
-    p.THDATA.GRT(i) = h - sr;
+    p.THDATA.GRT(i) = g;
     if (mode == kHelmholtzEnergies) moles = moles + x;
   }
   if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;

@@ -9,4 +9,37 @@ namespace vk {
 // Returns false, storing nothing, when TK is not a positive finite temperature.
 bool hcpgv(Program& p);
 
+// The powers of T that the fits take, and its inverse and logarithm.
+struct FitTemperature {
+  float T, T2, T3, T4, tinv, tlog;
+  int range;  // 1: the upper fit (1000 K and above), 2: the lower one
+};
+
+inline FitTemperature fit_temperature(float T, float tinv, float tlog) {
+  const float T2 = T * T;
+  const float T3 = T * T2;
+  return {T, T2, T3, T * T3, tinv, tlog, T < 1000.0f ? 2 : 1};
+}
+
+// One species' functions from its seven coefficients a[0..6] (a1..a7) of the
+// range at t, in mode `mode`: h (H/RT, mode 4 U/RT), and, outside mode 1, sr
+// (S/R) and g (G/RT, mode 4 A/RT). Returns cp/R. The one formula of every
+// evaluation, so that a species' values never depend on where they are taken.
+inline float species_functions(const float* a, const FitTemperature& t, int mode, float& h, float& sr,
+                               float& g) {
+  const float c1 = a[0];
+  const float c2 = a[1] * t.T;
+  const float c3 = a[2] * t.T2;
+  const float c4 = a[3] * t.T3;
+  const float c5 = a[4] * t.T4;
+  const float hrt = a[5] * t.tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
+  // Internal energy for the assigned-density problems: U/RT = H/RT - 1.
+  h = mode == kHelmholtzEnergies ? hrt - 1.0f : hrt;
+  if (mode != kEnthalpies) {
+    sr = a[6] + t.tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
+    g = h - sr;
+  }
+  return c1 + c2 + c3 + c4 + c5;
+}
+
 }  // namespace vk

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The real program as a process among others: a file-size limit on the hard
 copy's first and on a later record, a console output that cannot be written,
-two executions in one folder, and an input that is one endless line."""
+two executions in one folder, an input that is one endless line, and a
+program that answers through pipes, each answer only once its prompt is
+seen."""
 import os
 import resource
+import select
 import shutil
 import subprocess
 import sys
@@ -21,6 +24,20 @@ IN_USE = b"VOSKEL.OUT is in use by another execution in this folder."
 STOPPED = b"Stop - Program terminated."
 
 failures = []
+
+# The prompts of start-up, one run of the default problem with its hard copy
+# and the stop, each with the answer written once it has appeared.
+DIALOGUE = [
+    (b"PRESS <RETURN> TO CONTINUE.", ""),
+    (b"PRESS <RETURN> TO CONTINUE.", ""),
+    (b"Option number? (0-9) ", "0"),
+    (b"Press <RETURN> to continue", ""),
+    (b"input and output? (Y/N) ", "Y"),
+    (b"Do you want another run? (Y/N) ", "N"),
+    (b"ARE YOU SURE? (Y/N)", "Y"),
+]
+# How many times each prompt has appeared before the one answered.
+PROMPTS_BEFORE = [sum(1 for q, _ in DIALOGUE[:i] if q == DIALOGUE[i][0]) for i in range(len(DIALOGUE))]
 
 
 def check(ok, what):
@@ -133,6 +150,36 @@ def main():
         rest, _ = a.communicate((ANOTHER + RUN_COPY + STOP).encode(), timeout=TIMEOUT)
         check(a.returncode == 0 and WRITTEN in rest, "two executions: A writes its second record")
         check(read(work) == first + first, "two executions: A's two records, whole, in order")
+
+        # A program answering through pipes writes each answer only once it
+        # has read the prompt: every prompt must come out before its read
+        # waits, or both sides wait for ever.
+        work = fresh(library)
+        dirs.append(work)
+        p = subprocess.Popen([program], cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        seen = b""
+        answered = 0
+        deadline = time.monotonic() + TIMEOUT
+        for prompt, answer in DIALOGUE:
+            while seen.count(prompt) <= PROMPTS_BEFORE[answered] and time.monotonic() < deadline:
+                ready, _, _ = select.select([p.stdout], [], [], 0.5)
+                if ready:
+                    chunk = os.read(p.stdout.fileno(), 65536)
+                    if not chunk:
+                        break
+                    seen += chunk
+            if seen.count(prompt) <= PROMPTS_BEFORE[answered]:
+                break
+            p.stdin.write((answer + "\n").encode())
+            p.stdin.flush()
+            answered += 1
+        if answered < len(DIALOGUE):
+            p.kill()
+        rest, _ = p.communicate(timeout=TIMEOUT)
+        check(answered == len(DIALOGUE), "answers through pipes: %d of %d prompts seen before their answers"
+              % (answered, len(DIALOGUE)))
+        check(p.returncode == 0 and (seen + rest).rstrip().endswith(STOPPED), "answers through pipes: orderly stop")
 
         # An input that is one endless line (/dev/zero) is no answer: the
         # input has ended, with memory bounded.

@@ -22,14 +22,23 @@ bool hold_open = false;
 
 }  // namespace
 
-extern "C" vk::Step __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
-extern "C" vk::Step __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row);
+extern "C" vk::Step __real__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
+                                                                                 vk::Program& p,
+                                                                                 vk::EnergyRow row);
+extern "C" vk::Step __wrap__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
+                                                                                 vk::Program& p,
+                                                                                 vk::EnergyRow row);
 
-extern "C" vk::Step __wrap__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(vk::Program& p, vk::EnergyRow row) {
+extern "C" vk::Step __wrap__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
+                                                                                 vk::Program& p,
+                                                                                 vk::EnergyRow row) {
   static int calls = 0;
-  const vk::Step step = __real__ZN2vk6equilvERNS_7ProgramENS_9EnergyRowE(p, row);
-  if (step == vk::Step::Taken && hold_open && p.PHYS.TFIX)
-    p.SOLVE.DLN(1) += (++calls % 2 ? 2.0e-4f : -2.0e-4f);
+  const vk::Step step = __real__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(s, p, row);
+  if (step == vk::Step::Taken && hold_open && p.PHYS.TFIX) {
+    for (int i = 1; i <= s.ns; ++i) {
+      if (s.slot[i] == 1) s.dln[i] += (++calls % 2 ? 2.0e-4f : -2.0e-4f);
+    }
+  }
   return step;
 }
 

@@ -1,0 +1,184 @@
+#include "solver/system.h"
+
+#include <cmath>
+
+#include "solver/lusolve.h"
+#include "thermo/hcpgv.h"
+
+namespace vk {
+
+namespace {
+
+// A species that holds an element of which the reactants have none cannot
+// form: its element multiplier is undetermined and it would only drift down
+// to the floor over many iterations. It is held at the floor instead.
+bool cannot_form(const Program& p, int j) {
+  const float* a = &p.ELCOMP.AEL(1, j);  // a[k - 1] = AEL(k, j)
+  const float* b0 = &p.ELCOMP.B0(1);
+  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
+    if (a[k - 1] != 0.0f && b0[k - 1] == 0.0f) return true;
+  }
+  return false;
+}
+
+void add_species(const Program& p, System& s, int j) {
+  const int i = ++s.ns;
+  const float* aj = &p.ELCOMP.AEL(1, j);  // aj[k - 1] = AEL(k, j)
+  s.slot[i] = j;
+  s.held[i] = false;
+  s.nz[i] = 0;
+  for (int k = 1; k <= s.nel; ++k) {
+    const float a = aj[s.element[k] - 1];
+    s.a[i][k - 1] = a;
+    if (a != 0.0f) {
+      s.nzk[i][s.nz[i]] = k;
+      s.nza[i][s.nz[i]] = a;
+      ++s.nz[i];
+    }
+  }
+  s.coef[i] = &p.THDATA.COEF(1, 1, j);
+  s.x[i] = p.STATE.XMOL(j);
+}
+
+void clear(System& s, bool compact) {
+  s.compact = compact;
+  s.ns = 0;
+  s.nel = 0;
+  s.steps = 0;
+  s.evaluations = 0;
+  s.t_eval = 0.0f;
+}
+
+}  // namespace
+
+bool form_compact(const Program& p, System& s) {
+  const Counts& C = p.COUNTS;
+  const int NS = p.STATE.NS;
+  if (C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
+  if (C.NS1 <= NS || C.NS2 <= NS || C.NS1 > MAXLN || C.NS2 > MAXLN) return false;
+  // Which elements a species able to form holds, and which any species holds.
+  bool formable[MAXSP + 1];
+  bool by_formable[MAXEL + 1] = {};
+  bool by_any[MAXEL + 1] = {};
+  for (int j = 1; j <= NS; ++j) {
+    formable[j] = !cannot_form(p, j);
+    const float* a = &p.ELCOMP.AEL(1, j);  // a[k - 1] = AEL(k, j)
+    for (int k = 1; k <= C.NEL; ++k) {
+      if (a[k - 1] == 0.0f) continue;
+      by_any[k] = true;
+      by_formable[k] = by_formable[k] || formable[j];
+    }
+  }
+  for (int k = 1; k <= C.NEL; ++k) {
+    const bool present = p.ELCOMP.B0(k) != 0.0f;
+    if (!(present ? by_formable[k] : by_any[k])) return false;
+  }
+
+  clear(s, true);
+  for (int k = 1; k <= C.NEL; ++k) {
+    if (p.ELCOMP.B0(k) == 0.0f) continue;
+    s.element[++s.nel] = k;
+    s.b0[s.nel] = p.ELCOMP.B0(k);
+  }
+  for (int j = 1; j <= NS; ++j) {
+    if (formable[j]) add_species(p, s, j);
+  }
+  s.n1 = s.ns + 1;
+  s.n2 = s.ns + 2;
+  return true;
+}
+
+void form_full(const Program& p, System& s) {
+  clear(s, false);
+  for (int k = 1; k <= p.COUNTS.NEL; ++k) {
+    s.element[++s.nel] = k;
+    s.b0[k] = p.ELCOMP.B0(k);
+  }
+  for (int j = 1; j <= p.STATE.NS; ++j) {
+    add_species(p, s, j);
+    s.held[j] = cannot_form(p, j);
+  }
+  s.n1 = p.COUNTS.NS1;
+  s.n2 = p.COUNTS.NS2;
+  check_index(s.n1, MAXLN);
+  check_index(s.n2, MAXLN);
+}
+
+bool evaluate(System& s, Program& p) {
+  const float T = p.STATE.TK;
+  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  const int mode = p.COUNTS.MODE;
+  const float tinv = 1.0f / T;
+  const float tlog = std::log(T);
+  p.PHYS.TINV = tinv;
+  p.PHYS.TLOG = tlog;
+  const FitTemperature t = fit_temperature(T, tinv, tlog);
+  const int r = t.range - 1;
+
+  float cpsum = 0.0f;
+  float moles = 0.0f;  // total moles, for the cv sum of mode 4
+  for (int i = 1; i <= s.ns; ++i) {
+    const float x = s.x[i];
+    cpsum = cpsum + species_functions(s.coef[i] + r * 7, t, mode, s.hrt[i], s.sr[i], s.grt[i]) * x;
+    if (mode == kHelmholtzEnergies) moles = moles + x;
+  }
+  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
+  p.PHYS.CPSUM = cpsum;
+  s.t_eval = T;
+  ++s.evaluations;
+  return true;
+}
+
+void store(const System& s, Program& p) {
+  State& S = p.STATE;
+  Solve& SV = p.SOLVE;
+  Thdata& TH = p.THDATA;
+  const int mode = p.COUNTS.MODE;
+  bool carried[MAXSP + 1] = {};
+  for (int i = 1; i <= s.ns; ++i) {
+    const int j = s.slot[i];
+    carried[j] = true;
+    S.XMOL(j) = s.x[i];
+    if (s.evaluations > 0) {
+      TH.HRT(j) = s.hrt[i];
+      if (mode == kEnthalpies) continue;
+      if (mode >= kGibbsEntropies) TH.SR(j) = s.sr[i];
+      TH.GRT(j) = s.grt[i];
+    }
+  }
+  // The logarithms after the mole numbers: where ln n or ln T shares a
+  // species slot the shared value is the one the full system holds.
+  for (int i = 1; i <= s.ns; ++i) {
+    SV.XLN(s.slot[i]) = s.xln[i];
+    if (s.steps > 0) SV.DLN(s.slot[i]) = s.dln[i];
+  }
+  SV.XLN(p.COUNTS.NS1) = s.xln[s.n1];
+  SV.XLN(p.COUNTS.NS2) = s.xln[s.n2];
+  if (s.steps > 0) {
+    SV.DLN(p.COUNTS.NS1) = s.dln[s.n1];
+    SV.DLN(p.COUNTS.NS2) = s.dln[s.n2];
+    for (int k = 1; k <= p.COUNTS.NEL; ++k) p.ELCOMP.PIEL(k) = 0.0f;
+    for (int k = 1; k <= s.nel; ++k) p.ELCOMP.PIEL(s.element[k]) = s.piel[k];
+  }
+  if (!s.compact) return;
+
+  // The species not carried: at the floor, unchanged by every step, with
+  // their functions at the temperature of the last evaluation.
+  const FitTemperature t = fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval));
+  for (int j = 1; j <= S.NS; ++j) {
+    if (carried[j]) continue;
+    S.XMOL(j) = kFloor;
+    SV.XLN(j) = kFloorLn;
+    if (s.steps > 0) SV.DLN(j) = 0.0f;
+    if (s.evaluations > 0) {
+      float h = 0.0f, sr = 0.0f, g = 0.0f;
+      species_functions(&TH.COEF(1, t.range, j), t, mode, h, sr, g);
+      TH.HRT(j) = h;
+      if (mode == kEnthalpies) continue;
+      if (mode >= kGibbsEntropies) TH.SR(j) = sr;
+      TH.GRT(j) = g;
+    }
+  }
+}
+
+}  // namespace vk

@@ -1,0 +1,83 @@
+// The species and elements a solve carries, in contiguous storage laid out
+// for the iteration's loops.
+//
+// A species that holds an element of which the reactants have none cannot
+// form: it stays at the floor and adds nothing but 1e-20-sized terms to the
+// sums. The compact system carries only the species that can form and the
+// elements present, so that every species loop runs over the carried species
+// and the correction matrix has one row per element present. The full system
+// carries every product species (those that cannot form marked held) and
+// every element, as the records hold them; it is the one solved where the
+// compact system cannot be formed.
+//
+// Tables are indexed from 1 like the records (species i = 1..ns, element
+// k = 1..nel; slot 0 is unused) and the species loops take the carried
+// species in the order of their record slots, so that each sum is formed in
+// the same order as over the records. The estimate lives here during a solve
+// and goes back to the records (store) when it ends.
+#pragma once
+
+#include "records/program.h"
+
+namespace vk {
+
+inline constexpr float kFloor = 1.0E-20f;     // the least amount a species is given, kmol/kg
+inline constexpr float kFloorLn = -46.0517f;  // ln 1e-20
+
+struct System {
+  bool compact = false;
+  int ns = 0;   // species carried
+  int nel = 0;  // elements carried
+  // Formed for each solve; only what the forming and the steps fill is read.
+  int slot[MAXSP + 1];           // record slot of carried species i
+  int element[MAXEL + 1];        // record slot of carried element k
+  bool held[MAXSP + 1];          // held at the floor (full system only)
+  float a[MAXSP + 1][MAXEL];     // a[i][k - 1]: atoms of carried element k in species i
+  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
+  float nza[MAXSP + 1][MAXEL];   // and the atoms
+  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  float b0[MAXEL + 1];
+
+  // The estimate and the last correction step. The logarithms and their
+  // corrections hold ln n in slot n1 and ln T in slot n2, as the records do:
+  // in the full system these are the records' slots NS1 and NS2, which a
+  // product count beyond the library's shares with species slots.
+  float x[MAXSP + 1];    // mole numbers, kmol/kg
+  float xln[MAXLN + 1];  // their logarithms, ln n, ln T
+  float dln[MAXLN + 1];  // their corrections
+  int n1 = 0, n2 = 0;
+  float piel[MAXEL + 1];  // element multipliers
+
+  // The species functions of the last evaluation, at temperature t_eval.
+  float hrt[MAXSP + 1];
+  float grt[MAXSP + 1];
+  float sr[MAXSP + 1];
+  float t_eval = 0;
+
+  int steps = 0;        // correction steps taken
+  int evaluations = 0;  // evaluations of the species functions
+};
+
+// The compact system of the product species in the records (NS, NEL), with
+// the estimate of the records. False when it cannot be formed: an element
+// present that no species able to form holds, an absent element that no
+// species holds (either leaves a row of the full matrix without a pivot),
+// counts that do not fit the matrix, or slots of ln n and ln T that are
+// species slots too.
+bool form_compact(const Program& p, System& s);
+
+// The full system: every product species and element.
+void form_full(const Program& p, System& s);
+
+// The estimate, the last step and the species functions back into the
+// records: the carried species' values, the floor for the species not
+// carried, and for them the functions at the last evaluation's temperature.
+void store(const System& s, Program& p);
+
+// The species functions of the carried species at TK in mode MODE, and
+// CPSUM, TINV, TLOG in the records. False, storing nothing, when TK is not a
+// positive finite temperature.
+bool evaluate(System& s, Program& p);
+
+}  // namespace vk
