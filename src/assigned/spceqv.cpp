@@ -233,6 +233,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   }
   s.steps = 0;
   s.evaluations = 0;
+  s.t_eval = 0.0f;
   SolveOutcome out = iterate(s, p, how);
   store(s, p);
   if (s.compact && out.result == SolveResult::Singular && s.evaluations > 0 && S.TK == s.t_eval) hcpgv(p);
@@ -337,8 +338,8 @@ Step estimate_derivatives(Program& p) {
 }  // namespace
 
 Step eqderiv(Program& p) {
-  System s;
-  form_full(p, s);
+  System& s = full_system(p);
+  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
   return derivatives(s, p);
 }
 
@@ -350,22 +351,21 @@ SolveOutcome spceqv(Program& p) {
   // where the 1e-20-sized terms of the species held at the floor decide the
   // path, and the full system's matrix is the one that shows an element
   // balance without a solution.
-  System s;
   const Estimate start = save_estimate(p);
   SolveOutcome out;
   bool solved = false;
-  if (form_compact(p, s)) {
-    out = attempt(s, p, Attempt{});
+  if (System* compact = compact_system(p)) {
+    out = attempt(*compact, p, Attempt{});
     solved = out.result == SolveResult::Converged;
     if (!solved) restore_estimate(p, start);
   }
   if (!solved) {
-    form_full(p, s);
-    out = attempt(s, p, Attempt{});
-  }
-  if (out.result == SolveResult::NotConverged) {
-    restore_estimate(p, start);
-    out = attempt(s, p, Attempt{EnergyRow::Dimensional, true});
+    System& full = full_system(p);
+    out = attempt(full, p, Attempt{});
+    if (out.result == SolveResult::NotConverged) {
+      restore_estimate(p, start);
+      out = attempt(full, p, Attempt{EnergyRow::Dimensional, true});
+    }
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {

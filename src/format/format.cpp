@@ -224,14 +224,23 @@ Decimal decimal_of(float f) {
   Decimal r;
   r.neg = f < 0;  // -0 is shown as 0
   if (f == 0) return r;
+  // D.DDDDe+XX: at most nine significant digits for a float.
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific);
-  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
-  std::size_t e = s.find('e');
-  for (char c : s.substr(0, e))
-    if (c != '.') r.digits += c;
-  r.exp = std::atoi(std::string(s.substr(e + 1)).c_str()) + 1;
-  while (!r.digits.empty() && r.digits.back() == '0') r.digits.pop_back();
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific);
+  const char* c = buf;
+  const char* const end = res.ptr;
+  char digits[sizeof buf];
+  std::size_t n = 0;
+  for (; c < end && *c != 'e'; ++c)
+    if (*c != '.') digits[n++] = *c;
+  int e = 0;
+  bool e_neg = false;
+  if (c < end) ++c;  // the 'e'
+  if (c < end && (*c == '-' || *c == '+')) e_neg = *c++ == '-';
+  for (; c < end; ++c) e = e * 10 + (*c - '0');
+  r.exp = (e_neg ? -e : e) + 1;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  r.digits.assign(digits, n);
   return r;
 }
 

@@ -51,6 +51,9 @@ Step equilv(System& s, Program& p, EnergyRow row) {
 
   double hsum = 0.0;
   double sn = 0.0;  // sum of the mole numbers
+  // The sums of the total-moles and energy rows, accumulated apart from the
+  // element rows (no element row or column shares their entries).
+  double g13 = 0.0, g22 = 0.0, g23 = 0.0;  // G(NEL1, NEL3), G(NEL2, NEL2), G(NEL2, NEL3)
   for (int j = 1; j <= NS; ++j) {
     const double nj = s.x[j];
     const double hj = s.hrt[j];
@@ -58,9 +61,9 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     const double e = TFIX ? 0.0 : hj * nj;
     hsum += e;
     const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
-    G(NEL1, NEL3) += w;
-    G(NEL2, NEL2) += hj * e;
-    G(NEL2, NEL3) += hj * w;
+    g13 += w;
+    g22 += hj * e;
+    g23 += hj * w;
     // Over the elements the species holds, in ascending order.
     const int nz = s.nz[j];
     const int* ek = s.nzk[j];
@@ -76,6 +79,9 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     }
   }
 
+  G(NEL1, NEL3) = g13;
+  G(NEL2, NEL2) = g22;
+  G(NEL2, NEL3) = g23;
   const double n = S.TMOLE;
   G(NEL1, NEL1) = sn - n;
   G(NEL1, NEL3) = G(NEL1, NEL3) - (sn - n);

@@ -1,6 +1,7 @@
 #include "solver/system.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "solver/lusolve.h"
 #include "thermo/hcpgv.h"
@@ -102,6 +103,74 @@ void form_full(const Program& p, System& s) {
   s.n2 = p.COUNTS.NS2;
   check_index(s.n1, MAXLN);
   check_index(s.n2, MAXLN);
+}
+
+namespace {
+
+// The systems formed from one set of records, and what they were formed
+// from. A system's structure (carried species and elements, atoms, held
+// species, fit coefficients, ln n and ln T slots) follows from these alone.
+struct Formed {
+  bool keyed = false;  // the key below describes the records the systems were formed from
+  const Program* program = nullptr;
+  int ns = 0, nel = 0, nel3 = 0, ns1 = 0, ns2 = 0;
+  float b0[MAXEL] = {};
+  float ael[MAXEL * MAXSP] = {};
+  bool compact_tried = false, compact_ok = false, full_formed = false;
+  System compact;
+  System full;
+};
+
+thread_local Formed formed;
+
+// Makes the kept systems those of the records p: keeps them when they were
+// formed from the same records, otherwise forgets them. Counts that do not
+// fit the tables are never kept.
+void key_to(const Program& p) {
+  Formed& f = formed;
+  const int ns = p.STATE.NS;
+  const Counts& C = p.COUNTS;
+  const bool fits = ns >= 0 && ns <= MAXSP && C.NEL >= 0 && C.NEL <= MAXEL;
+  const std::size_t ael_bytes = fits ? sizeof(float) * MAXEL * static_cast<std::size_t>(ns) : 0;
+  const std::size_t b0_bytes = fits ? sizeof(float) * static_cast<std::size_t>(C.NEL) : 0;
+  if (f.keyed && fits && f.program == &p && f.ns == ns && f.nel == C.NEL && f.nel3 == C.NEL3 &&
+      f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.b0, p.ELCOMP.B0.v, b0_bytes) == 0 &&
+      std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0) {
+    return;
+  }
+  f.compact_tried = f.compact_ok = f.full_formed = false;
+  f.keyed = fits;
+  if (!fits) return;
+  f.program = &p;
+  f.ns = ns;
+  f.nel = C.NEL;
+  f.nel3 = C.NEL3;
+  f.ns1 = C.NS1;
+  f.ns2 = C.NS2;
+  std::memcpy(f.b0, p.ELCOMP.B0.v, b0_bytes);
+  std::memcpy(f.ael, p.ELCOMP.AEL.v, ael_bytes);
+}
+
+}  // namespace
+
+System* compact_system(const Program& p) {
+  key_to(p);
+  Formed& f = formed;
+  if (!f.keyed || !f.compact_tried) {
+    f.compact_ok = form_compact(p, f.compact);
+    f.compact_tried = f.keyed;
+  }
+  return f.compact_ok ? &f.compact : nullptr;
+}
+
+System& full_system(const Program& p) {
+  key_to(p);
+  Formed& f = formed;
+  if (!f.keyed || !f.full_formed) {
+    form_full(p, f.full);
+    f.full_formed = f.keyed;
+  }
+  return f.full;
 }
 
 bool evaluate(System& s, Program& p) {

@@ -70,6 +70,15 @@ bool form_compact(const Program& p, System& s);
 // The full system: every product species and element.
 void form_full(const Program& p, System& s);
 
+// The compact system of the records (null where it cannot be formed) and the
+// full system, each formed once and kept, per thread, for as long as what it
+// is formed from is unchanged: the program's records, the product species'
+// element compositions, the element totals and the counts. The detonation's
+// passes and the equilibrium derivatives after each solve use them again.
+// The estimate in a kept system is that of its last use, not the records'.
+System* compact_system(const Program& p);
+System& full_system(const Program& p);
+
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not
 // carried, and for them the functions at the last evaluation's temperature.
