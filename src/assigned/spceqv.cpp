@@ -92,7 +92,7 @@ bool element_balance(const System& s, bool off[]) {
   for (int k = 1; k <= NEL; ++k) {
     double sum = 0.0;
     for (int j = 1; j <= s.ns; ++j) {
-      sum += static_cast<double>(s.a[j][k - 1]) * static_cast<double>(s.x[j]);
+      sum += static_cast<double>(s.a[j][k]) * static_cast<double>(s.x[j]);
     }
     off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum) <= tol);
     all = all && !off[k];
@@ -109,7 +109,7 @@ void bring_back_floored(System& s, float tmole, const bool off[]) {
   for (int j = 1; j <= s.ns; ++j) {
     if (s.held[j] || s.xln[j] > kFloorLn) continue;
     bool needed = false;
-    for (int k = 1; k <= s.nel; ++k) needed = needed || (off[k] && s.a[j][k - 1] != 0.0f);
+    for (int k = 1; k <= s.nel; ++k) needed = needed || (off[k] && s.a[j][k] != 0.0f);
     if (!needed) continue;
     s.x[j] = n;
     s.xln[j] = std::log(n);
@@ -120,7 +120,7 @@ void bring_back_floored(System& s, float tmole, const bool off[]) {
 // b0_k changes nothing that the float element totals can resolve.
 bool below_resolution(const System& s, int j) {
   for (int k = 1; k <= s.nel; ++k) {
-    const float a = s.a[j][k - 1];
+    const float a = s.a[j][k];
     if (a == 0.0f) continue;
     const float b0 = s.b0[k];
     const float step = std::nextafter(b0, std::numeric_limits<float>::infinity()) - b0;
@@ -300,7 +300,7 @@ Step derivatives(const System& s, Program& p) {
   for (int j = 1; j <= NS; ++j) {
     const float* aj = s.a[j];
     double sum = hrt[j] + CT(NEL1);
-    for (int k = 1; k <= NEL; ++k) sum += static_cast<double>(aj[k - 1]) * CT(k);
+    for (int k = 1; k <= NEL; ++k) sum += static_cast<double>(aj[k]) * CT(k);
     cpeq += static_cast<double>(hrt[j]) * s.x[j] * sum;
   }
   const double dlnvdlnt = CT(NEL1) + 1.0;

@@ -118,7 +118,7 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     const float* aj = s.a[j];
     const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
     double d = dlnt * s.hrt[j] - mu + dlnn;
-    for (int k = 1; k <= NEL; ++k) d += static_cast<double>(aj[k - 1]) * X(k);
+    for (int k = 1; k <= NEL; ++k) d += static_cast<double>(aj[k]) * X(k);
     s.dln[j] = static_cast<float>(d);
   }
   ++s.steps;

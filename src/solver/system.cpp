@@ -30,7 +30,7 @@ void add_species(const Program& p, System& s, int j) {
   s.nz[i] = 0;
   for (int k = 1; k <= s.nel; ++k) {
     const float a = aj[s.element[k] - 1];
-    s.a[i][k - 1] = a;
+    s.a[i][k] = a;
     if (a != 0.0f) {
       s.nzk[i][s.nz[i]] = k;
       s.nza[i][s.nz[i]] = a;

@@ -29,14 +29,14 @@ struct System {
   int ns = 0;   // species carried
   int nel = 0;  // elements carried
   // Formed for each solve; only what the forming and the steps fill is read.
-  int slot[MAXSP + 1];           // record slot of carried species i
-  int element[MAXEL + 1];        // record slot of carried element k
-  bool held[MAXSP + 1];          // held at the floor (full system only)
-  float a[MAXSP + 1][MAXEL];     // a[i][k - 1]: atoms of carried element k in species i
-  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
-  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
-  float nza[MAXSP + 1][MAXEL];   // and the atoms
-  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  int slot[MAXSP + 1];            // record slot of carried species i
+  int element[MAXEL + 1];         // record slot of carried element k
+  bool held[MAXSP + 1];           // held at the floor (full system only)
+  float a[MAXSP + 1][MAXEL + 1];  // a[i][k]: atoms of carried element k in species i
+  int nz[MAXSP + 1];              // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];      // which (ascending),
+  float nza[MAXSP + 1][MAXEL];    // and the atoms
+  const float* coef[MAXSP + 1];   // the records' fit coefficients: a1..a7 of the upper range, then the lower
   float b0[MAXEL + 1];
 
   // The estimate and the last correction step. The logarithms and their

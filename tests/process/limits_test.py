@@ -110,9 +110,16 @@ def main():
         # on standard error; the record already written is kept.
         work = fresh(library)
         dirs.append(work)
-        with tempfile.TemporaryFile() as transcript:
-            done = run(program, work, START + RUN_COPY + ANOTHER + RUN_COPY + ANOTHER + RUN_COPY + STOP,
-                       stdout=transcript, preexec_fn=file_size_limit(2 * record))
+        # The answers come from a file, so that all of them are there from the
+        # start: the console then flushes only when its buffer is full, at the
+        # same place in every execution. (From a pipe the program may catch up
+        # with the answers and flush earlier, so the failing write, and what
+        # was written before it, would depend on timing.)
+        with tempfile.TemporaryFile() as transcript, tempfile.TemporaryFile() as answers:
+            answers.write((START + RUN_COPY + ANOTHER + RUN_COPY + ANOTHER + RUN_COPY + STOP).encode())
+            answers.seek(0)
+            done = subprocess.run([program], stdin=answers, cwd=work, stdout=transcript, stderr=subprocess.PIPE,
+                                  timeout=TIMEOUT, check=False, preexec_fn=file_size_limit(2 * record))
         check(done.returncode == 1, "console output over the limit: status %d" % done.returncode)
         check(b"console output cannot be written" in done.stderr, "console output over the limit: %r" % done.stderr)
         check(read(work) == one, "console output over the limit: the record kept")
