@@ -492,13 +492,12 @@ void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
   right(out, text, w);
 }
 
-std::string text_of(const FArg& a) {
+// The text an A field shows for a value; numbers are written into `buf`.
+std::string_view text_of(const FArg& a, char (&buf)[64]) {
   if (a.kind == FArg::Kind::Text) return a.s;
-  if (a.kind == FArg::Kind::Int) return std::to_string(a.i);
+  if (a.kind == FArg::Kind::Int) return {buf, std::to_chars(buf, buf + sizeof buf, a.i).ptr};
   if (!std::isfinite(a.f)) return "*";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, a.f);
-  return std::string(buf, res.ptr);
+  return {buf, std::to_chars(buf, buf + sizeof buf, a.f).ptr};
 }
 
 // ---------------------------------------------------------------------------
@@ -506,7 +505,7 @@ std::string text_of(const FArg& a) {
 
 class Writer {
  public:
-  explicit Writer(std::span<const FArg> args) : args_(args) {}
+  Writer(std::span<const FArg> args, RecordText& out) : args_(args), out_(out), cur_(out.text()) {}
 
   // false: a data descriptor found no value left, output ends here.
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
@@ -516,21 +515,15 @@ class Writer {
   }
 
   bool values_left() const { return next_ < args_.size(); }
-  void new_record() {
-    records_.push_back(std::move(cur_));
-    cur_.clear();
-  }
-  std::vector<std::string> finish() {
-    records_.push_back(std::move(cur_));
-    return std::move(records_);
-  }
+  void new_record() { out_.end_record(); }
+  void finish() { out_.end_record(); }
 
  private:
   std::span<const FArg> args_;
   std::size_t next_ = 0;
   int scale_ = 0;
-  std::string cur_;
-  std::vector<std::string> records_;
+  RecordText& out_;
+  std::string& cur_;
 
   bool item(const Item& it) {
     switch (it.op) {
@@ -561,16 +554,18 @@ class Writer {
 
   void value(const Item& it, const FArg& a) {
     if (it.op == Op::Text || it.op == Op::TextPieces) {
-      std::string t = text_of(a);
-      if (it.op == Op::TextPieces) {
-        t.resize(static_cast<std::size_t>(it.w), ' ');
-        cur_ += t;
+      char buf[64];
+      const std::string_view t = text_of(a, buf);
+      const std::size_t w = static_cast<std::size_t>(it.w);
+      if (it.op == Op::TextPieces) {  // left-aligned, cut or padded
+        cur_.append(t.substr(0, w));
+        if (t.size() < w) cur_.append(w - t.size(), ' ');
       } else if (it.w < 0) {
         cur_ += t;
-      } else if (static_cast<int>(t.size()) >= it.w) {
-        cur_.append(t, 0, static_cast<std::size_t>(it.w));
+      } else if (t.size() >= w) {
+        cur_.append(t.substr(0, w));
       } else {
-        cur_.append(static_cast<std::size_t>(it.w) - t.size(), ' ');
+        cur_.append(w - t.size(), ' ');
         cur_ += t;
       }
       return;
@@ -646,16 +641,27 @@ const Parsed& parsed(std::string_view layout) {
 
 }  // namespace
 
-std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args) {
   const Parsed& lay = parsed(layout);
-  Writer wr(args);
+  Writer wr(args, out);
   if (wr.run(lay.items, 0)) {
     while (lay.takes_values && wr.values_left()) {
       wr.new_record();
       if (!wr.run(lay.items, lay.restart)) break;
     }
   }
-  return wr.finish();
+  wr.finish();
+}
+
+void format_into(RecordText& out, std::string_view layout, std::initializer_list<FArg> args) {
+  format_into(out, layout, std::span<const FArg>(args.begin(), args.size()));
+}
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+  thread_local RecordText records;
+  records.clear();
+  format_into(records, layout, args);
+  return records.strings();
 }
 
 std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args) {

@@ -25,10 +25,18 @@ std::string show(const Records& r) {
   return s;
 }
 
+// Each case both alone and appended, after the cases before it, to one kept
+// record text, as the console and the report keep theirs.
 void check(const std::vector<Case>& cases) {
+  vk::RecordText kept;
   for (const Case& c : cases) {
     Records got = vk::format(c.layout, std::span<const FArg>(c.args));
     EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout;
+    const std::size_t before = kept.size();
+    vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
+    Records appended;
+    for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
+    EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout;
   }
 }
 
