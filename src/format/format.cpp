@@ -213,9 +213,24 @@ class Parser {
 // Decimal digits of a value: |value| = 0.DIGITS x 10^exp, DIGITS without
 // leading or trailing zeros (empty for zero).
 
+// The digits in place: a 64-bit integer has at most 19, a float's shortest
+// form at most 9.
+struct Digits {
+  char c[24];
+  std::size_t n = 0;
+  bool empty() const { return n == 0; }
+  std::size_t size() const { return n; }
+  char operator[](std::size_t i) const { return c[i]; }
+  void assign(const char* from, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) c[i] = from[i];
+    n = len;
+  }
+  operator std::string_view() const { return {c, n}; }  // NOLINT: read as a digit string
+};
+
 struct Decimal {
   bool neg = false;
-  std::string digits;
+  Digits digits;
   int exp = 0;
 };
 
@@ -250,15 +265,17 @@ Decimal decimal_of(std::int64_t v) {
   if (v == 0) return r;
   // Magnitude without overflow for the most negative value.
   std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  r.digits = std::to_string(m);
-  r.exp = static_cast<int>(r.digits.size());
-  while (!r.digits.empty() && r.digits.back() == '0') r.digits.pop_back();
+  char buf[24];
+  std::size_t n = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, m).ptr - buf);
+  r.exp = static_cast<int>(n);
+  while (n > 0 && buf[n - 1] == '0') --n;
+  r.digits.assign(buf, n);
   return r;
 }
 
 // The first n digits of d (zero-filled), rounded half away from zero on the
 // digit after them. The result may have n + 1 digits after a carry.
-std::string round_digits(const std::string& digits, int n) {
+std::string round_digits(std::string_view digits, int n) {
   if (n <= 0) return (n == 0 && !digits.empty() && digits[0] >= '5') ? "1" : "0";
   const std::size_t len = static_cast<std::size_t>(n);
   // One spare place in front for a carry out of the first digit.
@@ -363,7 +380,7 @@ struct Chars {
 };
 
 // round_digits into `m` (room for n + 1 digits): the number of digits.
-int round_into(const std::string& digits, int n, char* m) {
+int round_into(std::string_view digits, int n, char* m) {
   if (n <= 0) {
     m[0] = (n == 0 && !digits.empty() && digits[0] >= '5') ? '1' : '0';
     return 1;
