@@ -2,6 +2,7 @@
 // and reading the numeric and text input fields of a typed line.
 #include "format/format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -422,6 +423,10 @@ void write_int(std::string& out, const Decimal& v, int w) {
   right(out, text, w);
 }
 
+// An F field from the value times 10^d rounded to an integer, given as the
+// digits raw[0..len) without leading zeros ("0" for zero).
+void lay_fixed(std::string& out, bool neg, const char* raw, int len, int w, int d);
+
 void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   if (d > kRoom || v.exp + d > kRoom) return put_fixed(out, v, w, d);
   // The value times 10^d, rounded to an integer, with at least d + 1 digits.
@@ -432,6 +437,10 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   } else {
     len = round_into(v.digits, v.exp + d, raw);
   }
+  lay_fixed(out, v.neg, raw, len, w, d);
+}
+
+void lay_fixed(std::string& out, bool neg, const char* raw, int len, int w, int d) {
   char m[2 * kRoom + 4];
   const int pad = len <= d ? d + 1 - len : 0;
   for (int i = 0; i < pad; ++i) m[i] = '0';
@@ -442,7 +451,7 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   while (ip < ip_len && m[ip] == '0') ++ip;
   const bool ip_zero = ip == ip_len;
   Chars text;
-  if (v.neg) text.put('-');
+  if (neg) text.put('-');
   if (ip_zero) {
     text.put('0');
   } else {
@@ -451,12 +460,15 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   text.put('.');
   text.put(m + ip_len, d);
   if (text.n > w && ip_zero) {  // "0." -> "."
-    const int at = v.neg ? 1 : 0;
+    const int at = neg ? 1 : 0;
     for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
     --text.n;
   }
   right(out, text, w);
 }
+
+// An E field from its n significant digits m[0..len) and its shown exponent e.
+void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, int k);
 
 void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
   // k <= 0: 0.(-k zeros)(d+k digits); k > 0: (k digits).(d-k+1 digits).
@@ -477,8 +489,12 @@ void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
     }
     e = ve - k;
   }
+  lay_exp(out, v.neg, m, len, e, w, k);
+}
+
+void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, int k) {
   Chars text;
-  if (v.neg) text.put('-');
+  if (neg) text.put('-');
   const bool lead_zero = k <= 0;
   if (lead_zero) {
     text.put("0.", 2);
@@ -502,11 +518,98 @@ void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
     text.put(digits, static_cast<int>(res.ptr - digits));
   }
   if (text.n > w && lead_zero) {
-    const int at = v.neg ? 1 : 0;
+    const int at = neg ? 1 : 0;
     for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
     --text.n;
   }
   right(out, text, w);
+}
+
+// The shortest decimal form of a float, rounded to a place, mostly rounds
+// like the float's exact binary value: both lie in the interval of values
+// that read back as the float (within half a unit in the last place of it),
+// so where no rounding boundary falls in that interval they round alike.
+// scaled_round gives |f| x 10^s truncated, and whether it rounds up (half
+// away from zero), from the exact value in that case, and false where a
+// boundary may lie in the interval (the shortest form is then needed).
+bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
+  if (s < 0 || s > 27) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f) & 0x7fffffffu;
+  const std::uint32_t field = bits >> 23;
+  if (field == 0xff) return false;
+  const std::uint64_t mant = field == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+  const int e2 = field == 0 ? -149 : static_cast<int>(field) - 150;  // |f| = mant x 2^e2
+  std::uint64_t p5 = 1;
+  for (int i = 0; i < s; ++i) p5 *= 5;
+  // |f| x 10^s = mant 5^s 2^(e2+s); counted in units of 2^(e2+s-1), in which
+  // half a unit in the last place of f, times 10^s, is 5^s.
+  const int shift = -(e2 + s) + 1;  // the units below one
+  if (shift < 2 || shift > 120) return false;
+  const unsigned __int128 x2 = static_cast<unsigned __int128>(mant) * p5 * 2;
+  const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+  const unsigned __int128 frac = x2 & (one - 1);
+  const unsigned __int128 half = one >> 1;
+  const unsigned __int128 gap = frac > half ? frac - half : half - frac;
+  if (gap <= p5) return false;
+  const unsigned __int128 below = x2 >> shift;
+  if (below >= (static_cast<unsigned __int128>(1) << 63)) return false;
+  whole = static_cast<std::uint64_t>(below);
+  up = frac > half;
+  return true;
+}
+
+// An F field straight from the float where scaled_round decides it.
+bool quick_fixed(std::string& out, float f, int w, int d) {
+  std::uint64_t q;
+  bool up = false;
+  if (d > 17 || !scaled_round(f, d, q, up)) return false;
+  q += up ? 1 : 0;
+  char raw[24];
+  const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
+  lay_fixed(out, f < 0, raw, len, w, d);
+  return true;
+}
+
+// An E field of at most six significant digits straight from the float: the
+// decimal exponent is found first, then the digits are rounded at it.
+bool quick_exp(std::string& out, float f, int w, int d, int k) {
+  const int n = k <= 0 ? d + k : d + 1;
+  if (n <= 0 || n > 6 || k > d + 1 || f == 0) return false;
+  constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const std::uint64_t lo = kPow10[n - 1], hi = kPow10[n];
+  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent, off by one at most.
+  int b2 = 0;
+  (void)std::frexp(f, &b2);
+  int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2)
+  for (int tries = 0; tries < 4; ++tries) {
+    const float a = std::fabs(f);
+    // The leading n digits: |f| x 10^(n - ex), truncated, must have n digits.
+    std::uint64_t q;
+    bool up = false;
+    if (!scaled_round(a, n - ex, q, up)) return false;
+    if (q < lo) {
+      --ex;
+      continue;
+    }
+    if (q >= hi) {
+      ++ex;
+      continue;
+    }
+    q += up ? 1 : 0;
+    int ve = ex;
+    if (q == hi) {  // 9.9995 -> 10.00: one more power of ten
+      q = lo;
+      ++ve;
+    }
+    char m[8];
+    for (int i = n - 1; i >= 0; --i) {
+      m[i] = static_cast<char>('0' + q % 10);
+      q /= 10;
+    }
+    lay_exp(out, f < 0, m, n, ve - k, w, k);
+    return true;
+  }
+  return false;
 }
 
 // The text an A field shows for a value; numbers are written into `buf`.
@@ -590,6 +693,10 @@ class Writer {
     // A text in a number field, or a number that is not finite, does not fit.
     if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f)))
       return stars(cur_, it.w);
+    if (a.kind == FArg::Kind::Real) {
+      if (it.op == Op::Fixed && quick_fixed(cur_, a.f, it.w, it.d)) return;
+      if (it.op == Op::Exp && quick_exp(cur_, a.f, it.w, it.d, scale_)) return;
+    }
     const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
     switch (it.op) {
       case Op::Int:

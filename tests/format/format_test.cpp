@@ -131,6 +131,13 @@ TEST(Format, ExponentForms) {
       {"1PE12.4", {2}, {"  2.0000E+00"}},  // an integer in an exponent field
       {"1PE12.4", {kNaN}, {"************"}},
       {"E12.4", {3.4028235e38f}, {"  0.3403E+39"}},
+      // Rounded from the shortest form, not from the float's binary value,
+      // which lies just below it.
+      {"1PE15.3", {1.2345e-7f}, {"      1.235E-07"}},
+      {"1PE15.3", {0.48125f}, {"      4.813E-01"}},
+      {"1PE15.3", {9.9995e-3f}, {"      1.000E-02"}},
+      {"1PE15.3", {1.0e-20f}, {"      1.000E-20"}},
+      {"E12.4", {0.0001f}, {"  0.1000E-03"}},
   });
 }
 
