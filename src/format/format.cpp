@@ -2,6 +2,7 @@
 // and reading the numeric and text input fields of a typed line.
 #include "format/format.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -539,8 +540,13 @@ bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   if (field == 0xff) return false;
   const std::uint64_t mant = field == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
   const int e2 = field == 0 ? -149 : static_cast<int>(field) - 150;  // |f| = mant x 2^e2
-  std::uint64_t p5 = 1;
-  for (int i = 0; i < s; ++i) p5 *= 5;
+  static constexpr auto kPow5 = [] {
+    std::array<std::uint64_t, 28> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 5;
+    return t;
+  }();
+  const std::uint64_t p5 = kPow5[static_cast<std::size_t>(s)];
   // |f| x 10^s = mant 5^s 2^(e2+s); counted in units of 2^(e2+s-1), in which
   // half a unit in the last place of f, times 10^s, is 5^s.
   const int shift = -(e2 + s) + 1;  // the units below one
@@ -575,12 +581,20 @@ bool quick_fixed(std::string& out, float f, int w, int d) {
 bool quick_exp(std::string& out, float f, int w, int d, int k) {
   const int n = k <= 0 ? d + k : d + 1;
   if (n <= 0 || n > 6 || k > d + 1 || f == 0) return false;
-  constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-  const std::uint64_t lo = kPow10[n - 1], hi = kPow10[n];
+  constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const std::uint64_t lo = kTens[n - 1], hi = kTens[n];
   // |f| = 0.DDD x 10^ex: a first guess from the binary exponent, off by one at most.
   int b2 = 0;
   (void)std::frexp(f, &b2);
-  int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2)
+  static constexpr auto kPow10 = [] {  // 10^(i - 50), near enough for a guess
+    std::array<double, 100> t{};
+    t[50] = 1;
+    for (std::size_t i = 51; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    for (std::size_t i = 50; i-- > 0;) t[i] = t[i + 1] / 10;
+    return t;
+  }();
+  int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2): ex or ex - 1
+  if (std::fabs(static_cast<double>(f)) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
   for (int tries = 0; tries < 4; ++tries) {
     const float a = std::fabs(f);
     // The leading n digits: |f| x 10^(n - ex), truncated, must have n digits.
