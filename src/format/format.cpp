@@ -764,17 +764,38 @@ struct LayoutHash {
 // without bound.
 constexpr std::size_t kMaxKept = 4096;
 
+// In front of the store, a small table by the layout text's address: the
+// program's layouts are literals, met again at the same address, and a hit
+// there (its text compared) costs no hash of the text.
+struct Recent {
+  const char* at = nullptr;
+  const std::string* text = nullptr;
+  const Parsed* layout = nullptr;
+};
+constexpr std::size_t kRecent = 64;
+
 const Parsed& parsed(std::string_view layout) {
   thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
-  if (auto it = kept.find(layout); it != kept.end()) return *it->second;
+  thread_local std::array<Recent, kRecent> recent{};
+  Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(layout.data()) >> 3) % kRecent];
+  if (slot.at == layout.data() && *slot.text == layout) return *slot.layout;
+  if (auto it = kept.find(layout); it != kept.end()) {
+    slot = Recent{layout.data(), &it->first, it->second.get()};
+    return *it->second;
+  }
   auto p = std::make_unique<Parsed>();
   p->items = Parser(layout).parse_all();
   for (std::size_t i = 0; i < p->items.size(); ++i)
     if (p->items[i].op == Op::Group) p->restart = i;
   for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
     p->takes_values = has_data(p->items[i]);
-  if (kept.size() >= kMaxKept) kept.clear();
-  return *kept.emplace(std::string(layout), std::move(p)).first->second;
+  if (kept.size() >= kMaxKept) {
+    kept.clear();
+    recent.fill(Recent{});
+  }
+  const auto it = kept.emplace(std::string(layout), std::move(p)).first;
+  slot = Recent{layout.data(), &it->first, it->second.get()};
+  return *it->second;
 }
 
 }  // namespace
