@@ -47,12 +47,14 @@
 namespace vk {
 
 // One value for a layout: an integer, a (single-precision) real, or a text.
+// A text is not copied: it is seen where it lies, so it must outlast the
+// formatting (values are listed in the call itself, or kept beside it).
 struct FArg {
   enum class Kind { Int, Real, Text };
   Kind kind;
   std::int64_t i = 0;
   float f = 0;
-  std::string s;
+  std::string_view s;
 
   FArg(int v) : kind(Kind::Int), i(v) {}                          // NOLINT: values are listed inline
   FArg(long v) : kind(Kind::Int), i(v) {}                         // NOLINT
