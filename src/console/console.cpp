@@ -10,31 +10,56 @@ namespace vk {
 Console::Console(std::istream& in, std::ostream& out, bool echoed_input)
     : in_(in), out_(out), echoed_input_(echoed_input) {}
 
-void Console::print(std::string_view layout, std::initializer_list<FArg> args) { show(format(layout, args)); }
+void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
+  printed_.clear();
+  format_into(printed_, layout, args);
+  show(printed_);
+}
 
 void Console::show(const std::vector<std::string>& records) {
-  for (const std::string& rec : records) {
-    char cc = rec.empty() ? ' ' : rec[0];
-    std::string_view text = rec.empty() ? std::string_view() : std::string_view(rec).substr(1);
-    switch (cc) {
-      case '+':
-        out_ << '\r';
-        break;
-      case '0':
-        if (line_open_) out_ << '\n';
-        out_ << '\n';
-        break;
-      case '1':
-        if (line_open_) out_ << '\n';
-        out_ << '\f';
-        break;
-      default:  // ' ' and any other character start a new line
-        if (line_open_) out_ << '\n';
-        break;
-    }
-    out_ << text;
-    line_open_ = true;
+  for (const std::string& rec : records) add(rec);
+  emit();
+}
+
+void Console::show(const RecordText& records) {
+  for (std::size_t i = 0; i < records.size(); ++i) add(records[i]);
+  emit();
+}
+
+void Console::add(std::string_view rec) {
+  const char cc = rec.empty() ? ' ' : rec[0];
+  switch (cc) {
+    case '+':
+      shown_ += '\r';
+      break;
+    case '0':
+      if (line_open_) shown_ += '\n';
+      shown_ += '\n';
+      break;
+    case '1':
+      if (line_open_) shown_ += '\n';
+      shown_ += '\f';
+      break;
+    default:  // ' ' and any other character start a new line
+      if (line_open_) shown_ += '\n';
+      break;
   }
+  if (!rec.empty()) shown_.append(rec.substr(1));
+  line_open_ = true;
+}
+
+void Console::emit() {
+  // As a formatted write would: nothing goes to a stream already failed, and
+  // a write the stream does not take whole marks it bad.
+  if (!shown_.empty() && out_) {
+    const auto n = static_cast<std::streamsize>(shown_.size());
+    std::streambuf* const buf = out_.rdbuf();
+    if (buf == nullptr || buf->sputn(shown_.data(), n) != n)
+      out_.setstate(std::ios::badbit);
+    else if (out_.flags() & std::ios::unitbuf)
+      out_.flush();
+  }
+  shown_.clear();
 }
 
 void Console::flush() {
@@ -96,7 +121,8 @@ std::string Console::read_text(int w) { return read_text_field(read_line(), w); 
 void Console::pause() { (void)read_line(); }
 
 void Console::finish() {
-  if (line_open_) out_ << '\n';
+  if (line_open_) shown_ += '\n';
+  emit();
   line_open_ = false;
   flush();
 }

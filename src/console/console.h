@@ -64,6 +64,7 @@ class Console {
   void print(std::string_view layout, std::initializer_list<FArg> args = {});
   // Show records that are already formatted (first character = control character).
   void show(const std::vector<std::string>& records);
+  void show(const RecordText& records);
 
   // One whole line of input, without its line end. Throws InputEnded.
   std::string read_line();
@@ -80,11 +81,17 @@ class Console {
 
  private:
   void flush();
+  // One record: its control character acted on, its text added to shown_.
+  void add(std::string_view record);
+  // shown_ handed to the output stream at once.
+  void emit();
   std::istream& in_;
   std::ostream& out_;
   bool echoed_input_;
   bool line_open_ = false;
   bool ended_ = false;
+  RecordText printed_;  // the records of the statement being printed
+  std::string shown_;   // the characters of one statement, as they go out
 };
 
 }  // namespace vk

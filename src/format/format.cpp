@@ -2,6 +2,8 @@
 // and reading the numeric and text input fields of a typed line.
 #include "format/format.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -213,9 +215,24 @@ class Parser {
 // Decimal digits of a value: |value| = 0.DIGITS x 10^exp, DIGITS without
 // leading or trailing zeros (empty for zero).
 
+// The digits in place: a 64-bit integer has at most 19, a float's shortest
+// form at most 9.
+struct Digits {
+  char c[24];
+  std::size_t n = 0;
+  bool empty() const { return n == 0; }
+  std::size_t size() const { return n; }
+  char operator[](std::size_t i) const { return c[i]; }
+  void assign(const char* from, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i) c[i] = from[i];
+    n = len;
+  }
+  operator std::string_view() const { return {c, n}; }  // NOLINT: read as a digit string
+};
+
 struct Decimal {
   bool neg = false;
-  std::string digits;
+  Digits digits;
   int exp = 0;
 };
 
@@ -250,15 +267,17 @@ Decimal decimal_of(std::int64_t v) {
   if (v == 0) return r;
   // Magnitude without overflow for the most negative value.
   std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  r.digits = std::to_string(m);
-  r.exp = static_cast<int>(r.digits.size());
-  while (!r.digits.empty() && r.digits.back() == '0') r.digits.pop_back();
+  char buf[24];
+  std::size_t n = static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, m).ptr - buf);
+  r.exp = static_cast<int>(n);
+  while (n > 0 && buf[n - 1] == '0') --n;
+  r.digits.assign(buf, n);
   return r;
 }
 
 // The first n digits of d (zero-filled), rounded half away from zero on the
 // digit after them. The result may have n + 1 digits after a carry.
-std::string round_digits(const std::string& digits, int n) {
+std::string round_digits(std::string_view digits, int n) {
   if (n <= 0) return (n == 0 && !digits.empty() && digits[0] >= '5') ? "1" : "0";
   const std::size_t len = static_cast<std::size_t>(n);
   // One spare place in front for a carry out of the first digit.
@@ -363,7 +382,7 @@ struct Chars {
 };
 
 // round_digits into `m` (room for n + 1 digits): the number of digits.
-int round_into(const std::string& digits, int n, char* m) {
+int round_into(std::string_view digits, int n, char* m) {
   if (n <= 0) {
     m[0] = (n == 0 && !digits.empty() && digits[0] >= '5') ? '1' : '0';
     return 1;
@@ -405,6 +424,10 @@ void write_int(std::string& out, const Decimal& v, int w) {
   right(out, text, w);
 }
 
+// An F field from the value times 10^d rounded to an integer, given as the
+// digits raw[0..len) without leading zeros ("0" for zero).
+void lay_fixed(std::string& out, bool neg, const char* raw, int len, int w, int d);
+
 void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   if (d > kRoom || v.exp + d > kRoom) return put_fixed(out, v, w, d);
   // The value times 10^d, rounded to an integer, with at least d + 1 digits.
@@ -415,6 +438,10 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   } else {
     len = round_into(v.digits, v.exp + d, raw);
   }
+  lay_fixed(out, v.neg, raw, len, w, d);
+}
+
+void lay_fixed(std::string& out, bool neg, const char* raw, int len, int w, int d) {
   char m[2 * kRoom + 4];
   const int pad = len <= d ? d + 1 - len : 0;
   for (int i = 0; i < pad; ++i) m[i] = '0';
@@ -425,7 +452,7 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   while (ip < ip_len && m[ip] == '0') ++ip;
   const bool ip_zero = ip == ip_len;
   Chars text;
-  if (v.neg) text.put('-');
+  if (neg) text.put('-');
   if (ip_zero) {
     text.put('0');
   } else {
@@ -434,12 +461,15 @@ void write_fixed(std::string& out, const Decimal& v, int w, int d) {
   text.put('.');
   text.put(m + ip_len, d);
   if (text.n > w && ip_zero) {  // "0." -> "."
-    const int at = v.neg ? 1 : 0;
+    const int at = neg ? 1 : 0;
     for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
     --text.n;
   }
   right(out, text, w);
 }
+
+// An E field from its n significant digits m[0..len) and its shown exponent e.
+void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, int k);
 
 void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
   // k <= 0: 0.(-k zeros)(d+k digits); k > 0: (k digits).(d-k+1 digits).
@@ -460,8 +490,12 @@ void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
     }
     e = ve - k;
   }
+  lay_exp(out, v.neg, m, len, e, w, k);
+}
+
+void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, int k) {
   Chars text;
-  if (v.neg) text.put('-');
+  if (neg) text.put('-');
   const bool lead_zero = k <= 0;
   if (lead_zero) {
     text.put("0.", 2);
@@ -485,20 +519,119 @@ void write_exp(std::string& out, const Decimal& v, int w, int d, int k) {
     text.put(digits, static_cast<int>(res.ptr - digits));
   }
   if (text.n > w && lead_zero) {
-    const int at = v.neg ? 1 : 0;
+    const int at = neg ? 1 : 0;
     for (int i = at; i + 1 < text.n; ++i) text.c[i] = text.c[i + 1];
     --text.n;
   }
   right(out, text, w);
 }
 
-std::string text_of(const FArg& a) {
+// The shortest decimal form of a float, rounded to a place, mostly rounds
+// like the float's exact binary value: both lie in the interval of values
+// that read back as the float (within half a unit in the last place of it),
+// so where no rounding boundary falls in that interval they round alike.
+// scaled_round gives |f| x 10^s truncated, and whether it rounds up (half
+// away from zero), from the exact value in that case, and false where a
+// boundary may lie in the interval (the shortest form is then needed).
+bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
+  if (s < 0 || s > 27) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f) & 0x7fffffffu;
+  const std::uint32_t field = bits >> 23;
+  if (field == 0xff) return false;
+  const std::uint64_t mant = field == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
+  const int e2 = field == 0 ? -149 : static_cast<int>(field) - 150;  // |f| = mant x 2^e2
+  static constexpr auto kPow5 = [] {
+    std::array<std::uint64_t, 28> t{};
+    t[0] = 1;
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 5;
+    return t;
+  }();
+  const std::uint64_t p5 = kPow5[static_cast<std::size_t>(s)];
+  // |f| x 10^s = mant 5^s 2^(e2+s); counted in units of 2^(e2+s-1), in which
+  // half a unit in the last place of f, times 10^s, is 5^s.
+  const int shift = -(e2 + s) + 1;  // the units below one
+  if (shift < 2 || shift > 120) return false;
+  const unsigned __int128 x2 = static_cast<unsigned __int128>(mant) * p5 * 2;
+  const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+  const unsigned __int128 frac = x2 & (one - 1);
+  const unsigned __int128 half = one >> 1;
+  const unsigned __int128 gap = frac > half ? frac - half : half - frac;
+  if (gap <= p5) return false;
+  const unsigned __int128 below = x2 >> shift;
+  if (below >= (static_cast<unsigned __int128>(1) << 63)) return false;
+  whole = static_cast<std::uint64_t>(below);
+  up = frac > half;
+  return true;
+}
+
+// An F field straight from the float where scaled_round decides it.
+bool quick_fixed(std::string& out, float f, int w, int d) {
+  std::uint64_t q;
+  bool up = false;
+  if (d > 17 || !scaled_round(f, d, q, up)) return false;
+  q += up ? 1 : 0;
+  char raw[24];
+  const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
+  lay_fixed(out, f < 0, raw, len, w, d);
+  return true;
+}
+
+// An E field of at most six significant digits straight from the float: the
+// decimal exponent is found first, then the digits are rounded at it.
+bool quick_exp(std::string& out, float f, int w, int d, int k) {
+  const int n = k <= 0 ? d + k : d + 1;
+  if (n <= 0 || n > 6 || k > d + 1 || f == 0) return false;
+  constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  const std::uint64_t lo = kTens[n - 1], hi = kTens[n];
+  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent, off by one at most.
+  int b2 = 0;
+  (void)std::frexp(f, &b2);
+  static constexpr auto kPow10 = [] {  // 10^(i - 50), near enough for a guess
+    std::array<double, 100> t{};
+    t[50] = 1;
+    for (std::size_t i = 51; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+    for (std::size_t i = 50; i-- > 0;) t[i] = t[i + 1] / 10;
+    return t;
+  }();
+  int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2): ex or ex - 1
+  if (std::fabs(static_cast<double>(f)) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
+  for (int tries = 0; tries < 4; ++tries) {
+    const float a = std::fabs(f);
+    // The leading n digits: |f| x 10^(n - ex), truncated, must have n digits.
+    std::uint64_t q;
+    bool up = false;
+    if (!scaled_round(a, n - ex, q, up)) return false;
+    if (q < lo) {
+      --ex;
+      continue;
+    }
+    if (q >= hi) {
+      ++ex;
+      continue;
+    }
+    q += up ? 1 : 0;
+    int ve = ex;
+    if (q == hi) {  // 9.9995 -> 10.00: one more power of ten
+      q = lo;
+      ++ve;
+    }
+    char m[8];
+    for (int i = n - 1; i >= 0; --i) {
+      m[i] = static_cast<char>('0' + q % 10);
+      q /= 10;
+    }
+    lay_exp(out, f < 0, m, n, ve - k, w, k);
+    return true;
+  }
+  return false;
+}
+
+// The text an A field shows for a value; numbers are written into `buf`.
+std::string_view text_of(const FArg& a, char (&buf)[64]) {
   if (a.kind == FArg::Kind::Text) return a.s;
-  if (a.kind == FArg::Kind::Int) return std::to_string(a.i);
+  if (a.kind == FArg::Kind::Int) return {buf, std::to_chars(buf, buf + sizeof buf, a.i).ptr};
   if (!std::isfinite(a.f)) return "*";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, a.f);
-  return std::string(buf, res.ptr);
+  return {buf, std::to_chars(buf, buf + sizeof buf, a.f).ptr};
 }
 
 // ---------------------------------------------------------------------------
@@ -506,7 +639,7 @@ std::string text_of(const FArg& a) {
 
 class Writer {
  public:
-  explicit Writer(std::span<const FArg> args) : args_(args) {}
+  Writer(std::span<const FArg> args, RecordText& out) : args_(args), out_(out), cur_(out.text()) {}
 
   // false: a data descriptor found no value left, output ends here.
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
@@ -516,21 +649,15 @@ class Writer {
   }
 
   bool values_left() const { return next_ < args_.size(); }
-  void new_record() {
-    records_.push_back(std::move(cur_));
-    cur_.clear();
-  }
-  std::vector<std::string> finish() {
-    records_.push_back(std::move(cur_));
-    return std::move(records_);
-  }
+  void new_record() { out_.end_record(); }
+  void finish() { out_.end_record(); }
 
  private:
   std::span<const FArg> args_;
   std::size_t next_ = 0;
   int scale_ = 0;
-  std::string cur_;
-  std::vector<std::string> records_;
+  RecordText& out_;
+  std::string& cur_;
 
   bool item(const Item& it) {
     switch (it.op) {
@@ -561,16 +688,18 @@ class Writer {
 
   void value(const Item& it, const FArg& a) {
     if (it.op == Op::Text || it.op == Op::TextPieces) {
-      std::string t = text_of(a);
-      if (it.op == Op::TextPieces) {
-        t.resize(static_cast<std::size_t>(it.w), ' ');
-        cur_ += t;
+      char buf[64];
+      const std::string_view t = text_of(a, buf);
+      const std::size_t w = static_cast<std::size_t>(it.w);
+      if (it.op == Op::TextPieces) {  // left-aligned, cut or padded
+        cur_.append(t.substr(0, w));
+        if (t.size() < w) cur_.append(w - t.size(), ' ');
       } else if (it.w < 0) {
         cur_ += t;
-      } else if (static_cast<int>(t.size()) >= it.w) {
-        cur_.append(t, 0, static_cast<std::size_t>(it.w));
+      } else if (t.size() >= w) {
+        cur_.append(t.substr(0, w));
       } else {
-        cur_.append(static_cast<std::size_t>(it.w) - t.size(), ' ');
+        cur_.append(w - t.size(), ' ');
         cur_ += t;
       }
       return;
@@ -578,6 +707,10 @@ class Writer {
     // A text in a number field, or a number that is not finite, does not fit.
     if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f)))
       return stars(cur_, it.w);
+    if (a.kind == FArg::Kind::Real) {
+      if (it.op == Op::Fixed && quick_fixed(cur_, a.f, it.w, it.d)) return;
+      if (it.op == Op::Exp && quick_exp(cur_, a.f, it.w, it.d, scale_)) return;
+    }
     const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
     switch (it.op) {
       case Op::Int:
@@ -631,31 +764,63 @@ struct LayoutHash {
 // without bound.
 constexpr std::size_t kMaxKept = 4096;
 
+// In front of the store, a small table by the layout text's address: the
+// program's layouts are literals, met again at the same address, and a hit
+// there (its text compared) costs no hash of the text.
+struct Recent {
+  const char* at = nullptr;
+  const std::string* text = nullptr;
+  const Parsed* layout = nullptr;
+};
+constexpr std::size_t kRecent = 64;
+
 const Parsed& parsed(std::string_view layout) {
   thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
-  if (auto it = kept.find(layout); it != kept.end()) return *it->second;
+  thread_local std::array<Recent, kRecent> recent{};
+  Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(layout.data()) >> 3) % kRecent];
+  if (slot.at == layout.data() && *slot.text == layout) return *slot.layout;
+  if (auto it = kept.find(layout); it != kept.end()) {
+    slot = Recent{layout.data(), &it->first, it->second.get()};
+    return *it->second;
+  }
   auto p = std::make_unique<Parsed>();
   p->items = Parser(layout).parse_all();
   for (std::size_t i = 0; i < p->items.size(); ++i)
     if (p->items[i].op == Op::Group) p->restart = i;
   for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
     p->takes_values = has_data(p->items[i]);
-  if (kept.size() >= kMaxKept) kept.clear();
-  return *kept.emplace(std::string(layout), std::move(p)).first->second;
+  if (kept.size() >= kMaxKept) {
+    kept.clear();
+    recent.fill(Recent{});
+  }
+  const auto it = kept.emplace(std::string(layout), std::move(p)).first;
+  slot = Recent{layout.data(), &it->first, it->second.get()};
+  return *it->second;
 }
 
 }  // namespace
 
-std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args) {
   const Parsed& lay = parsed(layout);
-  Writer wr(args);
+  Writer wr(args, out);
   if (wr.run(lay.items, 0)) {
     while (lay.takes_values && wr.values_left()) {
       wr.new_record();
       if (!wr.run(lay.items, lay.restart)) break;
     }
   }
-  return wr.finish();
+  wr.finish();
+}
+
+void format_into(RecordText& out, std::string_view layout, std::initializer_list<FArg> args) {
+  format_into(out, layout, std::span<const FArg>(args.begin(), args.size()));
+}
+
+std::vector<std::string> format(std::string_view layout, std::span<const FArg> args) {
+  thread_local RecordText records;
+  records.clear();
+  format_into(records, layout, args);
+  return records.strings();
 }
 
 std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args) {

@@ -47,12 +47,14 @@
 namespace vk {
 
 // One value for a layout: an integer, a (single-precision) real, or a text.
+// A text is not copied: it is seen where it lies, so it must outlast the
+// formatting (values are listed in the call itself, or kept beside it).
 struct FArg {
   enum class Kind { Int, Real, Text };
   Kind kind;
   std::int64_t i = 0;
   float f = 0;
-  std::string s;
+  std::string_view s;
 
   FArg(int v) : kind(Kind::Int), i(v) {}                          // NOLINT: values are listed inline
   FArg(long v) : kind(Kind::Int), i(v) {}                         // NOLINT
@@ -66,6 +68,47 @@ struct FArg {
   requires requires(const T& t) { t.view(); }
   FArg(const T& t) : kind(Kind::Text), s(t.view()) {}  // NOLINT: fixed-length texts
 };
+
+// RecordText held in one text, each ending where the next begins: formatting
+// appends to it, so a kept RecordText is written again without allocating.
+class RecordText {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+  void clear() {
+    text_.clear();
+    ends_.clear();
+  }
+  void push_back(std::string_view record) {
+    text_ += record;
+    end_record();
+  }
+  void append(const RecordText& more) {
+    for (std::size_t i = 0; i < more.size(); ++i) push_back(more[i]);
+  }
+  std::vector<std::string> strings() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i) out.emplace_back((*this)[i]);
+    return out;
+  }
+
+  // The text of the record being written, and its end.
+  std::string& text() { return text_; }
+  void end_record() { ends_.push_back(text_.size()); }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// Appends the records of one output statement to `out`.
+void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args);
+void format_into(RecordText& out, std::string_view layout, std::initializer_list<FArg> args = {});
 
 std::vector<std::string> format(std::string_view layout, std::span<const FArg> args);
 std::vector<std::string> format(std::string_view layout, std::initializer_list<FArg> args = {});

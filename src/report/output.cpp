@@ -16,18 +16,16 @@ namespace vk {
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using Lines = RecordText;
 
 // Formats one output statement and adds its records to `out`.
 void add(Lines& out, std::string_view layout, std::initializer_list<FArg> args = {}) {
-  Lines r = format(layout, args);
-  out.insert(out.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
+  format_into(out, layout, args);
 }
 
 // The result block, from its first (empty) line to the empty line after the
 // species heading.
-Lines result_block(const Report& d) {
-  Lines out;
+void result_block(Lines& out, const Report& d) {
   const int iprob = d.problem;
   add(out, R"L(/ " OUTPUT: Chemical equilibrium at " A40)L", {d.problem_text});
   add(out, R"L("-------------------------------------" "------------------------------------ ")L");
@@ -59,17 +57,14 @@ Lines result_block(const Report& d) {
   add(out, R"L("  Equilibrium, frozen sound speed = " F10.3 ", " F10.3 " m/sec")L", {d.a_eq, d.a_fr});
   add(out, R"L("  species       mole number   mole fraction  mass fraction  emission index")L");
   add(out, R"L("  (\"i\")         (gmol-i/g)    (gmol-i/gmol)     (g-i/g)     (g-i/kg-fuel) " /)L");
-  return out;
 }
 
 // One line per species row; the name is cut to its first 8 characters.
-Lines species_table(const Report& d) {
-  Lines out;
+void species_table(Lines& out, const Report& d) {
   for (const SpeciesRow& r : d.species) {
     add(out, R"L("   " 2A4 4(1PE15.3))L",
         {r.name, r.moles, r.mole_fraction, r.mass_fraction, r.emission_index});
   }
-  return out;
 }
 
 // The component lines of one stream.
@@ -111,11 +106,11 @@ void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, con
   const std::string answer = ui.con.read_text(1);
   if (!is_yes(answer)) return;
 
-  Lines record = input_part(d);
+  std::vector<std::string> record = input_part(d).strings();
   // A run that did not converge says so before its numbers.
   record.insert(record.end(), ui.warnings.begin(), ui.warnings.end());
-  record.insert(record.end(), block.begin(), block.end());
-  record.insert(record.end(), table.begin(), table.end());
+  for (std::size_t i = 0; i < block.size(); ++i) record.emplace_back(block[i]);
+  for (std::size_t i = 0; i < table.size(); ++i) record.emplace_back(table[i]);
 
   switch (ui.hardcopy == nullptr ? CopyResult::Failed : ui.hardcopy->write(record)) {
     case CopyResult::Written:
@@ -142,11 +137,17 @@ void output(Program& p, Session& ui, const Report& d) {
   // copy, like the solution's warnings.
   ui.con.show(d.range_warnings);
   ui.warnings.insert(ui.warnings.end(), d.range_warnings.begin(), d.range_warnings.end());
-  const Lines block = result_block(d);
+  // Kept per thread and refilled, so that a run formats its report without
+  // allocating once the buffers have grown.
+  thread_local Lines block;
+  thread_local Lines table;
+  block.clear();
+  table.clear();
+  result_block(block, d);
   ui.con.show(block);
   ui.con.print(R"L(" Press <RETURN> to continue")L");
   ui.con.pause();
-  const Lines table = species_table(d);
+  species_table(table, d);
   ui.con.show(table);
   hard_copy(p, ui, d, block, table);
 }

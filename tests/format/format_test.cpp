@@ -25,10 +25,18 @@ std::string show(const Records& r) {
   return s;
 }
 
+// Each case both alone and appended, after the cases before it, to one kept
+// record text, as the console and the report keep theirs.
 void check(const std::vector<Case>& cases) {
+  vk::RecordText kept;
   for (const Case& c : cases) {
     Records got = vk::format(c.layout, std::span<const FArg>(c.args));
     EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout;
+    const std::size_t before = kept.size();
+    vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
+    Records appended;
+    for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
+    EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout;
   }
 }
 
@@ -123,6 +131,13 @@ TEST(Format, ExponentForms) {
       {"1PE12.4", {2}, {"  2.0000E+00"}},  // an integer in an exponent field
       {"1PE12.4", {kNaN}, {"************"}},
       {"E12.4", {3.4028235e38f}, {"  0.3403E+39"}},
+      // Rounded from the shortest form, not from the float's binary value,
+      // which lies just below it.
+      {"1PE15.3", {1.2345e-7f}, {"      1.235E-07"}},
+      {"1PE15.3", {0.48125f}, {"      4.813E-01"}},
+      {"1PE15.3", {9.9995e-3f}, {"      1.000E-02"}},
+      {"1PE15.3", {1.0e-20f}, {"      1.000E-20"}},
+      {"E12.4", {0.0001f}, {"  0.1000E-03"}},
   });
 }
 
