@@ -174,14 +174,9 @@ System& full_system(const Program& p) {
 }
 
 bool evaluate(System& s, Program& p) {
-  const float T = p.STATE.TK;
-  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  FitTemperature t;
+  if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
-  const float tinv = 1.0f / T;
-  const float tlog = std::log(T);
-  p.PHYS.TINV = tinv;
-  p.PHYS.TLOG = tlog;
-  const FitTemperature t = fit_temperature(T, tinv, tlog);
   const int r = t.range - 1;
 
   float cpsum = 0.0f;
@@ -193,7 +188,7 @@ bool evaluate(System& s, Program& p) {
   }
   if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
   p.PHYS.CPSUM = cpsum;
-  s.t_eval = T;
+  s.t_eval = t.T;
   ++s.evaluations;
   return true;
 }

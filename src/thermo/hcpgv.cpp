@@ -7,23 +7,14 @@
 // formed in a fixed order, so that a result does not depend on the compiler.
 #include "thermo/hcpgv.h"
 
-#include <cmath>
-
 namespace vk {
 
 bool hcpgv(Program& p) {
-  const float T = p.STATE.TK;
-  if (!(T > 0.0f) || !std::isfinite(T)) return false;
-
   // The fits meet at 1000 K; the upper one covers 1000 K itself.
+  FitTemperature t;
+  if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
   const int NS = p.STATE.NS;
-
-  const float tinv = 1.0f / T;
-  const float tlog = std::log(T);
-  p.PHYS.TINV = tinv;
-  p.PHYS.TLOG = tlog;
-  const FitTemperature t = fit_temperature(T, tinv, tlog);
 
   float cpsum = 0.0f;
   float moles = 0.0f;  // total moles, for the cv sum of mode 4

@@ -1,6 +1,8 @@
 // Species thermodynamic functions and the frozen heat-capacity sum at TK.
 #pragma once
 
+#include <cmath>
+
 #include "records/program.h"
 
 namespace vk {
@@ -19,6 +21,20 @@ inline FitTemperature fit_temperature(float T, float tinv, float tlog) {
   const float T2 = T * T;
   const float T3 = T * T2;
   return {T, T2, T3, T * T3, tinv, tlog, T < 1000.0f ? 2 : 1};
+}
+
+// The start of every evaluation at TK: TINV and TLOG stored, the powers the
+// fits take in `t`. False, storing nothing, when TK is not a positive finite
+// temperature.
+inline bool fit_temperature_of_tk(Program& p, FitTemperature& t) {
+  const float T = p.STATE.TK;
+  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  const float tinv = 1.0f / T;
+  const float tlog = std::log(T);
+  p.PHYS.TINV = tinv;
+  p.PHYS.TLOG = tlog;
+  t = fit_temperature(T, tinv, tlog);
+  return true;
 }
 
 // One species' functions from its seven coefficients a[0..6] (a1..a7) of the
