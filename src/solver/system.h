@@ -37,6 +37,17 @@ struct System {
   int nzk[MAXSP + 1][MAXEL];      // which (ascending),
   float nza[MAXSP + 1][MAXEL];    // and the atoms
   const float* coef[MAXSP + 1];   // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  // The same by coefficient: fit[r][c][i] is coefficient c + 1 of range r + 1
+  // of species i, and atoms[k][i] = a[i][k], so that a loop over the species
+  // reads each quantity from consecutive slots.
+  float fit[2][7][MAXSP + 1];
+  float atoms[MAXEL + 1][MAXSP + 1];
+  // The products of each species' atoms, a_k a_l for k <= l (carried
+  // elements, in the order k = 1, l = 1..nel; k = 2, l = 2..nel; ...), exact
+  // in double: with a mole number n_j, a_l (a_k n_j) and (a_k a_l) n_j are
+  // both the one rounding of the exact a_k a_l n_j.
+  static constexpr int kPairs = MAXEL * (MAXEL + 1) / 2 + 4;  // room for four-lane vectors
+  double pairs[MAXSP + 1][kPairs];
   float b0[MAXEL + 1];
 
   // The estimate and the last correction step. The logarithms and their
