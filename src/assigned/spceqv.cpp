@@ -21,6 +21,7 @@
 
 #include "format/format.h"
 #include "solver/equilv.h"
+#include "solver/exp.h"
 #include "solver/lusolve.h"
 #include "thermo/hcpgv.h"
 
@@ -168,12 +169,17 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     if (b > 2.0f) lambda = 2.0f / b;
     if (lambda2 < lambda) lambda = lambda2;
 
-    // Update the estimate.
+    // Update the estimate: the new logarithms, their exponentials in one
+    // run, then each species at its new amount or at the floor.
+    float xln[MAXSP + 1];
+    float x[MAXSP + 1];
+    for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
+    exp_floats(&xln[1], &x[1], NS);
     for (int j = 1; j <= NS; ++j) {
       if (s.held[j]) continue;
-      s.xln[j] = s.xln[j] + lambda * s.dln[j];
+      s.xln[j] = xln[j];
       if (s.xln[j] >= kFloorLn) {
-        s.x[j] = std::exp(s.xln[j]);
+        s.x[j] = x[j];
       } else {
         s.xln[j] = kFloorLn;
         s.x[j] = kFloor;
