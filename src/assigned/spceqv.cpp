@@ -14,15 +14,22 @@
 // and a convergence test blind to species below the float resolution of the
 // element totals; the iteration of every problem it solves the first time is
 // untouched.
+// The vector kernels pass vectors only between inlined functions, never
+// across a call of either target, so the vector ABI note does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "assigned/spceqv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "format/format.h"
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -246,6 +253,134 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   return out;
 }
 
+// The sums of the derivative system over the species: the matrix
+// D(k, l) = sum a_kj a_lj n_j, D(k, NEL1) = sum a_kj n_j, and the right-hand
+// sides CP(k) = sum a_kj n_j, CT(k) = -sum h_j a_kj n_j, CP(NEL1) = sum n_j,
+// CT(NEL1) = -sum n_j h_j, each summed in ascending order of species. With
+// hrt null only the matrix is formed. The general form goes over the
+// elements each species holds.
+void derivative_sums_sparse(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  const int NEL1 = s.nel + 1;
+  for (int j = 1; j <= s.ns; ++j) {
+    const double nj = s.x[j];
+    const double hj = hrt != nullptr ? hrt[j] : 0.0;
+    cp[NEL1 - 1] += nj;
+    ct[NEL1 - 1] -= nj * hj;
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
+      const double an = akj * nj;
+      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
+      D(k, NEL1) += an;
+      cp[k - 1] += an;
+      ct[k - 1] -= hj * an;
+    }
+  }
+}
+
+// The same sums with every species adding to every element entry, as the
+// correction sums do (zero atoms add zeros, (a_k a_l) n_j is a_l (a_k n_j)),
+// where every mole number and enthalpy is finite.
+template <int N, int Wide>
+VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  using simd::d4;
+  constexpr int NP = N * (N + 1) / 2;
+  constexpr int VP = (NP + 3) / 4;
+  constexpr int V = (N + 3) / 4;
+  d4 pair[VP] = {};
+  d4 an_sum[V] = {}, ct_sum[V] = {};
+  double n_sum = 0.0, nh_sum = 0.0;
+  double finite = 0.0;  // stays zero while every input is finite
+  for (int j = 1; j <= s.ns; ++j) {
+    const double nj = s.x[j];
+    const double hj = hrt != nullptr ? hrt[j] : 0.0;
+    finite += (nj + hj) * 0.0;
+    n_sum += nj;
+    nh_sum -= nj * hj;
+    const double* pj = s.pairs[j];
+    for (int v = 0; v < VP; ++v) {
+      d4 pv;
+      std::memcpy(&pv, pj + 4 * v, sizeof(d4));
+      pair[v] += pv * nj;
+    }
+    const float* aj = s.a[j] + 1;
+    for (int v = 0; v < V; ++v) {
+      d4 a;
+      for (int l = 0; l < 4; ++l) a[l] = 4 * v + l < N ? static_cast<double>(aj[4 * v + l]) : 0.0;
+      const d4 an = a * nj;
+      an_sum[v] += an;
+      ct_sum[v] -= an * hj;
+    }
+  }
+  if (!(finite == 0.0)) return false;
+  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  constexpr int NEL1 = N + 1;
+  int q = 0;
+  for (int k = 1; k <= N; ++k) {
+    for (int l = k; l <= N; ++l, ++q) D(k, l) = pair[q / 4][q % 4];
+    D(k, NEL1) = an_sum[(k - 1) / 4][(k - 1) % 4];
+    cp[k - 1] = an_sum[(k - 1) / 4][(k - 1) % 4];
+    ct[k - 1] = ct_sum[(k - 1) / 4][(k - 1) % 4];
+  }
+  cp[NEL1 - 1] = n_sum;
+  ct[NEL1 - 1] = nh_sum;
+  return true;
+}
+
+template <int N>
+VK_KERNEL_WIDE bool derivative_wide(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return derivative_body<N, 1>(s, hrt, dm, cp, ct);
+}
+
+template <int N>
+bool derivative_baseline(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return derivative_body<N, 0>(s, hrt, dm, cp, ct);
+}
+
+template <int N>
+bool derivative_dense(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return simd::wide() ? derivative_wide<N>(s, hrt, dm, cp, ct) : derivative_baseline<N>(s, hrt, dm, cp, ct);
+}
+
+// dm, cp and ct start at zero.
+void derivative_sums(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  bool dense = false;
+  switch (s.nel) {
+    case 1:
+      dense = derivative_dense<1>(s, hrt, dm, cp, ct);
+      break;
+    case 2:
+      dense = derivative_dense<2>(s, hrt, dm, cp, ct);
+      break;
+    case 3:
+      dense = derivative_dense<3>(s, hrt, dm, cp, ct);
+      break;
+    case 4:
+      dense = derivative_dense<4>(s, hrt, dm, cp, ct);
+      break;
+    case 5:
+      dense = derivative_dense<5>(s, hrt, dm, cp, ct);
+      break;
+    case 6:
+      dense = derivative_dense<6>(s, hrt, dm, cp, ct);
+      break;
+    case 7:
+      dense = derivative_dense<7>(s, hrt, dm, cp, ct);
+      break;
+    default:
+      break;
+  }
+  if (dense) return;
+  std::fill(dm, dm + kLd * kLd, 0.0);
+  std::fill(cp, cp + kLd, 0.0);
+  std::fill(ct, ct + kLd, 0.0);
+  derivative_sums_sparse(s, hrt, dm, cp, ct);
+}
+
 // Equilibrium derivatives at constant pressure and at constant temperature:
 // one symmetric system in the element-multiplier and total-moles derivatives,
 // with a right-hand side for d/dln T and one for d/dln p. The heat capacities
@@ -274,25 +409,7 @@ Step derivatives(const System& s, Program& p) {
   float hrt[MAXSP + 1];
   for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
 
-  for (int j = 1; j <= NS; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt[j];
-    CP(NEL1) += nj;
-    CT(NEL1) -= nj * hj;
-    // Over the elements the species holds, in ascending order.
-    const int nz = s.nz[j];
-    const int* ek = s.nzk[j];
-    const float* ea = s.nza[j];
-    for (int m = 0; m < nz; ++m) {
-      const int k = ek[m];
-      const double akj = ea[m];
-      const double an = akj * nj;
-      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
-      D(k, NEL1) += an;
-      CP(k) += an;
-      CT(k) -= hj * an;
-    }
-  }
+  derivative_sums(s, hrt, dm, cp, ct);
   for (int i = 1; i <= NEL1; ++i) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }
@@ -349,7 +466,40 @@ Step eqderiv(Program& p) {
   return derivatives(s, p);
 }
 
-SolveOutcome spceqv(Program& p) {
+namespace {
+
+// Whether eqderiv would form the derivatives of the state in the records:
+// the species properties can be evaluated at TK and every row of the
+// derivative matrix has an entry of non-zero magnitude (the factorization's
+// only refusal). The matrix holds no enthalpies, so it is formed alone.
+bool derivatives_formable(Program& p) {
+  const float T = p.STATE.TK;
+  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  System& s = full_system(p);
+  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  double dm[kLd * kLd] = {};
+  double cp[kLd] = {};
+  double ct[kLd] = {};
+  derivative_sums(s, nullptr, dm, cp, ct);
+  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  const int NEL1 = s.nel + 1;
+  for (int i = 1; i <= NEL1; ++i) {
+    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
+  }
+  for (int i = 1; i <= NEL1; ++i) {
+    double big = 0.0;
+    for (int j = 1; j <= NEL1; ++j) {
+      const double t = std::fabs(D(i, j));
+      if (t > big) big = t;
+    }
+    if (big == 0.0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SolveOutcome spceqv(Program& p, Capacities capacities) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -375,7 +525,11 @@ SolveOutcome spceqv(Program& p) {
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {
-    if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
+    if (capacities == Capacities::Deferred && derivatives_formable(p)) {
+      out.capacities_deferred = true;
+    } else if (const Step step = eqderiv(p); step != Step::Taken) {
+      return stopped(step);
+    }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
     return out;
   }
