@@ -58,10 +58,15 @@ TEST(Detonation, CapacitiesLeftToTheEndLeaveTheRecordsOfEveryPass) {
     EXPECT_TRUE(same_bits(x.SOLVE.XLN, y.SOLVE.XLN));
     EXPECT_TRUE(same_bits(x.SOLVE.DLN, y.SOLVE.DLN));
     EXPECT_TRUE(same_bits(x.ELCOMP.PIEL, y.ELCOMP.PIEL));
-    for (const auto& [u, v] : {std::pair{x.PHYS.CPSUM, y.PHYS.CPSUM}, {x.PHYS.TINV, y.PHYS.TINV},
-                               {x.PHYS.TLOG, y.PHYS.TLOG}, {x.PHYS.VDET, y.PHYS.VDET}, {x.STATE.TK, y.STATE.TK},
-                               {x.STATE.PA, y.STATE.PA}, {x.STATE.TMOLE, y.STATE.TMOLE},
-                               {x.STATE.RMACH, y.STATE.RMACH}, {x.SOLVE.HSUM, y.SOLVE.HSUM}}) {
+    for (const auto& [u, v] : {std::pair{x.PHYS.CPSUM, y.PHYS.CPSUM},
+                               {x.PHYS.TINV, y.PHYS.TINV},
+                               {x.PHYS.TLOG, y.PHYS.TLOG},
+                               {x.PHYS.VDET, y.PHYS.VDET},
+                               {x.STATE.TK, y.STATE.TK},
+                               {x.STATE.PA, y.STATE.PA},
+                               {x.STATE.TMOLE, y.STATE.TMOLE},
+                               {x.STATE.RMACH, y.STATE.RMACH},
+                               {x.SOLVE.HSUM, y.SOLVE.HSUM}}) {
       EXPECT_TRUE(same_bits(u, v)) << u << " " << v;
     }
   }
