@@ -415,8 +415,7 @@ Step derivatives(const System& s, Program& p) {
   }
 
   if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
-  lusub(dm, NEL1, kLd, ipvt, cp);
-  lusub(dm, NEL1, kLd, ipvt, ct);
+  lusub2(dm, NEL1, kLd, ipvt, cp, ct);
 
   // Cp/R per kg: frozen part plus the shift of composition with temperature.
   double cpeq = p.PHYS.CPSUM;
@@ -468,6 +467,17 @@ Step eqderiv(Program& p) {
 
 namespace {
 
+// eqderiv within a solve, whose systems are keyed to the records already.
+Step solve_derivatives(Program& p) {
+  System& s = full_system_unchanged(p);
+  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  return derivatives(s, p);
+}
+
+}  // namespace
+
+namespace {
+
 // Whether eqderiv would form the derivatives of the state in the records:
 // the species properties can be evaluated at TK and every row of the
 // derivative matrix has an entry of non-zero magnitude (the factorization's
@@ -475,7 +485,7 @@ namespace {
 bool derivatives_formable(Program& p) {
   const float T = p.STATE.TK;
   if (!(T > 0.0f) || !std::isfinite(T)) return false;
-  System& s = full_system(p);
+  System& s = full_system_unchanged(p);
   for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
   double dm[kLd * kLd] = {};
   double cp[kLd] = {};
@@ -516,7 +526,7 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
     if (!solved) restore_estimate(p, start);
   }
   if (!solved) {
-    System& full = full_system(p);
+    System& full = full_system_unchanged(p);
     out = attempt(full, p, Attempt{});
     if (out.result == SolveResult::NotConverged) {
       restore_estimate(p, start);
@@ -527,7 +537,7 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
   if (out.result == SolveResult::Converged) {
     if (capacities == Capacities::Deferred && derivatives_formable(p)) {
       out.capacities_deferred = true;
-    } else if (const Step step = eqderiv(p); step != Step::Taken) {
+    } else if (const Step step = solve_derivatives(p); step != Step::Taken) {
       return stopped(step);
     }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;

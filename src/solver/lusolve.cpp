@@ -109,6 +109,45 @@ void substitute(const double* a, Order n, Lead np, const int* ipvt, double* b) {
   }
 }
 
+// Two right-hand sides, each by the operations substitute makes for it,
+// in one pass so that their chains of subtractions and divisions overlap.
+template <class Order, class Lead>
+void substitute2(const double* a, Order n, Lead np, const int* ipvt, double* b, double* c) {
+  auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
+  auto B = [b](int i) -> double& { return b[i - 1]; };
+  auto C = [c](int i) -> double& { return c[i - 1]; };
+  int first_b = 0, first_c = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int p = ipvt[i - 1];
+    double s = B(p);
+    double t = C(p);
+    B(p) = B(i);
+    C(p) = C(i);
+    if (first_b != 0) {
+      for (int j = first_b; j <= i - 1; ++j) s = s - A(i, j) * B(j);
+    } else if (s != 0.0) {
+      first_b = i;
+    }
+    if (first_c != 0) {
+      for (int j = first_c; j <= i - 1; ++j) t = t - A(i, j) * C(j);
+    } else if (t != 0.0) {
+      first_c = i;
+    }
+    B(i) = s;
+    C(i) = t;
+  }
+  for (int i = n; i >= 1; --i) {
+    double s = B(i);
+    double t = C(i);
+    for (int j = i + 1; j <= n; ++j) {
+      s = s - A(i, j) * B(j);
+      t = t - A(i, j) * C(j);
+    }
+    B(i) = s / A(i, i);
+    C(i) = t / A(i, i);
+  }
+}
+
 template <class Fn>
 bool by_order(int n, int np, Fn&& fn) {
   if (np != kMatrixDim) return false;
@@ -154,6 +193,11 @@ bool lufac(double* a, int n, int np, int* ipvt) {
   bool ok = false;
   if (by_order(n, np, [&](auto order) { ok = factor(a, order, Fixed<kMatrixDim>{}, ipvt); })) return ok;
   return factor(a, n, np, ipvt);
+}
+
+void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c) {
+  if (by_order(n, np, [&](auto order) { substitute2(a, order, Fixed<kMatrixDim>{}, ipvt, b, c); })) return;
+  substitute2(a, n, np, ipvt, b, c);
 }
 
 void lusub(const double* a, int n, int np, const int* ipvt, double* b) {

@@ -181,6 +181,16 @@ System* compact_system(const Program& p) {
   return f.compact_ok ? &f.compact : nullptr;
 }
 
+System& full_system_unchanged(const Program& p) {
+  Formed& f = formed;
+  if (!f.keyed || f.program != &p) return full_system(p);
+  if (!f.full_formed) {
+    form_full(p, f.full);
+    f.full_formed = true;
+  }
+  return f.full;
+}
+
 System& full_system(const Program& p) {
   key_to(p);
   Formed& f = formed;

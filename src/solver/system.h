@@ -90,6 +90,11 @@ void form_full(const Program& p, System& s);
 System* compact_system(const Program& p);
 System& full_system(const Program& p);
 
+// The full system of the records p when nothing it is formed from can have
+// changed since compact_system or full_system last saw them (within one
+// solve): the key is not compared again.
+System& full_system_unchanged(const Program& p);
+
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not
 // carried, and for them the functions at the last evaluation's temperature.
