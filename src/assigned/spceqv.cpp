@@ -137,6 +137,117 @@ bool below_resolution(const System& s, int j) {
   return true;
 }
 
+// The loops of a step over the species of a compact system (no species
+// held, ln n and ln T past the species), eight species to a vector. Each
+// gives what the loop over the species one by one gives: the bounds are a
+// largest and a smallest value, which no order of comparison changes (a
+// value that is not a number never passes a comparison), and the rest is
+// lane by lane.
+using simd::f8;
+typedef int i8 __attribute__((vector_size(32)));
+
+VK_KERNEL_INLINE f8 load8(const float* v) {
+  f8 f;
+  std::memcpy(&f, v, sizeof f);
+  return f;
+}
+
+VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
+
+VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
+
+// The step's bounds: b, the largest growth of a major quantity (from the
+// totals' growth b), and lambda2, the smallest step that takes a growing
+// trace species to x = 1e-4 (from 1).
+template <int Wide>
+VK_KERNEL_INLINE void step_bounds_body(const System& s, float wmix, float& b, float& lambda2) {
+  const float dn = s.dln[s.n1];
+  const float ln_n = s.xln[s.n1];
+  const f8 zero = {};
+  const f8 none = zero + std::numeric_limits<float>::infinity();
+  f8 big = zero;
+  f8 least = none;
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) {
+    const f8 d = load8(&s.dln[j]);
+    const i8 growing = d > 0.0f;
+    const i8 major = load8(&s.x[j]) * wmix > kMajor;
+    const f8 g = growing & major ? d : zero;
+    big = g > big ? g : big;
+    const f8 r = abs8((ln_n - load8(&s.xln[j]) - kLnTrace) / (d - dn));
+    const f8 q = growing & ~major & (d != dn) ? r : none;
+    least = q < least ? q : least;
+  }
+  for (int l = 0; l < 8; ++l) {
+    if (big[l] > b) b = big[l];
+    if (least[l] < lambda2) lambda2 = least[l];
+  }
+  for (; j <= s.ns; ++j) {
+    const float d = s.dln[j];
+    if (!(d > 0.0f)) continue;
+    if (s.x[j] * wmix > kMajor) {
+      if (d > b) b = d;
+    } else if (d != dn) {
+      const float r = std::fabs((ln_n - s.xln[j] - kLnTrace) / (d - dn));
+      if (r < lambda2) lambda2 = r;
+    }
+  }
+}
+
+// The species at their new logarithms xln and amounts x, or at the floor.
+template <int Wide>
+VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x) {
+  const f8 floor_ln = f8{} + kFloorLn;
+  const f8 floor_x = f8{} + kFloor;
+  const f8 zero = {};
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) {
+    const f8 l = load8(&xln[j]);
+    const i8 kept = l >= kFloorLn;
+    store8(&s.xln[j], kept ? l : floor_ln);
+    store8(&s.x[j], kept ? load8(&x[j]) : floor_x);
+    store8(&s.dln[j], kept ? load8(&s.dln[j]) : zero);
+  }
+  for (; j <= s.ns; ++j) {
+    s.xln[j] = xln[j];
+    if (s.xln[j] >= kFloorLn) {
+      s.x[j] = x[j];
+    } else {
+      s.xln[j] = kFloorLn;
+      s.x[j] = kFloor;
+      s.dln[j] = 0.0f;
+    }
+  }
+}
+
+// Whether every species correction is at most kTest in magnitude.
+template <int Wide>
+VK_KERNEL_INLINE bool small_corrections_body(const System& s) {
+  i8 large = {};
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) large |= abs8(load8(&s.dln[j])) > kTest;
+  for (int l = 0; l < 8; ++l) {
+    if (large[l] != 0) return false;
+  }
+  for (; j <= s.ns; ++j) {
+    if (std::fabs(s.dln[j]) > kTest) return false;
+  }
+  return true;
+}
+
+VK_KERNEL_WIDE void step_bounds_wide(const System& s, float wmix, float& b, float& lambda2) {
+  step_bounds_body<1>(s, wmix, b, lambda2);
+}
+void step_bounds_baseline(const System& s, float wmix, float& b, float& lambda2) {
+  step_bounds_body<0>(s, wmix, b, lambda2);
+}
+VK_KERNEL_WIDE void take_step_wide(System& s, const float* xln, const float* x) {
+  take_step_body<1>(s, xln, x);
+}
+void take_step_baseline(System& s, const float* xln, const float* x) { take_step_body<0>(s, xln, x); }
+VK_KERNEL_WIDE bool small_corrections_wide(const System& s) { return small_corrections_body<1>(s); }
+bool small_corrections_baseline(const System& s) { return small_corrections_body<0>(s); }
+
 // Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
 SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
@@ -146,6 +257,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
   const int NS = s.ns;
   const bool TFIX = PH.TFIX != 0;
   const bool VFIX = S.VFIX != 0;
+  const bool wide = simd::wide();
 
   for (C.ITER = 1; C.ITER <= kMaxIter; ++C.ITER) {
     if (VFIX) {
@@ -153,8 +265,10 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
     if (const Step step = equilv(s, p, attempt.energy); step != Step::Taken) return stopped(step);
-    for (int j = 1; j <= NS; ++j) {
-      if (s.held[j]) s.dln[j] = 0.0f;
+    if (!s.compact) {
+      for (int j = 1; j <= NS; ++j) {
+        if (s.held[j]) s.dln[j] = 0.0f;
+      }
     }
 
     // Step factor: the largest growth of a major quantity is limited to 2 in
@@ -163,14 +277,22 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float lambda2 = 1.0f;
     float b = std::fabs(s.dln[s.n1]);
     if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
-    for (int j = 1; j <= NS; ++j) {
-      const float d = s.dln[j];
-      if (!(d > 0.0f)) continue;
-      if (s.x[j] * PH.WMIX > kMajor) {
-        if (d > b) b = d;
-      } else if (d != s.dln[s.n1]) {
-        const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
-        if (r < lambda2) lambda2 = r;
+    if (s.compact) {
+      if (wide) {
+        step_bounds_wide(s, PH.WMIX, b, lambda2);
+      } else {
+        step_bounds_baseline(s, PH.WMIX, b, lambda2);
+      }
+    } else {
+      for (int j = 1; j <= NS; ++j) {
+        const float d = s.dln[j];
+        if (!(d > 0.0f)) continue;
+        if (s.x[j] * PH.WMIX > kMajor) {
+          if (d > b) b = d;
+        } else if (d != s.dln[s.n1]) {
+          const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
+          if (r < lambda2) lambda2 = r;
+        }
       }
     }
     if (b > 2.0f) lambda = 2.0f / b;
@@ -182,15 +304,23 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float x[MAXSP + 1];
     for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
     exp_floats(&xln[1], &x[1], NS);
-    for (int j = 1; j <= NS; ++j) {
-      if (s.held[j]) continue;
-      s.xln[j] = xln[j];
-      if (s.xln[j] >= kFloorLn) {
-        s.x[j] = x[j];
+    if (s.compact) {
+      if (wide) {
+        take_step_wide(s, xln, x);
       } else {
-        s.xln[j] = kFloorLn;
-        s.x[j] = kFloor;
-        s.dln[j] = 0.0f;
+        take_step_baseline(s, xln, x);
+      }
+    } else {
+      for (int j = 1; j <= NS; ++j) {
+        if (s.held[j]) continue;
+        s.xln[j] = xln[j];
+        if (s.xln[j] >= kFloorLn) {
+          s.x[j] = x[j];
+        } else {
+          s.xln[j] = kFloorLn;
+          s.x[j] = kFloor;
+          s.dln[j] = 0.0f;
+        }
       }
     }
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
@@ -206,7 +336,10 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     // Converged after an undamped step whose species corrections are all
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
-    for (int j = 1; converged && j <= NS; ++j) {
+    if (converged && s.compact && !attempt.resolution_test) {
+      converged = wide ? small_corrections_wide(s) : small_corrections_baseline(s);
+    }
+    for (int j = 1; converged && !(s.compact && !attempt.resolution_test) && j <= NS; ++j) {
       if (std::fabs(s.dln[j]) > kTest && !(attempt.resolution_test && below_resolution(s, j)))
         converged = false;
     }
@@ -309,8 +442,9 @@ VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double*
     }
     const float* aj = s.a[j] + 1;
     for (int v = 0; v < V; ++v) {
-      d4 a;
-      for (int l = 0; l < 4; ++l) a[l] = 4 * v + l < N ? static_cast<double>(aj[4 * v + l]) : 0.0;
+      simd::f4 af;
+      std::memcpy(&af, aj + 4 * v, sizeof af);
+      const d4 a = __builtin_convertvector(af, d4);
       const d4 an = a * nj;
       an_sum[v] += an;
       ct_sum[v] -= an * hj;

@@ -139,8 +139,9 @@ VK_KERNEL_INLINE void dense_body(const System& s, bool TFIX, double xlnn, double
     }
     const float* aj = s.a[j] + 1;
     for (int v = 0; v < V; ++v) {
-      d4 a;
-      for (int l = 0; l < 4; ++l) a[l] = 4 * v + l < N ? static_cast<double>(aj[4 * v + l]) : 0.0;
+      simd::f4 af;
+      std::memcpy(&af, aj + 4 * v, sizeof af);
+      const d4 a = __builtin_convertvector(af, d4);
       an_sum[v] += a * nj;
       ae_sum[v] += a * e;
       aw_sum[v] += a * w;
@@ -205,9 +206,58 @@ bool dense_sums(Elements<N>, const System& s, bool TFIX, double xlnn, double plo
 }
 
 // The species corrections from the solution x (element multipliers, dln n,
-// dln T):  dln n_j = dlnt h_j - mu_j + dln n + sum_k a_kj pi_k.
-template <class Order>
-void corrections(Order nel, System& s, double xlnn, double plog, double dlnn, double dlnt, const double* x) {
+// dln T):  dln n_j = dlnt h_j - mu_j + dln n + sum_k a_kj pi_k, with
+// mu_j = g_j - ln n + ln n_j + ln p, four species to a vector.
+template <int N, int Wide>
+VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, double dlnn, double dlnt,
+                                       const double* x) {
+  using simd::d4;
+  using simd::f4;
+  auto load = [](const float* v) {
+    f4 f;
+    std::memcpy(&f, v, sizeof f);
+    return __builtin_convertvector(f, d4);
+  };
+  int j = 1;
+  for (; j + 3 <= s.ns; j += 4) {
+    const d4 mu = load(&s.grt[j]) - xlnn + load(&s.xln[j]) + plog;
+    d4 d = dlnt * load(&s.hrt[j]) - mu + dlnn;
+    for (int k = 1; k <= N; ++k) d += load(&s.atoms[k][j]) * x[k - 1];
+    const f4 out = __builtin_convertvector(d, f4);
+    std::memcpy(&s.dln[j], &out, sizeof out);
+  }
+  for (; j <= s.ns; ++j) {
+    const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
+    double d = dlnt * s.hrt[j] - mu + dlnn;
+    for (int k = 1; k <= N; ++k) d += static_cast<double>(s.atoms[k][j]) * x[k - 1];
+    s.dln[j] = static_cast<float>(d);
+  }
+}
+
+template <int N>
+VK_KERNEL_WIDE void corrections_wide(System& s, double xlnn, double plog, double dlnn, double dlnt,
+                                     const double* x) {
+  corrections_body<N, 1>(s, xlnn, plog, dlnn, dlnt, x);
+}
+
+template <int N>
+void corrections_baseline(System& s, double xlnn, double plog, double dlnn, double dlnt, const double* x) {
+  corrections_body<N, 0>(s, xlnn, plog, dlnn, dlnt, x);
+}
+
+template <int N>
+bool corrections(Elements<N>, System& s, double xlnn, double plog, double dlnn, double dlnt,
+                 const double* x) {
+  if (simd::wide()) {
+    corrections_wide<N>(s, xlnn, plog, dlnn, dlnt, x);
+  } else {
+    corrections_baseline<N>(s, xlnn, plog, dlnn, dlnt, x);
+  }
+  return true;
+}
+
+// The same for any number of elements.
+void corrections(int nel, System& s, double xlnn, double plog, double dlnn, double dlnt, const double* x) {
   for (int j = 1; j <= s.ns; ++j) {
     const float* aj = s.a[j];
     const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
@@ -225,7 +275,9 @@ Step equilv(System& s, Program& p, EnergyRow row) {
   const int NEL = s.nel, NEL1 = NEL + 1, NEL2 = NEL + 2, NEL3 = NEL + 3;
   const bool TFIX = p.PHYS.TFIX != 0;
 
-  double g[kLd * kLd] = {};
+  // Every entry the factorization reads is written below (the lower
+  // triangle by symmetry); the general sums add into zeros.
+  double g[kLd * kLd];
   auto G = [&g](int i, int j) -> double& { return g[(j - 1) * kLd + (i - 1)]; };
   double x[kLd] = {};  // right-hand side, then solution (1-based through X)
   auto X = [&x](int i) -> double& { return x[i - 1]; };
@@ -286,10 +338,7 @@ Step equilv(System& s, Program& p, EnergyRow row) {
   s.dln[s.n1] = static_cast<float>(dlnn);
   s.dln[s.n2] = static_cast<float>(dlnt);
 
-  if (!by_elements(NEL, [&](auto order) {
-        corrections(order, s, xlnn, plog, dlnn, dlnt, x);
-        return true;
-      })) {
+  if (!by_elements(NEL, [&](auto order) { return corrections(order, s, xlnn, plog, dlnn, dlnt, x); })) {
     corrections(NEL, s, xlnn, plog, dlnn, dlnt, x);
   }
   ++s.steps;

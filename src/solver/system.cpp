@@ -33,6 +33,7 @@ void add_species(const Program& p, System& s, int j) {
   s.slot[i] = j;
   s.held[i] = false;
   s.nz[i] = 0;
+  for (int k = 0; k < System::kAtomRow; ++k) s.a[i][k] = 0.0f;
   for (int k = 1; k <= s.nel; ++k) {
     const float a = aj[s.element[k] - 1];
     s.a[i][k] = a;
@@ -207,15 +208,20 @@ namespace {
 // in cp[i]: eight species to a vector, the rest one by one, each by the one
 // formula.
 template <int Wide>
-VK_KERNEL_INLINE void functions_body(System& s, const FitTemperature& t, int mode, float* cp) {
+VK_KERNEL_INLINE void functions_body(System& s, const FitTemperature& at, int mode, float* cp) {
   using simd::f8;
+  const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
   int i = 1;
   for (; i + 7 <= s.ns; i += 8) {
-    f8 a[7];
-    for (int c = 0; c < 7; ++c) std::memcpy(&a[c], &f[c][i], sizeof(f8));
+    auto load = [i, &f](int c) {
+      f8 v;
+      std::memcpy(&v, &f[c][i], sizeof v);
+      return v;
+    };
     f8 h, sr, g;
-    const f8 c = fit_functions(a[0], a[1], a[2], a[3], a[4], a[5], a[6], t, mode, h, sr, g);
+    const f8 c =
+        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
     std::memcpy(&s.hrt[i], &h, sizeof(f8));
     if (mode != kEnthalpies) {
       std::memcpy(&s.sr[i], &sr, sizeof(f8));

@@ -29,14 +29,17 @@ struct System {
   int ns = 0;   // species carried
   int nel = 0;  // elements carried
   // Formed for each solve; only what the forming and the steps fill is read.
-  int slot[MAXSP + 1];            // record slot of carried species i
-  int element[MAXEL + 1];         // record slot of carried element k
-  bool held[MAXSP + 1];           // held at the floor (full system only)
-  float a[MAXSP + 1][MAXEL + 1];  // a[i][k]: atoms of carried element k in species i
-  int nz[MAXSP + 1];              // the elements species i holds (a != 0): how many,
-  int nzk[MAXSP + 1][MAXEL];      // which (ascending),
-  float nza[MAXSP + 1][MAXEL];    // and the atoms
-  const float* coef[MAXSP + 1];   // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  int slot[MAXSP + 1];     // record slot of carried species i
+  int element[MAXEL + 1];  // record slot of carried element k
+  bool held[MAXSP + 1];    // held at the floor (full system only)
+  // a[i][k]: atoms of carried element k in species i; zero beyond the
+  // carried elements, so that a row reads as vectors of four from k = 1.
+  static constexpr int kAtomRow = MAXEL + 5;
+  float a[MAXSP + 1][kAtomRow];
+  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
+  float nza[MAXSP + 1][MAXEL];   // and the atoms
+  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
   // The same by coefficient: fit[r][c][i] is coefficient c + 1 of range r + 1
   // of species i, and atoms[k][i] = a[i][k], so that a loop over the species
   // reads each quantity from consecutive slots.
