@@ -1,5 +1,7 @@
 #include "solver/exp.h"
 
+#include "solver/simd.h"
+
 #include <immintrin.h>
 
 #include <atomic>
@@ -77,7 +79,7 @@ constexpr std::uint64_t kTable[32] = {
 // of this algorithm round differently, so a library that takes the unfused
 // form is told apart.
 bool self_check() {
-  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+  if (!simd::has_avx2() || !simd::has_fma()) return false;
   float x[64] = {0x1.04845ep+5f, -0x1.f8cbb2p+5f};
   float y[64];
   std::uint32_t bits = 0x3c000000u;

@@ -2,6 +2,16 @@
 
 #include <atomic>
 
+// The C library's own record of the processor's features: asking it costs
+// nothing, while every CPUID instruction can cost microseconds under a
+// hypervisor (and the compiler's feature check runs several at start-up).
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define VK_FEATURE(name, text) CPU_FEATURE_ACTIVE(name)
+#else
+#define VK_FEATURE(name, text) __builtin_cpu_supports(text)
+#endif
+
 namespace vk::simd {
 
 namespace {
@@ -10,8 +20,12 @@ std::atomic<bool> baseline_only{false};
 
 }  // namespace
 
+bool has_avx2() { return VK_FEATURE(AVX2, "avx2"); }
+
+bool has_fma() { return VK_FEATURE(FMA, "fma"); }
+
 bool wide() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = has_avx2();
   return avx2 && !baseline_only.load(std::memory_order_relaxed);
 }
 

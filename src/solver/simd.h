@@ -19,6 +19,11 @@ typedef float f8 __attribute__((vector_size(32)));
 bool wide();
 void use_baseline(bool baseline);
 
+// The processor's AVX2 and FMA, as the C library found them (it chooses its
+// own functions' forms by the same).
+bool has_avx2();
+bool has_fma();
+
 }  // namespace vk::simd
 
 // A kernel's body is written once as an always-inlined template and given
