@@ -14,10 +14,6 @@
 // and a convergence test blind to species below the float resolution of the
 // element totals; the iteration of every problem it solves the first time is
 // untouched.
-// The vector kernels pass vectors only between inlined functions, never
-// across a call of either target, so the vector ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "assigned/spceqv.h"
 
 #include <algorithm>
@@ -172,10 +168,10 @@ VK_KERNEL_INLINE void step_bounds_body(const System& s, float wmix, float& b, fl
     const f8 d = load8(&s.dln[j]);
     const i8 growing = d > 0.0f;
     const i8 major = load8(&s.x[j]) * wmix > kMajor;
-    const f8 g = growing & major ? d : zero;
+    const f8 g = (growing & major) ? d : zero;
     big = g > big ? g : big;
     const f8 r = abs8((ln_n - load8(&s.xln[j]) - kLnTrace) / (d - dn));
-    const f8 q = growing & ~major & (d != dn) ? r : none;
+    const f8 q = (growing & ~major & (d != dn)) ? r : none;
     least = q < least ? q : least;
   }
   for (int l = 0; l < 8; ++l) {

@@ -11,10 +11,6 @@
 // precision the corrections of multi-atom trace species pick up round-off from
 // the multipliers that is larger than the iteration's convergence test. Only
 // the results kept in the records (DLN, PIEL, HSUM) are stored as floats.
-// The vector kernels pass vectors only between inlined functions, never
-// across a call of either target, so the vector ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "solver/equilv.h"
 
 #include <algorithm>

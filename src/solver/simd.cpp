@@ -5,7 +5,8 @@
 // The C library's own record of the processor's features: asking it costs
 // nothing, while every CPUID instruction can cost microseconds under a
 // hypervisor (and the compiler's feature check runs several at start-up).
-#if __has_include(<sys/platform/x86.h>)
+// The header is written for GCC's C++ (it names C's _Bool).
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define VK_FEATURE(name, text) CPU_FEATURE_ACTIVE(name)
 #else

@@ -1,7 +1,3 @@
-// The vector kernels pass vectors only between inlined functions, never
-// across a call of either target, so the vector ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "solver/system.h"
 
 #include <cmath>
