@@ -16,12 +16,16 @@
 // untouched.
 #include "assigned/spceqv.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "format/format.h"
 #include "solver/equilv.h"
+#include "solver/exp.h"
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -129,6 +133,117 @@ bool below_resolution(const System& s, int j) {
   return true;
 }
 
+// The loops of a step over the species of a compact system (no species
+// held, ln n and ln T past the species), eight species to a vector. Each
+// gives what the loop over the species one by one gives: the bounds are a
+// largest and a smallest value, which no order of comparison changes (a
+// value that is not a number never passes a comparison), and the rest is
+// lane by lane.
+using simd::f8;
+typedef int i8 __attribute__((vector_size(32)));
+
+VK_KERNEL_INLINE f8 load8(const float* v) {
+  f8 f;
+  std::memcpy(&f, v, sizeof f);
+  return f;
+}
+
+VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
+
+VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
+
+// The step's bounds: b, the largest growth of a major quantity (from the
+// totals' growth b), and lambda2, the smallest step that takes a growing
+// trace species to x = 1e-4 (from 1).
+template <int Wide>
+VK_KERNEL_INLINE void step_bounds_body(const System& s, float wmix, float& b, float& lambda2) {
+  const float dn = s.dln[s.n1];
+  const float ln_n = s.xln[s.n1];
+  const f8 zero = {};
+  const f8 none = zero + std::numeric_limits<float>::infinity();
+  f8 big = zero;
+  f8 least = none;
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) {
+    const f8 d = load8(&s.dln[j]);
+    const i8 growing = d > 0.0f;
+    const i8 major = load8(&s.x[j]) * wmix > kMajor;
+    const f8 g = (growing & major) ? d : zero;
+    big = g > big ? g : big;
+    const f8 r = abs8((ln_n - load8(&s.xln[j]) - kLnTrace) / (d - dn));
+    const f8 q = (growing & ~major & (d != dn)) ? r : none;
+    least = q < least ? q : least;
+  }
+  for (int l = 0; l < 8; ++l) {
+    if (big[l] > b) b = big[l];
+    if (least[l] < lambda2) lambda2 = least[l];
+  }
+  for (; j <= s.ns; ++j) {
+    const float d = s.dln[j];
+    if (!(d > 0.0f)) continue;
+    if (s.x[j] * wmix > kMajor) {
+      if (d > b) b = d;
+    } else if (d != dn) {
+      const float r = std::fabs((ln_n - s.xln[j] - kLnTrace) / (d - dn));
+      if (r < lambda2) lambda2 = r;
+    }
+  }
+}
+
+// The species at their new logarithms xln and amounts x, or at the floor.
+template <int Wide>
+VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x) {
+  const f8 floor_ln = f8{} + kFloorLn;
+  const f8 floor_x = f8{} + kFloor;
+  const f8 zero = {};
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) {
+    const f8 l = load8(&xln[j]);
+    const i8 kept = l >= kFloorLn;
+    store8(&s.xln[j], kept ? l : floor_ln);
+    store8(&s.x[j], kept ? load8(&x[j]) : floor_x);
+    store8(&s.dln[j], kept ? load8(&s.dln[j]) : zero);
+  }
+  for (; j <= s.ns; ++j) {
+    s.xln[j] = xln[j];
+    if (s.xln[j] >= kFloorLn) {
+      s.x[j] = x[j];
+    } else {
+      s.xln[j] = kFloorLn;
+      s.x[j] = kFloor;
+      s.dln[j] = 0.0f;
+    }
+  }
+}
+
+// Whether every species correction is at most kTest in magnitude.
+template <int Wide>
+VK_KERNEL_INLINE bool small_corrections_body(const System& s) {
+  i8 large = {};
+  int j = 1;
+  for (; j + 7 <= s.ns; j += 8) large |= abs8(load8(&s.dln[j])) > kTest;
+  for (int l = 0; l < 8; ++l) {
+    if (large[l] != 0) return false;
+  }
+  for (; j <= s.ns; ++j) {
+    if (std::fabs(s.dln[j]) > kTest) return false;
+  }
+  return true;
+}
+
+VK_KERNEL_WIDE void step_bounds_wide(const System& s, float wmix, float& b, float& lambda2) {
+  step_bounds_body<1>(s, wmix, b, lambda2);
+}
+void step_bounds_baseline(const System& s, float wmix, float& b, float& lambda2) {
+  step_bounds_body<0>(s, wmix, b, lambda2);
+}
+VK_KERNEL_WIDE void take_step_wide(System& s, const float* xln, const float* x) {
+  take_step_body<1>(s, xln, x);
+}
+void take_step_baseline(System& s, const float* xln, const float* x) { take_step_body<0>(s, xln, x); }
+VK_KERNEL_WIDE bool small_corrections_wide(const System& s) { return small_corrections_body<1>(s); }
+bool small_corrections_baseline(const System& s) { return small_corrections_body<0>(s); }
+
 // Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
 SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
@@ -138,6 +253,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
   const int NS = s.ns;
   const bool TFIX = PH.TFIX != 0;
   const bool VFIX = S.VFIX != 0;
+  const bool wide = simd::wide();
 
   for (C.ITER = 1; C.ITER <= kMaxIter; ++C.ITER) {
     if (VFIX) {
@@ -145,8 +261,10 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
     if (const Step step = equilv(s, p, attempt.energy); step != Step::Taken) return stopped(step);
-    for (int j = 1; j <= NS; ++j) {
-      if (s.held[j]) s.dln[j] = 0.0f;
+    if (!s.compact) {
+      for (int j = 1; j <= NS; ++j) {
+        if (s.held[j]) s.dln[j] = 0.0f;
+      }
     }
 
     // Step factor: the largest growth of a major quantity is limited to 2 in
@@ -155,29 +273,50 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float lambda2 = 1.0f;
     float b = std::fabs(s.dln[s.n1]);
     if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
-    for (int j = 1; j <= NS; ++j) {
-      const float d = s.dln[j];
-      if (!(d > 0.0f)) continue;
-      if (s.x[j] * PH.WMIX > kMajor) {
-        if (d > b) b = d;
-      } else if (d != s.dln[s.n1]) {
-        const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
-        if (r < lambda2) lambda2 = r;
+    if (s.compact) {
+      if (wide) {
+        step_bounds_wide(s, PH.WMIX, b, lambda2);
+      } else {
+        step_bounds_baseline(s, PH.WMIX, b, lambda2);
+      }
+    } else {
+      for (int j = 1; j <= NS; ++j) {
+        const float d = s.dln[j];
+        if (!(d > 0.0f)) continue;
+        if (s.x[j] * PH.WMIX > kMajor) {
+          if (d > b) b = d;
+        } else if (d != s.dln[s.n1]) {
+          const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
+          if (r < lambda2) lambda2 = r;
+        }
       }
     }
     if (b > 2.0f) lambda = 2.0f / b;
     if (lambda2 < lambda) lambda = lambda2;
 
-    // Update the estimate.
-    for (int j = 1; j <= NS; ++j) {
-      if (s.held[j]) continue;
-      s.xln[j] = s.xln[j] + lambda * s.dln[j];
-      if (s.xln[j] >= kFloorLn) {
-        s.x[j] = std::exp(s.xln[j]);
+    // Update the estimate: the new logarithms, their exponentials in one
+    // run, then each species at its new amount or at the floor.
+    float xln[MAXSP + 1];
+    float x[MAXSP + 1];
+    for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
+    exp_floats(&xln[1], &x[1], NS);
+    if (s.compact) {
+      if (wide) {
+        take_step_wide(s, xln, x);
       } else {
-        s.xln[j] = kFloorLn;
-        s.x[j] = kFloor;
-        s.dln[j] = 0.0f;
+        take_step_baseline(s, xln, x);
+      }
+    } else {
+      for (int j = 1; j <= NS; ++j) {
+        if (s.held[j]) continue;
+        s.xln[j] = xln[j];
+        if (s.xln[j] >= kFloorLn) {
+          s.x[j] = x[j];
+        } else {
+          s.xln[j] = kFloorLn;
+          s.x[j] = kFloor;
+          s.dln[j] = 0.0f;
+        }
       }
     }
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
@@ -193,7 +332,10 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     // Converged after an undamped step whose species corrections are all
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
-    for (int j = 1; converged && j <= NS; ++j) {
+    if (converged && s.compact && !attempt.resolution_test) {
+      converged = wide ? small_corrections_wide(s) : small_corrections_baseline(s);
+    }
+    for (int j = 1; converged && !(s.compact && !attempt.resolution_test) && j <= NS; ++j) {
       if (std::fabs(s.dln[j]) > kTest && !(attempt.resolution_test && below_resolution(s, j)))
         converged = false;
     }
@@ -240,6 +382,135 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   return out;
 }
 
+// The sums of the derivative system over the species: the matrix
+// D(k, l) = sum a_kj a_lj n_j, D(k, NEL1) = sum a_kj n_j, and the right-hand
+// sides CP(k) = sum a_kj n_j, CT(k) = -sum h_j a_kj n_j, CP(NEL1) = sum n_j,
+// CT(NEL1) = -sum n_j h_j, each summed in ascending order of species. With
+// hrt null only the matrix is formed. The general form goes over the
+// elements each species holds.
+void derivative_sums_sparse(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  const int NEL1 = s.nel + 1;
+  for (int j = 1; j <= s.ns; ++j) {
+    const double nj = s.x[j];
+    const double hj = hrt != nullptr ? hrt[j] : 0.0;
+    cp[NEL1 - 1] += nj;
+    ct[NEL1 - 1] -= nj * hj;
+    const int nz = s.nz[j];
+    const int* ek = s.nzk[j];
+    const float* ea = s.nza[j];
+    for (int m = 0; m < nz; ++m) {
+      const int k = ek[m];
+      const double akj = ea[m];
+      const double an = akj * nj;
+      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
+      D(k, NEL1) += an;
+      cp[k - 1] += an;
+      ct[k - 1] -= hj * an;
+    }
+  }
+}
+
+// The same sums with every species adding to every element entry, as the
+// correction sums do (zero atoms add zeros, (a_k a_l) n_j is a_l (a_k n_j)),
+// where every mole number and enthalpy is finite.
+template <int N, int Wide>
+VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  using simd::d4;
+  constexpr int NP = N * (N + 1) / 2;
+  constexpr int VP = (NP + 3) / 4;
+  constexpr int V = (N + 3) / 4;
+  d4 pair[VP] = {};
+  d4 an_sum[V] = {}, ct_sum[V] = {};
+  double n_sum = 0.0, nh_sum = 0.0;
+  double finite = 0.0;  // stays zero while every input is finite
+  for (int j = 1; j <= s.ns; ++j) {
+    const double nj = s.x[j];
+    const double hj = hrt != nullptr ? hrt[j] : 0.0;
+    finite += (nj + hj) * 0.0;
+    n_sum += nj;
+    nh_sum -= nj * hj;
+    const double* pj = s.pairs[j];
+    for (int v = 0; v < VP; ++v) {
+      d4 pv;
+      std::memcpy(&pv, pj + 4 * v, sizeof(d4));
+      pair[v] += pv * nj;
+    }
+    const float* aj = s.a[j] + 1;
+    for (int v = 0; v < V; ++v) {
+      simd::f4 af;
+      std::memcpy(&af, aj + 4 * v, sizeof af);
+      const d4 a = __builtin_convertvector(af, d4);
+      const d4 an = a * nj;
+      an_sum[v] += an;
+      ct_sum[v] -= an * hj;
+    }
+  }
+  if (!(finite == 0.0)) return false;
+  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  constexpr int NEL1 = N + 1;
+  int q = 0;
+  for (int k = 1; k <= N; ++k) {
+    for (int l = k; l <= N; ++l, ++q) D(k, l) = pair[q / 4][q % 4];
+    D(k, NEL1) = an_sum[(k - 1) / 4][(k - 1) % 4];
+    cp[k - 1] = an_sum[(k - 1) / 4][(k - 1) % 4];
+    ct[k - 1] = ct_sum[(k - 1) / 4][(k - 1) % 4];
+  }
+  cp[NEL1 - 1] = n_sum;
+  ct[NEL1 - 1] = nh_sum;
+  return true;
+}
+
+template <int N>
+VK_KERNEL_WIDE bool derivative_wide(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return derivative_body<N, 1>(s, hrt, dm, cp, ct);
+}
+
+template <int N>
+bool derivative_baseline(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return derivative_body<N, 0>(s, hrt, dm, cp, ct);
+}
+
+template <int N>
+bool derivative_dense(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  return simd::wide() ? derivative_wide<N>(s, hrt, dm, cp, ct) : derivative_baseline<N>(s, hrt, dm, cp, ct);
+}
+
+// dm, cp and ct start at zero.
+void derivative_sums(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  bool dense = false;
+  switch (s.nel) {
+    case 1:
+      dense = derivative_dense<1>(s, hrt, dm, cp, ct);
+      break;
+    case 2:
+      dense = derivative_dense<2>(s, hrt, dm, cp, ct);
+      break;
+    case 3:
+      dense = derivative_dense<3>(s, hrt, dm, cp, ct);
+      break;
+    case 4:
+      dense = derivative_dense<4>(s, hrt, dm, cp, ct);
+      break;
+    case 5:
+      dense = derivative_dense<5>(s, hrt, dm, cp, ct);
+      break;
+    case 6:
+      dense = derivative_dense<6>(s, hrt, dm, cp, ct);
+      break;
+    case 7:
+      dense = derivative_dense<7>(s, hrt, dm, cp, ct);
+      break;
+    default:
+      break;
+  }
+  if (dense) return;
+  std::fill(dm, dm + kLd * kLd, 0.0);
+  std::fill(cp, cp + kLd, 0.0);
+  std::fill(ct, ct + kLd, 0.0);
+  derivative_sums_sparse(s, hrt, dm, cp, ct);
+}
+
 // Equilibrium derivatives at constant pressure and at constant temperature:
 // one symmetric system in the element-multiplier and total-moles derivatives,
 // with a right-hand side for d/dln T and one for d/dln p. The heat capacities
@@ -268,32 +539,13 @@ Step derivatives(const System& s, Program& p) {
   float hrt[MAXSP + 1];
   for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
 
-  for (int j = 1; j <= NS; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt[j];
-    CP(NEL1) += nj;
-    CT(NEL1) -= nj * hj;
-    // Over the elements the species holds, in ascending order.
-    const int nz = s.nz[j];
-    const int* ek = s.nzk[j];
-    const float* ea = s.nza[j];
-    for (int m = 0; m < nz; ++m) {
-      const int k = ek[m];
-      const double akj = ea[m];
-      const double an = akj * nj;
-      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
-      D(k, NEL1) += an;
-      CP(k) += an;
-      CT(k) -= hj * an;
-    }
-  }
+  derivative_sums(s, hrt, dm, cp, ct);
   for (int i = 1; i <= NEL1; ++i) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }
 
   if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
-  lusub(dm, NEL1, kLd, ipvt, cp);
-  lusub(dm, NEL1, kLd, ipvt, ct);
+  lusub2(dm, NEL1, kLd, ipvt, cp, ct);
 
   // Cp/R per kg: frozen part plus the shift of composition with temperature.
   double cpeq = p.PHYS.CPSUM;
@@ -343,7 +595,51 @@ Step eqderiv(Program& p) {
   return derivatives(s, p);
 }
 
-SolveOutcome spceqv(Program& p) {
+namespace {
+
+// eqderiv within a solve, whose systems are keyed to the records already.
+Step solve_derivatives(Program& p) {
+  System& s = full_system_unchanged(p);
+  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  return derivatives(s, p);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether eqderiv would form the derivatives of the state in the records:
+// the species properties can be evaluated at TK and every row of the
+// derivative matrix has an entry of non-zero magnitude (the factorization's
+// only refusal). The matrix holds no enthalpies, so it is formed alone.
+bool derivatives_formable(Program& p) {
+  const float T = p.STATE.TK;
+  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  System& s = full_system_unchanged(p);
+  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  double dm[kLd * kLd] = {};
+  double cp[kLd] = {};
+  double ct[kLd] = {};
+  derivative_sums(s, nullptr, dm, cp, ct);
+  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  const int NEL1 = s.nel + 1;
+  for (int i = 1; i <= NEL1; ++i) {
+    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
+  }
+  for (int i = 1; i <= NEL1; ++i) {
+    double big = 0.0;
+    for (int j = 1; j <= NEL1; ++j) {
+      const double t = std::fabs(D(i, j));
+      if (t > big) big = t;
+    }
+    if (big == 0.0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SolveOutcome spceqv(Program& p, Capacities capacities) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -360,7 +656,7 @@ SolveOutcome spceqv(Program& p) {
     if (!solved) restore_estimate(p, start);
   }
   if (!solved) {
-    System& full = full_system(p);
+    System& full = full_system_unchanged(p);
     out = attempt(full, p, Attempt{});
     if (out.result == SolveResult::NotConverged) {
       restore_estimate(p, start);
@@ -369,7 +665,11 @@ SolveOutcome spceqv(Program& p) {
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {
-    if (const Step step = eqderiv(p); step != Step::Taken) return stopped(step);
+    if (capacities == Capacities::Deferred && derivatives_formable(p)) {
+      out.capacities_deferred = true;
+    } else if (const Step step = solve_derivatives(p); step != Step::Taken) {
+      return stopped(step);
+    }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
     return out;
   }

@@ -27,9 +27,19 @@ struct SolveOutcome {
   SolveResult result = SolveResult::Converged;
   bool singular_matrix = false;
   std::vector<std::string> warnings;
+  bool capacities_deferred = false;  // converged, the heat capacities left to the caller
 };
 
-SolveOutcome spceqv(Program& p);
+// What a converged solve does about the equilibrium heat capacities. Formed:
+// it forms them (eqderiv), and a derivative system without a solution stops
+// it. Deferred: it only checks that they can be formed, forming them (and
+// stopping) where they cannot, and otherwise leaves them to the caller, who
+// forms them with eqderiv for the one state it keeps. An iteration such as
+// the detonation's, whose trial states read nothing the derivatives give,
+// saves their cost on every trial state but the last.
+enum class Capacities { Formed, Deferred };
+
+SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed);
 
 // Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
 // the converged one, or the last estimate of a solve that did not converge.

@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "assigned/spceqv.h"
 #include "format/format.h"
@@ -77,9 +79,52 @@ float library_share(const Program& p) {
   return all > 0.0f ? known / all : 1.0f;
 }
 
-}  // namespace
+// The trial state of a pass whose heat capacities were left unformed: what
+// they are formed from (the records' composition, temperature and moles).
+struct Unformed {
+  bool pending = false;
+  float XMOL[MAXSP + 1] = {};
+  float TK = 0, TMOLE = 0;
 
-DetonOutcome deton(Program& p) {
+  void keep(const Program& p) {
+    pending = true;
+    for (int j = 1; j <= p.STATE.NS; ++j) XMOL[j] = p.STATE.XMOL(j);
+    TK = p.STATE.TK;
+    TMOLE = p.STATE.TMOLE;
+  }
+};
+
+// The passes may leave the heat capacities of their trial states to the
+// end: only the state the detonation keeps needs them, and no pass reads
+// what forming them writes (the next solve sets or evaluates all of it
+// before reading it). At the end, or at a stop before the next solve, the
+// records still hold the unformed pass's state, and the capacities are
+// formed there, as that pass would have formed them.
+void form_pending(Program& p, Unformed& u) {
+  if (!u.pending) return;
+  eqderiv(p);
+  u.pending = false;
+}
+
+// A solve that stops after a pass that left its heat capacities: the
+// stopped solve has evaluated the species at the pass's temperature and
+// stored them, so it has overwritten everything forming the capacities
+// writes (species enthalpies, CPSUM, TINV, TLOG) but the capacities
+// themselves. They are formed apart, from the kept state of that pass.
+void form_pending_apart(Program& p, Unformed& u) {
+  if (!u.pending) return;
+  auto kept = std::make_unique<Program>(p);
+  for (int j = 1; j <= p.STATE.NS; ++j) kept->STATE.XMOL(j) = u.XMOL[j];
+  kept->STATE.TK = u.TK;
+  kept->STATE.TMOLE = u.TMOLE;
+  eqderiv(*kept);
+  p.EQPROP = kept->EQPROP;
+  u.pending = false;
+}
+
+// The detonation, its passes forming the heat capacities of their trial
+// states or leaving them to the end (Deferred).
+DetonOutcome detonate(Program& p, Capacities capacities) {
   DetonOutcome out;
   State& S = p.STATE;
   Phys& PH = p.PHYS;
@@ -114,16 +159,28 @@ DetonOutcome deton(Program& p) {
 
   bool converged = false;
   float returned[kMaxPasses] = {};  // the temperature each pass returned
+  Unformed unformed;
   for (int pass = 1; pass <= kMaxPasses && !converged; ++pass) {
     const float c = 0.5f * (IN.GAM2 + 1.0f) / IN.GAM2;
     const float disc = c * c - q1 / (IN.GAM2 * R2 * T2);
     if (!(disc >= 0.0f) || !std::isfinite(disc)) {
+      form_pending(p, unformed);
       return no_state(out, ": the Rayleigh line does not meet the Hugoniot.");
     }
     mu = c + std::sqrt(disc);
     S.PA = mu * rho1 * R2 * T2;
     S.HSUB0 = h1 + 0.5f * (mu * mu - 1.0f) * IN.GAM2 * R2 * T2;
-    if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
+    SolveOutcome solve = spceqv(p, capacities);
+    const bool deferred = solve.capacities_deferred;
+    if (singular(out, std::move(solve))) {
+      form_pending_apart(p, unformed);
+      return no_state(out, ": the equilibrium system is singular.");
+    }
+    if (deferred) {
+      unformed.keep(p);
+    } else {
+      unformed.pending = false;  // the solve formed them (or those of its estimate)
+    }
     out.passes = pass;
     const float Tnew = S.TK;
     R2 = RGAS * S.TMOLE;
@@ -133,6 +190,7 @@ DetonOutcome deton(Program& p) {
     converged = d <= 1.0E-4f || (within_resolution(Tnew, d) && met_before(returned, pass - 1, Tnew));
     returned[pass - 1] = Tnew;
   }
+  form_pending(p, unformed);
   if (!converged) {
     const char* layout = R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L";
     for (const std::string& line : format(layout, {kMaxPasses})) out.warnings.push_back(line);
@@ -143,5 +201,9 @@ DetonOutcome deton(Program& p) {
   out.result = converged ? DetonResult::Converged : DetonResult::PassLimit;
   return out;
 }
+
+}  // namespace
+
+DetonOutcome deton(Program& p, Capacities passes) { return detonate(p, passes); }
 
 }  // namespace vk

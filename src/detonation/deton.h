@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assigned/spceqv.h"
 #include "records/program.h"
 
 namespace vk {
@@ -27,6 +28,9 @@ struct DetonOutcome {
   std::vector<std::string> refusal;
 };
 
-DetonOutcome deton(Program& p);
+// The passes leave the heat capacities of their trial states to the end by
+// default (the records end the same either way); Formed forms them at every
+// pass.
+DetonOutcome deton(Program& p, Capacities passes = Capacities::Deferred);
 
 }  // namespace vk

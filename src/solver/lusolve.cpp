@@ -1,5 +1,5 @@
-// Crout LU decomposition with implicit partial pivoting, and the forward and
-// backward substitution that goes with it.
+// LU decomposition with implicit partial pivoting (Crout's factors), and the
+// forward and backward substitution that goes with it.
 //
 // Each row is scaled by its largest magnitude only for the choice of the pivot;
 // the stored factors are those of the unscaled, row-permuted matrix. Of several
@@ -43,21 +43,17 @@ bool factor(double* a, Order n, Lead np, int* ipvt) {
     vv[i] = 1.0 / big;
   }
 
+  // Column by column, each step subtracting its pivot row from the rows
+  // below it in every later column at once. Entry (i, j) receives
+  // a_ik a_kj for k = 1, 2, ... in turn, as in the column-wise (Crout) form
+  // of the same factorization, so the factors are the same to the last bit;
+  // only the later columns' subtractions no longer wait for each other.
   for (int j = 1; j <= n; ++j) {
-    // Upper factor above the diagonal.
-    for (int i = 1; i <= j - 1; ++i) {
-      double s = A(i, j);
-      for (int k = 1; k <= i - 1; ++k) s = s - A(i, k) * A(k, j);
-      A(i, j) = s;
-    }
-    // Diagonal and below; choose the pivot by scaled magnitude (last row wins a tie).
+    // The pivot by scaled magnitude (last row wins a tie).
     double best = 0.0;
     int p = j;
     for (int i = j; i <= n; ++i) {
-      double s = A(i, j);
-      for (int k = 1; k <= j - 1; ++k) s = s - A(i, k) * A(k, j);
-      A(i, j) = s;
-      const double d = vv[i] * std::fabs(s);
+      const double d = vv[i] * std::fabs(A(i, j));
       if (d >= best) {
         best = d;
         p = i;
@@ -76,6 +72,10 @@ bool factor(double* a, Order n, Lead np, int* ipvt) {
       if (A(j, j) == 0.0) A(j, j) = kTinyPivot;
       const double r = 1.0 / A(j, j);
       for (int i = j + 1; i <= n; ++i) A(i, j) = A(i, j) * r;
+      for (int c = j + 1; c <= n; ++c) {
+        const double u = A(j, c);
+        for (int i = j + 1; i <= n; ++i) A(i, c) = A(i, c) - A(i, j) * u;
+      }
     }
   }
   if (A(n, n) == 0.0) A(n, n) = kTinyPivot;
@@ -106,6 +106,45 @@ void substitute(const double* a, Order n, Lead np, const int* ipvt, double* b) {
     double s = B(i);
     for (int j = i + 1; j <= n; ++j) s = s - A(i, j) * B(j);
     B(i) = s / A(i, i);
+  }
+}
+
+// Two right-hand sides, each by the operations substitute makes for it,
+// in one pass so that their chains of subtractions and divisions overlap.
+template <class Order, class Lead>
+void substitute2(const double* a, Order n, Lead np, const int* ipvt, double* b, double* c) {
+  auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
+  auto B = [b](int i) -> double& { return b[i - 1]; };
+  auto C = [c](int i) -> double& { return c[i - 1]; };
+  int first_b = 0, first_c = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int p = ipvt[i - 1];
+    double s = B(p);
+    double t = C(p);
+    B(p) = B(i);
+    C(p) = C(i);
+    if (first_b != 0) {
+      for (int j = first_b; j <= i - 1; ++j) s = s - A(i, j) * B(j);
+    } else if (s != 0.0) {
+      first_b = i;
+    }
+    if (first_c != 0) {
+      for (int j = first_c; j <= i - 1; ++j) t = t - A(i, j) * C(j);
+    } else if (t != 0.0) {
+      first_c = i;
+    }
+    B(i) = s;
+    C(i) = t;
+  }
+  for (int i = n; i >= 1; --i) {
+    double s = B(i);
+    double t = C(i);
+    for (int j = i + 1; j <= n; ++j) {
+      s = s - A(i, j) * B(j);
+      t = t - A(i, j) * C(j);
+    }
+    B(i) = s / A(i, i);
+    C(i) = t / A(i, i);
   }
 }
 
@@ -154,6 +193,11 @@ bool lufac(double* a, int n, int np, int* ipvt) {
   bool ok = false;
   if (by_order(n, np, [&](auto order) { ok = factor(a, order, Fixed<kMatrixDim>{}, ipvt); })) return ok;
   return factor(a, n, np, ipvt);
+}
+
+void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c) {
+  if (by_order(n, np, [&](auto order) { substitute2(a, order, Fixed<kMatrixDim>{}, ipvt, b, c); })) return;
+  substitute2(a, n, np, ipvt, b, c);
 }
 
 void lusub(const double* a, int n, int np, const int* ipvt, double* b) {

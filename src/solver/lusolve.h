@@ -1,4 +1,4 @@
-// Small dense linear systems: Crout LU decomposition with implicit (scaled)
+// Small dense linear systems: LU decomposition (Crout's factors) with implicit (scaled)
 // partial pivoting. The matrix is stored by columns with leading dimension np.
 #pragma once
 
@@ -14,5 +14,7 @@ namespace vk {
 bool lufac(double* a, int n, int np, int* ipvt);
 // Solves with the factors of lufac; b is replaced by the solution.
 void lusub(const double* a, int n, int np, const int* ipvt, double* b);
+// The same for two right-hand sides b and c at once.
+void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c);
 
 }  // namespace vk

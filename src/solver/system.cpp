@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -28,16 +29,26 @@ void add_species(const Program& p, System& s, int j) {
   s.slot[i] = j;
   s.held[i] = false;
   s.nz[i] = 0;
+  for (int k = 0; k < System::kAtomRow; ++k) s.a[i][k] = 0.0f;
   for (int k = 1; k <= s.nel; ++k) {
     const float a = aj[s.element[k] - 1];
     s.a[i][k] = a;
+    s.atoms[k][i] = a;
     if (a != 0.0f) {
       s.nzk[i][s.nz[i]] = k;
       s.nza[i][s.nz[i]] = a;
       ++s.nz[i];
     }
   }
+  int q = 0;
+  for (int k = 1; k <= s.nel; ++k) {
+    for (int l = k; l <= s.nel; ++l) s.pairs[i][q++] = static_cast<double>(s.a[i][k]) * s.a[i][l];
+  }
+  while (q < System::kPairs) s.pairs[i][q++] = 0.0;
   s.coef[i] = &p.THDATA.COEF(1, 1, j);
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 7; ++c) s.fit[r][c][i] = s.coef[i][r * 7 + c];
+  }
   s.x[i] = p.STATE.XMOL(j);
 }
 
@@ -116,6 +127,7 @@ struct Formed {
   int ns = 0, nel = 0, nel3 = 0, ns1 = 0, ns2 = 0;
   float b0[MAXEL] = {};
   float ael[MAXEL * MAXSP] = {};
+  float coef[14 * MAXSP] = {};  // the fit coefficients, which the systems hold by coefficient
   bool compact_tried = false, compact_ok = false, full_formed = false;
   System compact;
   System full;
@@ -133,9 +145,11 @@ void key_to(const Program& p) {
   const bool fits = ns >= 0 && ns <= MAXSP && C.NEL >= 0 && C.NEL <= MAXEL;
   const std::size_t ael_bytes = fits ? sizeof(float) * MAXEL * static_cast<std::size_t>(ns) : 0;
   const std::size_t b0_bytes = fits ? sizeof(float) * static_cast<std::size_t>(C.NEL) : 0;
+  const std::size_t coef_bytes = fits ? sizeof(float) * 14 * static_cast<std::size_t>(ns) : 0;
   if (f.keyed && fits && f.program == &p && f.ns == ns && f.nel == C.NEL && f.nel3 == C.NEL3 &&
       f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.b0, p.ELCOMP.B0.v, b0_bytes) == 0 &&
-      std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0) {
+      std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
+      std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0) {
     return;
   }
   f.compact_tried = f.compact_ok = f.full_formed = false;
@@ -149,6 +163,7 @@ void key_to(const Program& p) {
   f.ns2 = C.NS2;
   std::memcpy(f.b0, p.ELCOMP.B0.v, b0_bytes);
   std::memcpy(f.ael, p.ELCOMP.AEL.v, ael_bytes);
+  std::memcpy(f.coef, p.THDATA.COEF.v, coef_bytes);
 }
 
 }  // namespace
@@ -163,6 +178,16 @@ System* compact_system(const Program& p) {
   return f.compact_ok ? &f.compact : nullptr;
 }
 
+System& full_system_unchanged(const Program& p) {
+  Formed& f = formed;
+  if (!f.keyed || f.program != &p) return full_system(p);
+  if (!f.full_formed) {
+    form_full(p, f.full);
+    f.full_formed = true;
+  }
+  return f.full;
+}
+
 System& full_system(const Program& p) {
   key_to(p);
   Formed& f = formed;
@@ -173,17 +198,65 @@ System& full_system(const Program& p) {
   return f.full;
 }
 
+namespace {
+
+// The species functions of every carried species at t, and each one's cp/R
+// in cp[i]: eight species to a vector, the rest one by one, each by the one
+// formula.
+template <int Wide>
+VK_KERNEL_INLINE void functions_body(System& s, const FitTemperature& at, int mode, float* cp) {
+  using simd::f8;
+  const FitTemperature t = at;  // a copy no store of the loop can alias
+  const auto& f = s.fit[t.range - 1];
+  int i = 1;
+  for (; i + 7 <= s.ns; i += 8) {
+    auto load = [i, &f](int c) {
+      f8 v;
+      std::memcpy(&v, &f[c][i], sizeof v);
+      return v;
+    };
+    f8 h, sr, g;
+    const f8 c =
+        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
+    std::memcpy(&s.hrt[i], &h, sizeof(f8));
+    if (mode != kEnthalpies) {
+      std::memcpy(&s.sr[i], &sr, sizeof(f8));
+      std::memcpy(&s.grt[i], &g, sizeof(f8));
+    }
+    std::memcpy(&cp[i], &c, sizeof(f8));
+  }
+  for (; i <= s.ns; ++i) {
+    cp[i] = fit_functions(f[0][i], f[1][i], f[2][i], f[3][i], f[4][i], f[5][i], f[6][i], t, mode, s.hrt[i],
+                          s.sr[i], s.grt[i]);
+  }
+}
+
+VK_KERNEL_WIDE void functions_wide(System& s, const FitTemperature& t, int mode, float* cp) {
+  functions_body<1>(s, t, mode, cp);
+}
+
+void functions_baseline(System& s, const FitTemperature& t, int mode, float* cp) {
+  functions_body<0>(s, t, mode, cp);
+}
+
+}  // namespace
+
 bool evaluate(System& s, Program& p) {
   FitTemperature t;
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
-  const int r = t.range - 1;
+  float cp[MAXSP + 1];
+  if (simd::wide()) {
+    functions_wide(s, t, mode, cp);
+  } else {
+    functions_baseline(s, t, mode, cp);
+  }
 
   float cpsum = 0.0f;
   float moles = 0.0f;  // total moles, for the cv sum of mode 4
   for (int i = 1; i <= s.ns; ++i) {
     const float x = s.x[i];
-    cpsum = cpsum + species_functions(s.coef[i] + r * 7, t, mode, s.hrt[i], s.sr[i], s.grt[i]) * x;
+    cpsum = cpsum + cp[i] * x;
     if (mode == kHelmholtzEnergies) moles = moles + x;
   }
   if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;

@@ -29,14 +29,28 @@ struct System {
   int ns = 0;   // species carried
   int nel = 0;  // elements carried
   // Formed for each solve; only what the forming and the steps fill is read.
-  int slot[MAXSP + 1];            // record slot of carried species i
-  int element[MAXEL + 1];         // record slot of carried element k
-  bool held[MAXSP + 1];           // held at the floor (full system only)
-  float a[MAXSP + 1][MAXEL + 1];  // a[i][k]: atoms of carried element k in species i
-  int nz[MAXSP + 1];              // the elements species i holds (a != 0): how many,
-  int nzk[MAXSP + 1][MAXEL];      // which (ascending),
-  float nza[MAXSP + 1][MAXEL];    // and the atoms
-  const float* coef[MAXSP + 1];   // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  int slot[MAXSP + 1];     // record slot of carried species i
+  int element[MAXEL + 1];  // record slot of carried element k
+  bool held[MAXSP + 1];    // held at the floor (full system only)
+  // a[i][k]: atoms of carried element k in species i; zero beyond the
+  // carried elements, so that a row reads as vectors of four from k = 1.
+  static constexpr int kAtomRow = MAXEL + 5;
+  float a[MAXSP + 1][kAtomRow];
+  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
+  float nza[MAXSP + 1][MAXEL];   // and the atoms
+  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
+  // The same by coefficient: fit[r][c][i] is coefficient c + 1 of range r + 1
+  // of species i, and atoms[k][i] = a[i][k], so that a loop over the species
+  // reads each quantity from consecutive slots.
+  float fit[2][7][MAXSP + 1];
+  float atoms[MAXEL + 1][MAXSP + 1];
+  // The products of each species' atoms, a_k a_l for k <= l (carried
+  // elements, in the order k = 1, l = 1..nel; k = 2, l = 2..nel; ...), exact
+  // in double: with a mole number n_j, a_l (a_k n_j) and (a_k a_l) n_j are
+  // both the one rounding of the exact a_k a_l n_j.
+  static constexpr int kPairs = MAXEL * (MAXEL + 1) / 2 + 4;  // room for four-lane vectors
+  double pairs[MAXSP + 1][kPairs];
   float b0[MAXEL + 1];
 
   // The estimate and the last correction step. The logarithms and their
@@ -78,6 +92,11 @@ void form_full(const Program& p, System& s);
 // The estimate in a kept system is that of its last use, not the records'.
 System* compact_system(const Program& p);
 System& full_system(const Program& p);
+
+// The full system of the records p when nothing it is formed from can have
+// changed since compact_system or full_system last saw them (within one
+// solve): the key is not compared again.
+System& full_system_unchanged(const Program& p);
 
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not

@@ -37,25 +37,34 @@ inline bool fit_temperature_of_tk(Program& p, FitTemperature& t) {
   return true;
 }
 
-// One species' functions from its seven coefficients a[0..6] (a1..a7) of the
-// range at t, in mode `mode`: h (H/RT, mode 4 U/RT), and, outside mode 1, sr
-// (S/R) and g (G/RT, mode 4 A/RT). Returns cp/R. The one formula of every
-// evaluation, so that a species' values never depend on where they are taken.
-inline float species_functions(const float* a, const FitTemperature& t, int mode, float& h, float& sr,
-                               float& g) {
-  const float c1 = a[0];
-  const float c2 = a[1] * t.T;
-  const float c3 = a[2] * t.T2;
-  const float c4 = a[3] * t.T3;
-  const float c5 = a[4] * t.T4;
-  const float hrt = a[5] * t.tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
+// A species' functions from its seven fit coefficients a1..a7 of the range
+// at t, in mode `mode`: h (H/RT, mode 4 U/RT), and, outside mode 1, sr (S/R)
+// and g (G/RT, mode 4 A/RT). Returns cp/R. F is float, or a vector of floats
+// holding several species (every operation is the same in each lane). The
+// one formula of every evaluation, so that a species' values never depend on
+// where they are taken.
+template <class F>
+inline F fit_functions(F a1, F a2, F a3, F a4, F a5, F a6, F a7, const FitTemperature& t, int mode, F& h,
+                       F& sr, F& g) {
+  const F c1 = a1;
+  const F c2 = a2 * t.T;
+  const F c3 = a3 * t.T2;
+  const F c4 = a4 * t.T3;
+  const F c5 = a5 * t.T4;
+  const F hrt = a6 * t.tinv + c5 * 0.2f + c4 * 0.25f + c3 * 0.33333334f + c2 * 0.5f + c1;
   // Internal energy for the assigned-density problems: U/RT = H/RT - 1.
   h = mode == kHelmholtzEnergies ? hrt - 1.0f : hrt;
   if (mode != kEnthalpies) {
-    sr = a[6] + t.tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
+    sr = a7 + t.tlog * c1 + c5 * 0.25f + c4 * 0.33333334f + c3 * 0.5f + c2;
     g = h - sr;
   }
   return c1 + c2 + c3 + c4 + c5;
+}
+
+// One species' functions from its coefficients a[0..6] (a1..a7).
+inline float species_functions(const float* a, const FitTemperature& t, int mode, float& h, float& sr,
+                               float& g) {
+  return fit_functions(a[0], a[1], a[2], a[3], a[4], a[5], a[6], t, mode, h, sr, g);
 }
 
 }  // namespace vk

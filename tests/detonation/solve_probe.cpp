@@ -6,9 +6,11 @@
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
 // The linker's names for the real solve and for its replacement (the C++
-// symbol of vk::spceqv(vk::Program&), wrapped).
-extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+// symbol of vk::spceqv(vk::Program&, vk::Capacities), wrapped).
+extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c);
 
 namespace vkt {
 
@@ -19,13 +21,14 @@ SolveProbe& probe() {
 
 }  // namespace vkt
 
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c) {
   vkt::SolveProbe& pr = vkt::probe();
   vkt::SolveCall call;
   call.HSUB0 = p.STATE.HSUB0;
   call.PA = p.STATE.PA;
   call.TK_start = p.STATE.TK;
-  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
+  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(p, c);
   const std::size_t n = pr.calls.size();
   if (pr.replace_call == static_cast<int>(n) + 1) {
     r.result = pr.replacement;

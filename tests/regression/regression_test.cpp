@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "solver/exp.h"
+#include "solver/simd.h"
 #include "support/problem_run.h"
 
 namespace vkt {
@@ -111,6 +113,20 @@ std::string soundness(const ProblemRun& r) {
   return "";
 }
 
+void compare_with_reference(const std::vector<Problem>& problems) {
+  const std::map<std::string, std::string> reference = read_reference();
+  ASSERT_EQ(reference.size(), problems.size()) << "the reference and the table list different problems";
+  int differing = 0;
+  for (const Problem& p : problems) {
+    const auto it = reference.find(p.name);
+    ASSERT_NE(it, reference.end()) << p.name << " is not in the reference";
+    const std::string now = block(run_dialogue(p.answers, p.hard_copy));
+    if (now == it->second) continue;
+    if (++differing <= 10) ADD_FAILURE() << p.name << " differs at " << first_difference(it->second, now);
+  }
+  EXPECT_EQ(differing, 0) << differing << " of " << problems.size() << " problems differ from the reference";
+}
+
 TEST(RegressionTable, EveryReportAndIterationCountAsInTheReference) {
   const std::vector<Problem> problems = read_problems();
   ASSERT_GE(problems.size(), 150u);
@@ -133,17 +149,19 @@ TEST(RegressionTable, EveryReportAndIterationCountAsInTheReference) {
     return;
   }
 
-  const std::map<std::string, std::string> reference = read_reference();
-  ASSERT_EQ(reference.size(), problems.size()) << "the reference and the table list different problems";
-  int differing = 0;
-  for (const Problem& p : problems) {
-    const auto it = reference.find(p.name);
-    ASSERT_NE(it, reference.end()) << p.name << " is not in the reference";
-    const std::string now = block(run_dialogue(p.answers, p.hard_copy));
-    if (now == it->second) continue;
-    if (++differing <= 10) ADD_FAILURE() << p.name << " differs at " << first_difference(it->second, now);
-  }
-  EXPECT_EQ(differing, 0) << differing << " of " << problems.size() << " problems differ from the reference";
+  compare_with_reference(problems);
+}
+
+// The solver's vector kernels have a baseline form besides the AVX2 one
+// (and the exponentials their library form besides the vector one); the
+// table holds for the baseline forms too, whatever this processor takes.
+TEST(RegressionTable, TheSameWithTheBaselineKernels) {
+  const std::vector<Problem> problems = read_problems();
+  vk::simd::use_baseline(true);
+  vk::use_vector_exp(false);
+  compare_with_reference(problems);
+  vk::simd::use_baseline(false);
+  vk::use_vector_exp(true);
 }
 
 }  // namespace

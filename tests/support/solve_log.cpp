@@ -10,11 +10,14 @@
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
 #endif
-extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p);
+extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c);
 
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramE(vk::Program& p) {
-  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramE(p);
+extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
+                                                                               vk::Capacities c) {
+  vk::SolveOutcome r = __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(p, c);
   vkt::SolveStat s;
   s.iter = p.COUNTS.ITER;
   s.result = r.result;
