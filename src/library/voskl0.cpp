@@ -304,13 +304,18 @@ void species_section(Program& p, LineReader& in) {
     // Coefficient lines: upper fit a1..a7, then lower fit a1..a7.
     const int header = in.number();
     float c2[5], c3[5], c4[5];
-    const std::string cut =
-        "inside the species entry of line " + std::to_string(header) + " (it has 4 lines)";
-    in.require(cut.c_str());
+    // The message of an entry cut short is made only when it is.
+    const auto entry_line = [&in, header] {
+      if (!in.next()) {
+        throw LibraryError(in.number() + 1, "the file ends inside the species entry of line " +
+                                                std::to_string(header) + " (it has 4 lines)");
+      }
+    };
+    entry_line();
     coefficients(in, c2, 5);
-    in.require(cut.c_str());
+    entry_line();
     coefficients(in, c3, 5);
-    in.require(cut.c_str());
+    entry_line();
     coefficients(in, c4, 4);
     for (int k = 1; k <= 5; ++k) p.THDATA.COEF(k, 1, NS) = c2[k - 1];
     p.THDATA.COEF(6, 1, NS) = c3[0];
