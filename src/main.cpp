@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ bool same_terminal() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (const auto status = vk::command_line(args, std::cout, std::cerr, ".", vk::executable_dir())) {
+  const std::filesystem::path bin_dir = vk::executable_dir();
+  if (const auto status = vk::command_line(args, std::cout, std::cerr, ".", bin_dir)) {
     std::cout.flush();
     return std::cout ? *status : 1;
   }
@@ -34,5 +36,5 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   // The console flushes before a read that would wait; a read needs no flush of its own.
   std::cin.tie(nullptr);
-  return vk::voskel(std::cin, std::cout, ".", same_terminal());
+  return vk::voskel(std::cin, std::cout, ".", same_terminal(), bin_dir);
 }

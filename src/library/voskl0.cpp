@@ -17,7 +17,10 @@
 // ever stored past a table.
 #include "library/voskl0.h"
 
-#include <streambuf>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -34,32 +37,134 @@ constexpr std::size_t kLineWidth = 80;
 // after kLineWidth are read past without being kept.
 constexpr std::size_t kLineLimit = 1024;
 
+// A plain decimal (blanks before and after, a sign, at most 15 significant
+// digits, a point, an exponent of the E, D or bare-sign form) as the nearest
+// float, found without the general reader; nullopt for anything else (blanks
+// within the number included), the general reader's to decide. The digits and a power of ten up to 1e22 are
+// both exact doubles, so their one product or quotient is the double nearest the decimal; that double rounds
+// to the float nearest the decimal unless it lies exactly halfway between two floats (every halfway point is
+// a double), which is left to the general reader too.
+constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The nearest float to digits x 10^scale (digits below 2^53, scale within
+// +-22), or nullopt where the double between lies halfway between two floats.
+std::optional<float> nearest_float(std::uint64_t digits, int scale, bool neg) {
+  const double v =
+      scale < 0 ? static_cast<double>(digits) / kTen[-scale] : static_cast<double>(digits) * kTen[scale];
+  // Halfway between two floats: the 29 bits a float drops are 1 followed by zeros.
+  if ((std::bit_cast<std::uint64_t>(v) & 0x1FFFFFFFu) == 0x10000000u) return std::nullopt;
+  const float f = static_cast<float>(v);
+  return neg ? -f : f;
+}
+
+// A fit coefficient as the library writes it, " d.ddddddddE+dd" (a blank or a
+// sign first), read by its fixed columns.
+std::optional<float> coefficient_form(std::string_view field) {
+  const char* c = field.data();
+  if (field.size() != 15 || (c[0] != ' ' && c[0] != '-' && c[0] != '+') || c[2] != '.' || c[11] != 'E' ||
+      (c[12] != '+' && c[12] != '-'))
+    return std::nullopt;
+  const auto digit = [](char x) { return x >= '0' && x <= '9'; };
+  std::uint64_t digits = 0;
+  for (const int k : {1, 3, 4, 5, 6, 7, 8, 9, 10}) {
+    if (!digit(c[k])) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c[k] - '0');
+  }
+  if (!digit(c[13]) || !digit(c[14])) return std::nullopt;
+  if (digits == 0) return 0.0f;  // never a negative zero
+  const int ex = (c[13] - '0') * 10 + (c[14] - '0');
+  const int scale = (c[12] == '-' ? -ex : ex) - 8;
+  if (scale < -22 || scale > 22) return std::nullopt;
+  return nearest_float(digits, scale, c[0] == '-');
+}
+
+std::optional<float> plain_decimal(std::string_view field, int d) {
+  const char* c = field.data();
+  const char* const end = c + field.size();
+  const auto digit = [&c, end] { return c != end && *c >= '0' && *c <= '9'; };
+  while (c != end && *c == ' ') ++c;
+  bool neg = false, sign = false;
+  if (c != end && (*c == '+' || *c == '-')) {
+    sign = true;
+    neg = *c++ == '-';
+  }
+  std::uint64_t digits = 0;  // the significant digits, leading zeros left out
+  int significant = 0, frac = 0;
+  bool any = false, point = false;
+  const auto mantissa_digit = [&] {
+    any = true;
+    if (digits == 0 && *c == '0') return true;
+    digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
+    return ++significant <= 15;
+  };
+  for (; digit(); ++c)
+    if (!mantissa_digit()) return std::nullopt;
+  if (c != end && *c == '.') {
+    point = true;
+    for (++c; digit(); ++c, ++frac)
+      if (!mantissa_digit()) return std::nullopt;
+  }
+  // The exponent: E or D and an optional sign, or a sign alone (1.0+3).
+  bool expo = false, exp_neg = false;
+  int ex = 0;
+  if (any && c != end && (*c == 'E' || *c == 'e' || *c == 'D' || *c == 'd' || *c == '+' || *c == '-')) {
+    expo = true;
+    if (*c != '+' && *c != '-') ++c;
+    if (c != end && (*c == '+' || *c == '-')) exp_neg = *c++ == '-';
+    if (!digit()) return std::nullopt;
+    for (; digit(); ++c)
+      if ((ex = ex * 10 + (*c - '0')) > 100) return std::nullopt;
+  }
+  while (c != end && *c == ' ') ++c;
+  if (c != end) return std::nullopt;  // blanks within, a comma, any other character
+  if (!any) {
+    if (sign) return std::nullopt;
+    return 0.0f;  // a blank field
+  }
+  if (digits == 0) return 0.0f;  // only zeros: never a negative zero
+  // A typed point or exponent overrides the implied decimals.
+  const int scale = (expo ? (exp_neg ? -ex : ex) : 0) - (point ? frac : (expo ? 0 : d));
+  if (scale < -22 || scale > 22) return std::nullopt;
+  return nearest_float(digits, scale, neg);
+}
+
+}  // namespace
+
+std::optional<float> library_real(std::string_view field, int d) {
+  if (const std::optional<float> v = coefficient_form(field)) return v;
+  if (const std::optional<float> v = plain_decimal(field, d)) return v;
+  return read_real_field(field, static_cast<int>(field.size()), d);
+}
+
+namespace {
+
 // Sequential reader of the library, one whole line at a time.
 class LineReader {
  public:
   explicit LineReader(std::istream& in) : in_(in) {}
 
   // The next line, blank-padded to the columns a read uses and without a
-  // carriage return before its end; false at the end of the file.
+  // carriage return before its end; false at the end of the file. The line
+  // is taken with the stream's getline, which scans the buffered input for
+  // the line end instead of taking it a character at a time; it stops after
+  // kLineLimit + 1 characters, which is enough to tell the line too long.
   bool next() {
-    line_.clear();
-    std::size_t length = 0;
-    bool newline = false;
-    std::streambuf* buf = in_.rdbuf();
-    for (int c; buf != nullptr && (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
-      if (c == '\n') {
-        newline = true;
-        break;
-      }
-      if (++length > kLineLimit) {
-        throw LibraryError(number_ + 1, "the line is longer than " + std::to_string(kLineLimit) +
-                                            " characters: no library line is that long");
-      }
-      if (line_.size() < kLineWidth + 1) line_.push_back(static_cast<char>(c));
+    in_.getline(raw_, sizeof raw_);
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got == 0 && in_.eof()) return false;  // nothing left, not even a line end
+    // Without the end of the file, the line end was taken (and counted), or
+    // the limit stopped the read.
+    const bool limit = !in_.eof() && in_.fail();
+    const std::size_t length = in_.eof() || limit ? got : got - 1;
+    if (length > kLineLimit) {
+      throw LibraryError(number_ + 1, "the line is longer than " + std::to_string(kLineLimit) +
+                                          " characters: no library line is that long");
     }
-    if (length == 0 && !newline) return false;
     ++number_;
-    if (line_.size() == length && !line_.empty() && line_.back() == '\r') line_.pop_back();
+    std::size_t kept = std::min(length, kLineWidth + 1);
+    if (kept == length && kept > 0 && raw_[kept - 1] == '\r') --kept;
+    line_.assign(raw_, std::min(kept, kLineWidth));
     line_.resize(kLineWidth, ' ');
     return true;
   }
@@ -81,7 +186,7 @@ class LineReader {
   // The real number in columns first..last with d implied decimals.
   float real(int first, int last, int d, const char* what) const {
     const std::string_view field = cols(first, last);
-    const std::optional<float> v = read_real_field(field, last - first + 1, d);
+    const std::optional<float> v = library_real(field, d);
     if (!v) {
       throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" +
                                       what + ") are not a number: \"" + std::string(field) + "\"");
@@ -105,6 +210,9 @@ class LineReader {
 
  private:
   std::istream& in_;
+  // One line as read: at most kLineLimit + 1 characters and the terminator
+  // getline stores.
+  char raw_[kLineLimit + 2];
   std::string line_;
   int number_ = 0;
 };
@@ -196,13 +304,18 @@ void species_section(Program& p, LineReader& in) {
     // Coefficient lines: upper fit a1..a7, then lower fit a1..a7.
     const int header = in.number();
     float c2[5], c3[5], c4[5];
-    const std::string cut =
-        "inside the species entry of line " + std::to_string(header) + " (it has 4 lines)";
-    in.require(cut.c_str());
+    // The message of an entry cut short is made only when it is.
+    const auto entry_line = [&in, header] {
+      if (!in.next()) {
+        throw LibraryError(in.number() + 1, "the file ends inside the species entry of line " +
+                                                std::to_string(header) + " (it has 4 lines)");
+      }
+    };
+    entry_line();
     coefficients(in, c2, 5);
-    in.require(cut.c_str());
+    entry_line();
     coefficients(in, c3, 5);
-    in.require(cut.c_str());
+    entry_line();
     coefficients(in, c4, 4);
     for (int k = 1; k <= 5; ++k) p.THDATA.COEF(k, 1, NS) = c2[k - 1];
     p.THDATA.COEF(6, 1, NS) = c3[0];

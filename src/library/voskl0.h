@@ -2,8 +2,10 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "records/program.h"
 
@@ -19,6 +21,11 @@ struct LibraryError : std::runtime_error {
 // its first line), sets NEL, NS, NPROD, the derived sizes, the lookup indices
 // and RGAS, RINV. Throws LibraryError; never writes past a table.
 void voskl0(Program& p, std::istream& lib);
+
+// A number column of a library line (the whole field, with d implied
+// decimals): the value read_real_field gives, found faster for the plain
+// decimals a library is made of; nullopt where read_real_field refuses it.
+std::optional<float> library_real(std::string_view field, int d);
 
 // The default problem, written by the data menu on its first call.
 void default_problem(Program& p);
