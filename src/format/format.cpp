@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -564,15 +565,53 @@ bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   return true;
 }
 
+// The quick fields below build their text in place and add it, right-aligned
+// in its w columns, in one piece; a field wider than kQuickWidth, or of more
+// digits than they build, goes through the general functions above.
+constexpr int kQuickWidth = 40;
+
+// Appends the w columns of a field whose text is t[0..len): right-aligned, or
+// w asterisks when it does not fit.
+void put_field(std::string& out, const char* t, int len, int w) {
+  if (len > w) return stars(out, w);
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(w), ' ');
+  std::memcpy(out.data() + at + (w - len), t, static_cast<std::size_t>(len));
+}
+
 // An F field straight from the float where scaled_round decides it.
 bool quick_fixed(std::string& out, float f, int w, int d) {
   std::uint64_t q;
   bool up = false;
-  if (d > 17 || !scaled_round(f, d, q, up)) return false;
+  if (d > 17 || w > kQuickWidth || !scaled_round(f, d, q, up)) return false;
   q += up ? 1 : 0;
+  // q = |f| x 10^d rounded: its digits without leading zeros ("0" for zero).
   char raw[24];
   const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
-  lay_fixed(out, f < 0, raw, len, w, d);
+  char t[2 * kQuickWidth];
+  int n = 0;
+  const bool neg = f < 0;
+  if (neg) t[n++] = '-';
+  const bool ip_zero = len <= d || q == 0;
+  if (len <= d) {
+    t[n++] = '0';
+    t[n++] = '.';
+    for (int i = len; i < d; ++i) t[n++] = '0';
+    std::memcpy(t + n, raw, static_cast<std::size_t>(len));
+    n += len;
+  } else {
+    std::memcpy(t + n, raw, static_cast<std::size_t>(len - d));
+    n += len - d;
+    t[n++] = '.';
+    std::memcpy(t + n, raw + len - d, static_cast<std::size_t>(d));
+    n += d;
+  }
+  if (n > w && ip_zero) {  // "0." -> "."
+    const int at = neg ? 1 : 0;
+    std::memmove(t + at, t + at + 1, static_cast<std::size_t>(n - at - 1));
+    --n;
+  }
+  put_field(out, t, n, w);
   return true;
 }
 
@@ -580,12 +619,15 @@ bool quick_fixed(std::string& out, float f, int w, int d) {
 // decimal exponent is found first, then the digits are rounded at it.
 bool quick_exp(std::string& out, float f, int w, int d, int k) {
   const int n = k <= 0 ? d + k : d + 1;
-  if (n <= 0 || n > 6 || k > d + 1 || f == 0) return false;
+  if (n <= 0 || n > 6 || k > d + 1 || -k > 8 || w > kQuickWidth) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const int field = static_cast<int>((bits >> 23) & 0xffu);
+  if (field == 0 || field == 0xff) return false;  // zero and the subnormals: the general path
   constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   const std::uint64_t lo = kTens[n - 1], hi = kTens[n];
-  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent, off by one at most.
-  int b2 = 0;
-  (void)std::frexp(f, &b2);
+  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent (|f| lies in
+  // [2^(b2-1), 2^b2)), off by one at most.
+  const int b2 = field - 126;
   static constexpr auto kPow10 = [] {  // 10^(i - 50), near enough for a guess
     std::array<double, 100> t{};
     t[50] = 1;
@@ -593,10 +635,10 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
     for (std::size_t i = 50; i-- > 0;) t[i] = t[i + 1] / 10;
     return t;
   }();
+  const float a = std::fabs(f);
   int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2): ex or ex - 1
-  if (std::fabs(static_cast<double>(f)) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
+  if (static_cast<double>(a) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
   for (int tries = 0; tries < 4; ++tries) {
-    const float a = std::fabs(f);
     // The leading n digits: |f| x 10^(n - ex), truncated, must have n digits.
     std::uint64_t q;
     bool up = false;
@@ -615,12 +657,37 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
       q = lo;
       ++ve;
     }
+    const int e = ve - k;  // shown exponent: |e| stays below 60 for a float
+    const int ae = e < 0 ? -e : e;
     char m[8];
     for (int i = n - 1; i >= 0; --i) {
       m[i] = static_cast<char>('0' + q % 10);
       q /= 10;
     }
-    lay_exp(out, f < 0, m, n, ve - k, w, k);
+    char t[32];
+    int len = 0;
+    const bool neg = f < 0;
+    if (neg) t[len++] = '-';
+    if (k <= 0) {
+      t[len++] = '0';
+      t[len++] = '.';
+      for (int i = 0; i < -k; ++i) t[len++] = '0';
+      for (int i = 0; i < n; ++i) t[len++] = m[i];
+    } else {
+      for (int i = 0; i < k; ++i) t[len++] = m[i];
+      t[len++] = '.';
+      for (int i = k; i < n; ++i) t[len++] = m[i];
+    }
+    t[len++] = 'E';
+    t[len++] = e < 0 ? '-' : '+';
+    t[len++] = static_cast<char>('0' + ae / 10);
+    t[len++] = static_cast<char>('0' + ae % 10);
+    if (len > w && k <= 0) {  // "0." -> "."
+      const int at = neg ? 1 : 0;
+      std::memmove(t + at, t + at + 1, static_cast<std::size_t>(len - at - 1));
+      --len;
+    }
+    put_field(out, t, len, w);
     return true;
   }
   return false;
