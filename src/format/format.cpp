@@ -534,7 +534,7 @@ void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, i
 // scaled_round gives |f| x 10^s truncated, and whether it rounds up (half
 // away from zero), from the exact value in that case, and false where a
 // boundary may lie in the interval (the shortest form is then needed).
-bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
+[[gnu::always_inline]] inline bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   if (s < 0 || s > 27) return false;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(f) & 0x7fffffffu;
   const std::uint32_t field = bits >> 23;
@@ -571,12 +571,35 @@ bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
 constexpr int kQuickWidth = 40;
 
 // Appends the w columns of a field whose text is t[0..len): right-aligned, or
-// w asterisks when it does not fit.
-void put_field(std::string& out, const char* t, int len, int w) {
+// w asterisks when it does not fit. The field is laid out in a buffer and
+// added in one piece; the copies into it are of fixed length (whatever lies
+// past the text, or past the field, is not added), so they need no call.
+constexpr int kQuickText = 48;  // room for the text of a quick field
+void put_field(std::string& out, const char (&t)[kQuickText], int len, int w) {
   if (len > w) return stars(out, w);
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(w), ' ');
-  std::memcpy(out.data() + at + (w - len), t, static_cast<std::size_t>(len));
+  char field[kQuickWidth + kQuickText];
+  std::memset(field, ' ', kQuickWidth);
+  std::memcpy(field + (w - len), t, kQuickText);
+  out.append(field, static_cast<std::size_t>(w));
+}
+
+// The two digits of every number below 100.
+constexpr auto kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// The six decimal digits of q < 10^6, leading zeros included, in three pairs
+// worked out side by side.
+void put_six_digits(char* m, std::uint32_t q) {
+  const std::uint32_t hi = q / 10000, mid = (q / 100) % 100, lo = q % 100;
+  std::memcpy(m, &kPairs[2 * hi], 2);
+  std::memcpy(m + 2, &kPairs[2 * mid], 2);
+  std::memcpy(m + 4, &kPairs[2 * lo], 2);
 }
 
 // An F field straight from the float where scaled_round decides it.
@@ -588,7 +611,7 @@ bool quick_fixed(std::string& out, float f, int w, int d) {
   // q = |f| x 10^d rounded: its digits without leading zeros ("0" for zero).
   char raw[24];
   const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
-  char t[2 * kQuickWidth];
+  char t[kQuickText];
   int n = 0;
   const bool neg = f < 0;
   if (neg) t[n++] = '-';
@@ -659,35 +682,41 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
     }
     const int e = ve - k;  // shown exponent: |e| stays below 60 for a float
     const int ae = e < 0 ? -e : e;
-    char m[8];
-    for (int i = n - 1; i >= 0; --i) {
-      m[i] = static_cast<char>('0' + q % 10);
-      q /= 10;
-    }
-    char t[32];
-    int len = 0;
     const bool neg = f < 0;
-    if (neg) t[len++] = '-';
+    int len = (neg ? 1 : 0) + (k <= 0 ? 2 - k + n : n + 1) + 4;
+    const bool drop_zero = len > w && k <= 0;  // "0." -> "."
+    if (drop_zero) --len;
+    if (len > w) {
+      stars(out, w);
+      return true;
+    }
+    // The six digits of q, the last n of them shown; the copies below are
+    // of fixed length, what they carry past the text being overwritten or
+    // left beyond the field.
+    char six[16] = {};
+    put_six_digits(six, static_cast<std::uint32_t>(q));
+    const char* m = six + 6 - n;
+    char field[kQuickWidth + 16];
+    std::memset(field, ' ', kQuickWidth);
+    char* c = field + (w - len);
+    if (neg) *c++ = '-';
     if (k <= 0) {
-      t[len++] = '0';
-      t[len++] = '.';
-      for (int i = 0; i < -k; ++i) t[len++] = '0';
-      for (int i = 0; i < n; ++i) t[len++] = m[i];
+      if (!drop_zero) *c++ = '0';
+      *c++ = '.';
+      std::memset(c, '0', 8);
+      c += -k;
+      std::memcpy(c, m, 8);
+      c += n;
     } else {
-      for (int i = 0; i < k; ++i) t[len++] = m[i];
-      t[len++] = '.';
-      for (int i = k; i < n; ++i) t[len++] = m[i];
+      for (int i = 0; i < k; ++i) c[i] = m[i];
+      c[k] = '.';
+      std::memcpy(c + k + 1, m + k, 8);
+      c += n + 1;
     }
-    t[len++] = 'E';
-    t[len++] = e < 0 ? '-' : '+';
-    t[len++] = static_cast<char>('0' + ae / 10);
-    t[len++] = static_cast<char>('0' + ae % 10);
-    if (len > w && k <= 0) {  // "0." -> "."
-      const int at = neg ? 1 : 0;
-      std::memmove(t + at, t + at + 1, static_cast<std::size_t>(len - at - 1));
-      --len;
-    }
-    put_field(out, t, len, w);
+    c[0] = 'E';
+    c[1] = e < 0 ? '-' : '+';
+    std::memcpy(c + 2, &kPairs[static_cast<std::size_t>(2 * ae)], 2);
+    out.append(field, static_cast<std::size_t>(w));
     return true;
   }
   return false;
