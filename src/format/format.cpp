@@ -733,6 +733,20 @@ std::string_view text_of(const FArg& a, char (&buf)[64]) {
 // ---------------------------------------------------------------------------
 // Running a layout over its values
 
+// The first pass through a layout's list, flattened: groups written out, each
+// data descriptor with the scale factor in force at its place, and the
+// literals and blanks between two data descriptors or record ends joined into
+// one text. Output that ends at a data descriptor without a value has printed
+// everything before it either way.
+struct Step {
+  explicit Step(Op o) : op(o) {}
+  Op op;  // Literal, Slash (one record end), or a data descriptor
+  int w = 0;
+  int d = 0;
+  int k = 0;
+  std::string_view lit;  // Literal: a part of Flat::texts
+};
+
 class Writer {
  public:
   Writer(std::span<const FArg> args, RecordText& out) : args_(args), out_(out), cur_(out.text()) {}
@@ -741,6 +755,27 @@ class Writer {
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
     for (std::size_t i = from; i < items.size(); ++i)
       if (!item(items[i])) return false;
+    return true;
+  }
+
+  // The first pass through the list, as flattened steps (see Step); the
+  // scale factor is then the one the list leaves in force.
+  bool run(const std::vector<Step>& steps, int scale_after) {
+    for (const Step& st : steps) {
+      switch (st.op) {
+        case Op::Literal:
+          cur_.append(st.lit);
+          break;
+        case Op::Slash:
+          new_record();
+          break;
+        default:
+          if (next_ >= args_.size()) return false;
+          value(st.op, st.w, st.d, st.k, args_[next_++]);
+          break;
+      }
+    }
+    scale_ = scale_after;
     return true;
   }
 
@@ -776,21 +811,22 @@ class Writer {
       default:
         for (int r = 0; r < it.rep; ++r) {
           if (next_ >= args_.size()) return false;
-          value(it, args_[next_++]);
+          value(it.op, it.w, it.d, scale_, args_[next_++]);
         }
         return true;
     }
   }
 
-  void value(const Item& it, const FArg& a) {
-    if (it.op == Op::Text || it.op == Op::TextPieces) {
+  // One value in a data descriptor op of width w, d decimals, scale factor k.
+  void value(Op op, int width, int d, int k, const FArg& a) {
+    if (op == Op::Text || op == Op::TextPieces) {
       char buf[64];
       const std::string_view t = text_of(a, buf);
-      const std::size_t w = static_cast<std::size_t>(it.w);
-      if (it.op == Op::TextPieces) {  // left-aligned, cut or padded
+      const std::size_t w = static_cast<std::size_t>(width);
+      if (op == Op::TextPieces) {  // left-aligned, cut or padded
         cur_.append(t.substr(0, w));
         if (t.size() < w) cur_.append(w - t.size(), ' ');
-      } else if (it.w < 0) {
+      } else if (width < 0) {
         cur_ += t;
       } else if (t.size() >= w) {
         cur_.append(t.substr(0, w));
@@ -802,19 +838,19 @@ class Writer {
     }
     // A text in a number field, or a number that is not finite, does not fit.
     if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f)))
-      return stars(cur_, it.w);
+      return stars(cur_, width);
     if (a.kind == FArg::Kind::Real) {
-      if (it.op == Op::Fixed && quick_fixed(cur_, a.f, it.w, it.d)) return;
-      if (it.op == Op::Exp && quick_exp(cur_, a.f, it.w, it.d, scale_)) return;
+      if (op == Op::Fixed && quick_fixed(cur_, a.f, width, d)) return;
+      if (op == Op::Exp && quick_exp(cur_, a.f, width, d, k)) return;
     }
     const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
-    switch (it.op) {
+    switch (op) {
       case Op::Int:
-        return write_int(cur_, v, it.w);
+        return write_int(cur_, v, width);
       case Op::Fixed:
-        return write_fixed(cur_, v, it.w, it.d);
+        return write_fixed(cur_, v, width, d);
       default:
-        return write_exp(cur_, v, it.w, it.d, scale_);
+        return write_exp(cur_, v, width, d, k);
     }
   }
 };
@@ -847,7 +883,93 @@ struct Parsed {
   std::vector<Item> items;
   std::size_t restart = 0;
   bool takes_values = false;
+  // The first pass as steps (none when flat is false: a list too long
+  // written out, which runs from the items instead).
+  bool flat = false;
+  std::vector<Step> steps;
+  std::string texts;  // the joined literals the steps point into
+  int scale_after = 0;
 };
+
+// The first pass is flattened when it takes at most kMaxSteps steps and
+// kMaxTexts characters of literals and blanks.
+constexpr std::size_t kMaxSteps = 512;
+constexpr std::size_t kMaxTexts = std::size_t{1} << 15;
+
+struct Flattener {
+  explicit Flattener(Parsed& parsed) : p(parsed) {}
+  Parsed& p;
+  int scale = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // literal steps: from, length in texts
+  bool open_literal = false;
+
+  void text(std::string_view t) {
+    if (!open_literal) {
+      p.steps.push_back(Step{Op::Literal});
+      spans.emplace_back(p.texts.size(), 0);
+      open_literal = true;
+    }
+    p.texts += t;
+    spans.back().second += t.size();
+  }
+  bool step(Step st) {
+    open_literal = false;
+    p.steps.push_back(st);
+    return p.steps.size() <= kMaxSteps;
+  }
+  bool items(const std::vector<Item>& list) {
+    for (const Item& it : list) {
+      switch (it.op) {
+        case Op::Literal:
+          text(it.lit);
+          break;
+        case Op::Blanks:
+          if (static_cast<std::size_t>(it.w) > kMaxTexts) return false;
+          text(std::string(static_cast<std::size_t>(it.w), ' '));
+          break;
+        case Op::Scale:
+          scale = it.k;
+          break;
+        case Op::Slash:
+          for (int r = 0; r < it.rep; ++r)
+            if (!step(Step{Op::Slash})) return false;
+          break;
+        case Op::Group:
+          for (int r = 0; r < it.rep; ++r)
+            if (!items(it.kids)) return false;
+          break;
+        default:
+          for (int r = 0; r < it.rep; ++r) {
+            Step st{it.op};
+            st.w = it.w;
+            st.d = it.d;
+            st.k = scale;
+            if (!step(st)) return false;
+          }
+      }
+      if (p.steps.size() > kMaxSteps || p.texts.size() > kMaxTexts) return false;
+    }
+    return true;
+  }
+};
+
+void flatten(Parsed& p) {
+  Flattener f{p};
+  p.flat = f.items(p.items);
+  if (!p.flat) {
+    p.steps.clear();
+    p.texts.clear();
+    return;
+  }
+  // The texts are complete: the literal steps can point into them now.
+  std::size_t next = 0;
+  for (Step& st : p.steps)
+    if (st.op == Op::Literal) {
+      st.lit = std::string_view(p.texts).substr(f.spans[next].first, f.spans[next].second);
+      ++next;
+    }
+  p.scale_after = f.scale;
+}
 
 struct LayoutHash {
   using is_transparent = void;
@@ -885,6 +1007,7 @@ const Parsed& parsed(std::string_view layout) {
     if (p->items[i].op == Op::Group) p->restart = i;
   for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
     p->takes_values = has_data(p->items[i]);
+  flatten(*p);
   if (kept.size() >= kMaxKept) {
     kept.clear();
     recent.fill(Recent{});
@@ -899,7 +1022,7 @@ const Parsed& parsed(std::string_view layout) {
 void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args) {
   const Parsed& lay = parsed(layout);
   Writer wr(args, out);
-  if (wr.run(lay.items, 0)) {
+  if (lay.flat ? wr.run(lay.steps, lay.scale_after) : wr.run(lay.items, 0)) {
     while (lay.takes_values && wr.values_left()) {
       wr.new_record();
       if (!wr.run(lay.items, lay.restart)) break;
