@@ -552,6 +552,18 @@ void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, i
   // half a unit in the last place of f, times 10^s, is 5^s.
   const int shift = -(e2 + s) + 1;  // the units below one
   if (shift < 2 || shift > 120) return false;
+  if (s <= 16 && shift < 64) {
+    // The same in 64 bits: mant < 2^24 and 5^16 < 2^38.
+    const std::uint64_t x2 = mant * p5 * 2;
+    const std::uint64_t one = std::uint64_t{1} << shift;
+    const std::uint64_t frac = x2 & (one - 1);
+    const std::uint64_t half = one >> 1;
+    const std::uint64_t gap = frac > half ? frac - half : half - frac;
+    if (gap <= p5) return false;
+    whole = x2 >> shift;
+    up = frac > half;
+    return true;
+  }
   const unsigned __int128 x2 = static_cast<unsigned __int128>(mant) * p5 * 2;
   const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
   const unsigned __int128 frac = x2 & (one - 1);
