@@ -577,41 +577,66 @@ void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, i
   return true;
 }
 
-// The quick fields below build their text in place and add it, right-aligned
-// in its w columns, in one piece; a field wider than kQuickWidth, or of more
-// digits than they build, goes through the general functions above.
+// The quick fields below write their text straight into the record, right-
+// aligned in its w blank columns, one character at a time from values held
+// in registers (no text is built elsewhere and copied, which would read
+// back characters just stored). A field wider than kQuickWidth, or of more
+// digits than they write, goes through the general functions above.
 constexpr int kQuickWidth = 40;
 
-// Appends the w columns of a field whose text is t[0..len): right-aligned, or
-// w asterisks when it does not fit. The field is laid out in a buffer and
-// added in one piece; the copies into it are of fixed length (whatever lies
-// past the text, or past the field, is not added), so they need no call.
-constexpr int kQuickText = 48;  // room for the text of a quick field
-void put_field(std::string& out, const char (&t)[kQuickText], int len, int w) {
-  if (len > w) return stars(out, w);
-  char field[kQuickWidth + kQuickText];
-  std::memset(field, ' ', kQuickWidth);
-  std::memcpy(field + (w - len), t, kQuickText);
-  out.append(field, static_cast<std::size_t>(w));
-}
-
-// The two digits of every number below 100.
+// The two digits of every number below 100, as one 16-bit value each (the
+// first digit in the low byte).
 constexpr auto kPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
+  std::array<std::uint16_t, 100> t{};
+  for (int i = 0; i < 100; ++i)
+    t[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(('0' + i / 10) | (('0' + i % 10) << 8));
   return t;
 }();
 
-// The six decimal digits of q < 10^6, leading zeros included, in three pairs
-// worked out side by side.
-void put_six_digits(char* m, std::uint32_t q) {
-  const std::uint32_t hi = q / 10000, mid = (q / 100) % 100, lo = q % 100;
-  std::memcpy(m, &kPairs[2 * hi], 2);
-  std::memcpy(m + 2, &kPairs[2 * mid], 2);
-  std::memcpy(m + 4, &kPairs[2 * lo], 2);
+constexpr std::uint64_t kTens[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000,
+                                   10000000000000000000u};
+
+// w blank columns added to the record: where the field is written.
+char* blank_field(std::string& out, int w) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(w), ' ');
+  return out.data() + at;
+}
+
+// The number of decimal digits of q (1 for zero).
+int digit_count(std::uint64_t q) {
+  int n = 1;
+  while (n < 20 && q >= kTens[n]) ++n;
+  return n;
+}
+
+// The n decimal digits of q < 10^n written backwards, the last one at end[-1].
+void digits_back(char* end, std::uint64_t q, int n) {
+  for (; n >= 2; n -= 2) {
+    const std::uint16_t pair = kPairs[q % 100];
+    q /= 100;
+    *--end = static_cast<char>(pair >> 8);
+    *--end = static_cast<char>(pair & 0xff);
+  }
+  if (n == 1) *--end = static_cast<char>('0' + q % 10);
 }
 
 // An F field straight from the float where scaled_round decides it.
@@ -620,33 +645,29 @@ bool quick_fixed(std::string& out, float f, int w, int d) {
   bool up = false;
   if (d > 17 || w > kQuickWidth || !scaled_round(f, d, q, up)) return false;
   q += up ? 1 : 0;
-  // q = |f| x 10^d rounded: its digits without leading zeros ("0" for zero).
-  char raw[24];
-  const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
-  char t[kQuickText];
-  int n = 0;
+  // q = |f| x 10^d rounded: integer part q / 10^d, d decimals q % 10^d.
+  const std::uint64_t ip = q / kTens[d];
+  const std::uint64_t fp = q % kTens[d];
   const bool neg = f < 0;
-  if (neg) t[n++] = '-';
-  const bool ip_zero = len <= d || q == 0;
-  if (len <= d) {
-    t[n++] = '0';
-    t[n++] = '.';
-    for (int i = len; i < d; ++i) t[n++] = '0';
-    std::memcpy(t + n, raw, static_cast<std::size_t>(len));
-    n += len;
-  } else {
-    std::memcpy(t + n, raw, static_cast<std::size_t>(len - d));
-    n += len - d;
-    t[n++] = '.';
-    std::memcpy(t + n, raw + len - d, static_cast<std::size_t>(d));
-    n += d;
+  const int ip_len = ip == 0 ? 1 : digit_count(ip);
+  int len = (neg ? 1 : 0) + ip_len + 1 + d;
+  const bool drop_zero = len > w && ip == 0;  // "0." -> "."
+  if (drop_zero) --len;
+  if (len > w) {
+    stars(out, w);
+    return true;
   }
-  if (n > w && ip_zero) {  // "0." -> "."
-    const int at = neg ? 1 : 0;
-    std::memmove(t + at, t + at + 1, static_cast<std::size_t>(n - at - 1));
-    --n;
+  char* const end = blank_field(out, w) + w;
+  digits_back(end, fp, d);
+  char* c = end - d;
+  *--c = '.';
+  if (ip != 0) {
+    digits_back(c, ip, ip_len);
+    c -= ip_len;
+  } else if (!drop_zero) {
+    *--c = '0';
   }
-  put_field(out, t, n, w);
+  if (neg) *--c = '-';
   return true;
 }
 
@@ -658,7 +679,6 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
   const int field = static_cast<int>((bits >> 23) & 0xffu);
   if (field == 0 || field == 0xff) return false;  // zero and the subnormals: the general path
-  constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
   const std::uint64_t lo = kTens[n - 1], hi = kTens[n];
   // |f| = 0.DDD x 10^ex: a first guess from the binary exponent (|f| lies in
   // [2^(b2-1), 2^b2)), off by one at most.
@@ -702,33 +722,30 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
       stars(out, w);
       return true;
     }
-    // The six digits of q, the last n of them shown; the copies below are
-    // of fixed length, what they carry past the text being overwritten or
-    // left beyond the field.
-    char six[16] = {};
-    put_six_digits(six, static_cast<std::uint32_t>(q));
-    const char* m = six + 6 - n;
-    char field[kQuickWidth + 16];
-    std::memset(field, ' ', kQuickWidth);
-    char* c = field + (w - len);
-    if (neg) *c++ = '-';
-    if (k <= 0) {
-      if (!drop_zero) *c++ = '0';
-      *c++ = '.';
-      std::memset(c, '0', 8);
-      c += -k;
-      std::memcpy(c, m, 8);
-      c += n;
-    } else {
-      for (int i = 0; i < k; ++i) c[i] = m[i];
-      c[k] = '.';
-      std::memcpy(c + k + 1, m + k, 8);
-      c += n + 1;
+    char* const end = blank_field(out, w) + w;
+    const std::uint16_t exp_pair = kPairs[static_cast<std::size_t>(ae)];
+    end[-1] = static_cast<char>(exp_pair >> 8);
+    end[-2] = static_cast<char>(exp_pair & 0xff);
+    end[-3] = e < 0 ? '-' : '+';
+    end[-4] = 'E';
+    // Backwards from the exponent: the digits after the point, the point,
+    // what comes before it.
+    char* c = end - 4;
+    if (k > 0) {  // (k digits).(n - k digits)
+      const int after = n - k;
+      digits_back(c, q % kTens[after], after);
+      c -= after;
+      *--c = '.';
+      digits_back(c, q / kTens[after], k);
+      c -= k;
+    } else {  // 0.(-k zeros)(n digits)
+      digits_back(c, q, n);
+      c -= n;
+      for (int i = 0; i < -k; ++i) *--c = '0';
+      *--c = '.';
+      if (!drop_zero) *--c = '0';
     }
-    c[0] = 'E';
-    c[1] = e < 0 ? '-' : '+';
-    std::memcpy(c + 2, &kPairs[static_cast<std::size_t>(2 * ae)], 2);
-    out.append(field, static_cast<std::size_t>(w));
+    if (neg) *--c = '-';
     return true;
   }
   return false;
