@@ -1019,12 +1019,19 @@ struct Recent {
   const std::string* text = nullptr;
   const Parsed* layout = nullptr;
 };
-constexpr std::size_t kRecent = 64;
+constexpr std::size_t kRecent = 256;
+
+// The slot of a layout's address: its bits mixed, so that literals lying
+// side by side do not share slots.
+std::size_t recent_slot(const char* at) {
+  const std::uint64_t a = reinterpret_cast<std::uintptr_t>(at);
+  return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u) >> 56) % kRecent;
+}
 
 const Parsed& parsed(std::string_view layout) {
   thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
   thread_local std::array<Recent, kRecent> recent{};
-  Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(layout.data()) >> 3) % kRecent];
+  Recent& slot = recent[recent_slot(layout.data())];
   if (slot.at == layout.data() && *slot.text == layout) return *slot.layout;
   if (auto it = kept.find(layout); it != kept.end()) {
     slot = Recent{layout.data(), &it->first, it->second.get()};
