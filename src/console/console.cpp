@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -47,7 +48,44 @@ void Console::show(const std::vector<std::string>& records) {
 }
 
 void Console::show(const RecordText& records) {
-  for (std::size_t i = 0; i < records.size(); ++i) add(records[i]);
+  // As add() for each record, written in one pass into room made once: a
+  // record adds at most one character more than it holds (two line ends in
+  // front, its control character dropped).
+  const std::string_view text = records.all();
+  const std::size_t at = shown_.size();
+  shown_.resize(at + text.size() + records.size());
+  char* const start = shown_.data();
+  char* o = start + at;
+  bool open = line_open_;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t to = records.end(i);
+    const char cc = to > from ? text[from] : ' ';
+    switch (cc) {
+      case '+':
+        *o++ = '\r';
+        break;
+      case '0':
+        if (open) *o++ = '\n';
+        *o++ = '\n';
+        break;
+      case '1':
+        if (open) *o++ = '\n';
+        *o++ = '\f';
+        break;
+      default:
+        if (open) *o++ = '\n';
+        break;
+    }
+    if (to > from + 1) {
+      std::memcpy(o, text.data() + from + 1, to - from - 1);
+      o += to - from - 1;
+    }
+    open = true;
+    from = to;
+  }
+  shown_.resize(static_cast<std::size_t>(o - start));
+  line_open_ = open;
   emit();
 }
 
