@@ -36,6 +36,8 @@ std::size_t holding_for(const std::ostream& out) {
 Console::Console(std::istream& in, std::ostream& out, bool echoed_input)
     : in_(in), out_(out), echoed_input_(echoed_input), hold_(holding_for(out)) {}
 
+Console::~Console() { hand_on(); }
+
 void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
   printed_.clear();
   format_into(printed_, layout, args);

@@ -66,6 +66,10 @@ class Console {
   static constexpr std::size_t kPipeHold = std::size_t{1} << 15;
 
   Console(std::istream& in, std::ostream& out, bool echoed_input = false);
+  // Output still held is handed on (a console that ends without finish()).
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Format one output statement and show its records.
   void print(std::string_view layout, std::initializer_list<FArg> args = {});
