@@ -1,5 +1,10 @@
 #include "console/console.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
 #include <istream>
 #include <ostream>
 #include <streambuf>
@@ -7,8 +12,31 @@
 
 namespace vk {
 
+namespace {
+
+// How much of the output the console may hold before handing it on, for an
+// output stream: for the program's standard output when that is a pipe or a
+// socket, a pipe's worth; else nothing.
+//
+// What reaches a pipe is read when its reader gets to it, and a write fails
+// only once the reader has gone, whose moment the program never knows:
+// holding output back only stands for a reader that takes it a little later.
+// A file or a device takes each write at once and tells at once when it
+// cannot (a full disk, a size limit), so there the output goes on as each
+// statement is shown and a failure is met at the same place every time.
+std::size_t holding_for(const std::ostream& out) {
+  if (out.rdbuf() != std::cout.rdbuf()) return 0;
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0) return 0;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? Console::kPipeHold : 0;
+}
+
+}  // namespace
+
 Console::Console(std::istream& in, std::ostream& out, bool echoed_input)
-    : in_(in), out_(out), echoed_input_(echoed_input) {}
+    : in_(in), out_(out), echoed_input_(echoed_input), hold_(holding_for(out)) {}
+
+Console::~Console() { hand_on(); }
 
 void Console::print(std::string_view layout, std::initializer_list<FArg> args) {
   printed_.clear();
@@ -22,7 +50,44 @@ void Console::show(const std::vector<std::string>& records) {
 }
 
 void Console::show(const RecordText& records) {
-  for (std::size_t i = 0; i < records.size(); ++i) add(records[i]);
+  // As add() for each record, written in one pass into room made once: a
+  // record adds at most one character more than it holds (two line ends in
+  // front, its control character dropped).
+  const std::string_view text = records.all();
+  const std::size_t at = shown_.size();
+  shown_.resize(at + text.size() + records.size());
+  char* const start = shown_.data();
+  char* o = start + at;
+  bool open = line_open_;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t to = records.end(i);
+    const char cc = to > from ? text[from] : ' ';
+    switch (cc) {
+      case '+':
+        *o++ = '\r';
+        break;
+      case '0':
+        if (open) *o++ = '\n';
+        *o++ = '\n';
+        break;
+      case '1':
+        if (open) *o++ = '\n';
+        *o++ = '\f';
+        break;
+      default:
+        if (open) *o++ = '\n';
+        break;
+    }
+    if (to > from + 1) {
+      std::memcpy(o, text.data() + from + 1, to - from - 1);
+      o += to - from - 1;
+    }
+    open = true;
+    from = to;
+  }
+  shown_.resize(static_cast<std::size_t>(o - start));
+  line_open_ = open;
   emit();
 }
 
@@ -49,6 +114,11 @@ void Console::add(std::string_view rec) {
 }
 
 void Console::emit() {
+  if (shown_.size() < hold_) return;
+  hand_on();
+}
+
+void Console::hand_on() {
   // As a formatted write would: nothing goes to a stream already failed, and
   // a write the stream does not take whole marks it bad.
   if (!shown_.empty() && out_) {
@@ -63,6 +133,7 @@ void Console::emit() {
 }
 
 void Console::flush() {
+  hand_on();
   out_.flush();
   if (!out_) throw OutputFailed();
 }

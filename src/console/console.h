@@ -22,6 +22,11 @@
 // Output that cannot be written (a full disk, a closed or unwritable output)
 // throws OutputFailed when the console flushes: before a read that would
 // wait, and at the stop.
+//
+// Each statement goes to the output stream as it is shown, except where the
+// program's standard output is a pipe: there the console holds up to
+// kPipeHold characters and hands them on in one piece, at the latest at the
+// flush before a read that would wait.
 #pragma once
 
 #include <cstddef>
@@ -57,8 +62,14 @@ class Console {
   // longest line taken as an answer.
   static constexpr std::size_t kAnswerKeep = 256;
   static constexpr std::size_t kAnswerLimit = std::size_t{1} << 20;
+  // Output held back at most, when the program's output is a pipe.
+  static constexpr std::size_t kPipeHold = std::size_t{1} << 15;
 
   Console(std::istream& in, std::ostream& out, bool echoed_input = false);
+  // Output still held is handed on (a console that ends without finish()).
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // Format one output statement and show its records.
   void print(std::string_view layout, std::initializer_list<FArg> args = {});
@@ -83,15 +94,22 @@ class Console {
   void flush();
   // One record: its control character acted on, its text added to shown_.
   void add(std::string_view record);
-  // shown_ handed to the output stream at once.
+  // A statement shown: shown_ handed to the output stream, unless it may
+  // still be held (see hold_).
   void emit();
+  // shown_ handed to the output stream at once.
+  void hand_on();
   std::istream& in_;
   std::ostream& out_;
   bool echoed_input_;
   bool line_open_ = false;
   bool ended_ = false;
   RecordText printed_;  // the records of the statement being printed
-  std::string shown_;   // the characters of one statement, as they go out
+  std::string shown_;   // the characters shown and not yet handed on
+  // Characters shown_ may hold before they are handed on: 0 (every statement
+  // goes out as it is shown) but for a pipe, whose reader is told only at
+  // the flush before a read that waits (and at the stop).
+  std::size_t hold_;
 };
 
 }  // namespace vk

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -533,7 +534,7 @@ void lay_exp(std::string& out, bool neg, const char* m, int len, int e, int w, i
 // scaled_round gives |f| x 10^s truncated, and whether it rounds up (half
 // away from zero), from the exact value in that case, and false where a
 // boundary may lie in the interval (the shortest form is then needed).
-bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
+[[gnu::always_inline]] inline bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   if (s < 0 || s > 27) return false;
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(f) & 0x7fffffffu;
   const std::uint32_t field = bits >> 23;
@@ -551,6 +552,18 @@ bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   // half a unit in the last place of f, times 10^s, is 5^s.
   const int shift = -(e2 + s) + 1;  // the units below one
   if (shift < 2 || shift > 120) return false;
+  if (s <= 16 && shift < 64) {
+    // The same in 64 bits: mant < 2^24 and 5^16 < 2^38.
+    const std::uint64_t x2 = mant * p5 * 2;
+    const std::uint64_t one = std::uint64_t{1} << shift;
+    const std::uint64_t frac = x2 & (one - 1);
+    const std::uint64_t half = one >> 1;
+    const std::uint64_t gap = frac > half ? frac - half : half - frac;
+    if (gap <= p5) return false;
+    whole = x2 >> shift;
+    up = frac > half;
+    return true;
+  }
   const unsigned __int128 x2 = static_cast<unsigned __int128>(mant) * p5 * 2;
   const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
   const unsigned __int128 frac = x2 & (one - 1);
@@ -564,15 +577,97 @@ bool scaled_round(float f, int s, std::uint64_t& whole, bool& up) {
   return true;
 }
 
+// The quick fields below write their text straight into the record, right-
+// aligned in its w blank columns, one character at a time from values held
+// in registers (no text is built elsewhere and copied, which would read
+// back characters just stored). A field wider than kQuickWidth, or of more
+// digits than they write, goes through the general functions above.
+constexpr int kQuickWidth = 40;
+
+// The two digits of every number below 100, as one 16-bit value each (the
+// first digit in the low byte).
+constexpr auto kPairs = [] {
+  std::array<std::uint16_t, 100> t{};
+  for (int i = 0; i < 100; ++i)
+    t[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(('0' + i / 10) | (('0' + i % 10) << 8));
+  return t;
+}();
+
+constexpr std::uint64_t kTens[] = {1,
+                                   10,
+                                   100,
+                                   1000,
+                                   10000,
+                                   100000,
+                                   1000000,
+                                   10000000,
+                                   100000000,
+                                   1000000000,
+                                   10000000000,
+                                   100000000000,
+                                   1000000000000,
+                                   10000000000000,
+                                   100000000000000,
+                                   1000000000000000,
+                                   10000000000000000,
+                                   100000000000000000,
+                                   1000000000000000000,
+                                   10000000000000000000u};
+
+// w blank columns added to the record: where the field is written.
+char* blank_field(std::string& out, int w) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(w), ' ');
+  return out.data() + at;
+}
+
+// The number of decimal digits of q (1 for zero).
+int digit_count(std::uint64_t q) {
+  int n = 1;
+  while (n < 20 && q >= kTens[n]) ++n;
+  return n;
+}
+
+// The n decimal digits of q < 10^n written backwards, the last one at end[-1].
+void digits_back(char* end, std::uint64_t q, int n) {
+  for (; n >= 2; n -= 2) {
+    const std::uint16_t pair = kPairs[q % 100];
+    q /= 100;
+    *--end = static_cast<char>(pair >> 8);
+    *--end = static_cast<char>(pair & 0xff);
+  }
+  if (n == 1) *--end = static_cast<char>('0' + q % 10);
+}
+
 // An F field straight from the float where scaled_round decides it.
 bool quick_fixed(std::string& out, float f, int w, int d) {
   std::uint64_t q;
   bool up = false;
-  if (d > 17 || !scaled_round(f, d, q, up)) return false;
+  if (d > 17 || w > kQuickWidth || !scaled_round(f, d, q, up)) return false;
   q += up ? 1 : 0;
-  char raw[24];
-  const int len = static_cast<int>(std::to_chars(raw, raw + sizeof raw, q).ptr - raw);
-  lay_fixed(out, f < 0, raw, len, w, d);
+  // q = |f| x 10^d rounded: integer part q / 10^d, d decimals q % 10^d.
+  const std::uint64_t ip = q / kTens[d];
+  const std::uint64_t fp = q % kTens[d];
+  const bool neg = f < 0;
+  const int ip_len = ip == 0 ? 1 : digit_count(ip);
+  int len = (neg ? 1 : 0) + ip_len + 1 + d;
+  const bool drop_zero = len > w && ip == 0;  // "0." -> "."
+  if (drop_zero) --len;
+  if (len > w) {
+    stars(out, w);
+    return true;
+  }
+  char* const end = blank_field(out, w) + w;
+  digits_back(end, fp, d);
+  char* c = end - d;
+  *--c = '.';
+  if (ip != 0) {
+    digits_back(c, ip, ip_len);
+    c -= ip_len;
+  } else if (!drop_zero) {
+    *--c = '0';
+  }
+  if (neg) *--c = '-';
   return true;
 }
 
@@ -580,12 +675,14 @@ bool quick_fixed(std::string& out, float f, int w, int d) {
 // decimal exponent is found first, then the digits are rounded at it.
 bool quick_exp(std::string& out, float f, int w, int d, int k) {
   const int n = k <= 0 ? d + k : d + 1;
-  if (n <= 0 || n > 6 || k > d + 1 || f == 0) return false;
-  constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  if (n <= 0 || n > 6 || k > d + 1 || -k > 8 || w > kQuickWidth) return false;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  const int field = static_cast<int>((bits >> 23) & 0xffu);
+  if (field == 0 || field == 0xff) return false;  // zero and the subnormals: the general path
   const std::uint64_t lo = kTens[n - 1], hi = kTens[n];
-  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent, off by one at most.
-  int b2 = 0;
-  (void)std::frexp(f, &b2);
+  // |f| = 0.DDD x 10^ex: a first guess from the binary exponent (|f| lies in
+  // [2^(b2-1), 2^b2)), off by one at most.
+  const int b2 = field - 126;
   static constexpr auto kPow10 = [] {  // 10^(i - 50), near enough for a guess
     std::array<double, 100> t{};
     t[50] = 1;
@@ -593,10 +690,10 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
     for (std::size_t i = 50; i-- > 0;) t[i] = t[i + 1] / 10;
     return t;
   }();
+  const float a = std::fabs(f);
   int ex = (b2 * 78913) >> 18;  // floor(b2 log10 2): ex or ex - 1
-  if (std::fabs(static_cast<double>(f)) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
+  if (static_cast<double>(a) >= kPow10[static_cast<std::size_t>(ex + 50)]) ++ex;
   for (int tries = 0; tries < 4; ++tries) {
-    const float a = std::fabs(f);
     // The leading n digits: |f| x 10^(n - ex), truncated, must have n digits.
     std::uint64_t q;
     bool up = false;
@@ -615,12 +712,40 @@ bool quick_exp(std::string& out, float f, int w, int d, int k) {
       q = lo;
       ++ve;
     }
-    char m[8];
-    for (int i = n - 1; i >= 0; --i) {
-      m[i] = static_cast<char>('0' + q % 10);
-      q /= 10;
+    const int e = ve - k;  // shown exponent: |e| stays below 60 for a float
+    const int ae = e < 0 ? -e : e;
+    const bool neg = f < 0;
+    int len = (neg ? 1 : 0) + (k <= 0 ? 2 - k + n : n + 1) + 4;
+    const bool drop_zero = len > w && k <= 0;  // "0." -> "."
+    if (drop_zero) --len;
+    if (len > w) {
+      stars(out, w);
+      return true;
     }
-    lay_exp(out, f < 0, m, n, ve - k, w, k);
+    char* const end = blank_field(out, w) + w;
+    const std::uint16_t exp_pair = kPairs[static_cast<std::size_t>(ae)];
+    end[-1] = static_cast<char>(exp_pair >> 8);
+    end[-2] = static_cast<char>(exp_pair & 0xff);
+    end[-3] = e < 0 ? '-' : '+';
+    end[-4] = 'E';
+    // Backwards from the exponent: the digits after the point, the point,
+    // what comes before it.
+    char* c = end - 4;
+    if (k > 0) {  // (k digits).(n - k digits)
+      const int after = n - k;
+      digits_back(c, q % kTens[after], after);
+      c -= after;
+      *--c = '.';
+      digits_back(c, q / kTens[after], k);
+      c -= k;
+    } else {  // 0.(-k zeros)(n digits)
+      digits_back(c, q, n);
+      c -= n;
+      for (int i = 0; i < -k; ++i) *--c = '0';
+      *--c = '.';
+      if (!drop_zero) *--c = '0';
+    }
+    if (neg) *--c = '-';
     return true;
   }
   return false;
@@ -637,6 +762,20 @@ std::string_view text_of(const FArg& a, char (&buf)[64]) {
 // ---------------------------------------------------------------------------
 // Running a layout over its values
 
+// The first pass through a layout's list, flattened: groups written out, each
+// data descriptor with the scale factor in force at its place, and the
+// literals and blanks between two data descriptors or record ends joined into
+// one text. Output that ends at a data descriptor without a value has printed
+// everything before it either way.
+struct Step {
+  explicit Step(Op o) : op(o) {}
+  Op op;  // Literal, Slash (one record end), or a data descriptor
+  int w = 0;
+  int d = 0;
+  int k = 0;
+  std::string_view lit;  // Literal: a part of Flat::texts
+};
+
 class Writer {
  public:
   Writer(std::span<const FArg> args, RecordText& out) : args_(args), out_(out), cur_(out.text()) {}
@@ -645,6 +784,27 @@ class Writer {
   bool run(const std::vector<Item>& items, std::size_t from = 0) {
     for (std::size_t i = from; i < items.size(); ++i)
       if (!item(items[i])) return false;
+    return true;
+  }
+
+  // The first pass through the list, as flattened steps (see Step); the
+  // scale factor is then the one the list leaves in force.
+  bool run(const std::vector<Step>& steps, int scale_after) {
+    for (const Step& st : steps) {
+      switch (st.op) {
+        case Op::Literal:
+          cur_.append(st.lit);
+          break;
+        case Op::Slash:
+          new_record();
+          break;
+        default:
+          if (next_ >= args_.size()) return false;
+          value(st.op, st.w, st.d, st.k, args_[next_++]);
+          break;
+      }
+    }
+    scale_ = scale_after;
     return true;
   }
 
@@ -680,21 +840,22 @@ class Writer {
       default:
         for (int r = 0; r < it.rep; ++r) {
           if (next_ >= args_.size()) return false;
-          value(it, args_[next_++]);
+          value(it.op, it.w, it.d, scale_, args_[next_++]);
         }
         return true;
     }
   }
 
-  void value(const Item& it, const FArg& a) {
-    if (it.op == Op::Text || it.op == Op::TextPieces) {
+  // One value in a data descriptor op of width w, d decimals, scale factor k.
+  void value(Op op, int width, int d, int k, const FArg& a) {
+    if (op == Op::Text || op == Op::TextPieces) {
       char buf[64];
       const std::string_view t = text_of(a, buf);
-      const std::size_t w = static_cast<std::size_t>(it.w);
-      if (it.op == Op::TextPieces) {  // left-aligned, cut or padded
+      const std::size_t w = static_cast<std::size_t>(width);
+      if (op == Op::TextPieces) {  // left-aligned, cut or padded
         cur_.append(t.substr(0, w));
         if (t.size() < w) cur_.append(w - t.size(), ' ');
-      } else if (it.w < 0) {
+      } else if (width < 0) {
         cur_ += t;
       } else if (t.size() >= w) {
         cur_.append(t.substr(0, w));
@@ -706,19 +867,19 @@ class Writer {
     }
     // A text in a number field, or a number that is not finite, does not fit.
     if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f)))
-      return stars(cur_, it.w);
+      return stars(cur_, width);
     if (a.kind == FArg::Kind::Real) {
-      if (it.op == Op::Fixed && quick_fixed(cur_, a.f, it.w, it.d)) return;
-      if (it.op == Op::Exp && quick_exp(cur_, a.f, it.w, it.d, scale_)) return;
+      if (op == Op::Fixed && quick_fixed(cur_, a.f, width, d)) return;
+      if (op == Op::Exp && quick_exp(cur_, a.f, width, d, k)) return;
     }
     const Decimal v = a.kind == FArg::Kind::Int ? decimal_of(a.i) : decimal_of(a.f);
-    switch (it.op) {
+    switch (op) {
       case Op::Int:
-        return write_int(cur_, v, it.w);
+        return write_int(cur_, v, width);
       case Op::Fixed:
-        return write_fixed(cur_, v, it.w, it.d);
+        return write_fixed(cur_, v, width, d);
       default:
-        return write_exp(cur_, v, it.w, it.d, scale_);
+        return write_exp(cur_, v, width, d, k);
     }
   }
 };
@@ -751,7 +912,93 @@ struct Parsed {
   std::vector<Item> items;
   std::size_t restart = 0;
   bool takes_values = false;
+  // The first pass as steps (none when flat is false: a list too long
+  // written out, which runs from the items instead).
+  bool flat = false;
+  std::vector<Step> steps;
+  std::string texts;  // the joined literals the steps point into
+  int scale_after = 0;
 };
+
+// The first pass is flattened when it takes at most kMaxSteps steps and
+// kMaxTexts characters of literals and blanks.
+constexpr std::size_t kMaxSteps = 512;
+constexpr std::size_t kMaxTexts = std::size_t{1} << 15;
+
+struct Flattener {
+  explicit Flattener(Parsed& parsed) : p(parsed) {}
+  Parsed& p;
+  int scale = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // literal steps: from, length in texts
+  bool open_literal = false;
+
+  void text(std::string_view t) {
+    if (!open_literal) {
+      p.steps.push_back(Step{Op::Literal});
+      spans.emplace_back(p.texts.size(), 0);
+      open_literal = true;
+    }
+    p.texts += t;
+    spans.back().second += t.size();
+  }
+  bool step(Step st) {
+    open_literal = false;
+    p.steps.push_back(st);
+    return p.steps.size() <= kMaxSteps;
+  }
+  bool items(const std::vector<Item>& list) {
+    for (const Item& it : list) {
+      switch (it.op) {
+        case Op::Literal:
+          text(it.lit);
+          break;
+        case Op::Blanks:
+          if (static_cast<std::size_t>(it.w) > kMaxTexts) return false;
+          text(std::string(static_cast<std::size_t>(it.w), ' '));
+          break;
+        case Op::Scale:
+          scale = it.k;
+          break;
+        case Op::Slash:
+          for (int r = 0; r < it.rep; ++r)
+            if (!step(Step{Op::Slash})) return false;
+          break;
+        case Op::Group:
+          for (int r = 0; r < it.rep; ++r)
+            if (!items(it.kids)) return false;
+          break;
+        default:
+          for (int r = 0; r < it.rep; ++r) {
+            Step st{it.op};
+            st.w = it.w;
+            st.d = it.d;
+            st.k = scale;
+            if (!step(st)) return false;
+          }
+      }
+      if (p.steps.size() > kMaxSteps || p.texts.size() > kMaxTexts) return false;
+    }
+    return true;
+  }
+};
+
+void flatten(Parsed& p) {
+  Flattener f{p};
+  p.flat = f.items(p.items);
+  if (!p.flat) {
+    p.steps.clear();
+    p.texts.clear();
+    return;
+  }
+  // The texts are complete: the literal steps can point into them now.
+  std::size_t next = 0;
+  for (Step& st : p.steps)
+    if (st.op == Op::Literal) {
+      st.lit = std::string_view(p.texts).substr(f.spans[next].first, f.spans[next].second);
+      ++next;
+    }
+  p.scale_after = f.scale;
+}
 
 struct LayoutHash {
   using is_transparent = void;
@@ -772,12 +1019,19 @@ struct Recent {
   const std::string* text = nullptr;
   const Parsed* layout = nullptr;
 };
-constexpr std::size_t kRecent = 64;
+constexpr std::size_t kRecent = 256;
+
+// The slot of a layout's address: its bits mixed, so that literals lying
+// side by side do not share slots.
+std::size_t recent_slot(const char* at) {
+  const std::uint64_t a = reinterpret_cast<std::uintptr_t>(at);
+  return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15u) >> 56) % kRecent;
+}
 
 const Parsed& parsed(std::string_view layout) {
   thread_local std::unordered_map<std::string, std::unique_ptr<Parsed>, LayoutHash, std::equal_to<>> kept;
   thread_local std::array<Recent, kRecent> recent{};
-  Recent& slot = recent[(reinterpret_cast<std::uintptr_t>(layout.data()) >> 3) % kRecent];
+  Recent& slot = recent[recent_slot(layout.data())];
   if (slot.at == layout.data() && *slot.text == layout) return *slot.layout;
   if (auto it = kept.find(layout); it != kept.end()) {
     slot = Recent{layout.data(), &it->first, it->second.get()};
@@ -789,6 +1043,7 @@ const Parsed& parsed(std::string_view layout) {
     if (p->items[i].op == Op::Group) p->restart = i;
   for (std::size_t i = p->restart; i < p->items.size() && !p->takes_values; ++i)
     p->takes_values = has_data(p->items[i]);
+  flatten(*p);
   if (kept.size() >= kMaxKept) {
     kept.clear();
     recent.fill(Recent{});
@@ -803,7 +1058,7 @@ const Parsed& parsed(std::string_view layout) {
 void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args) {
   const Parsed& lay = parsed(layout);
   Writer wr(args, out);
-  if (wr.run(lay.items, 0)) {
+  if (lay.flat ? wr.run(lay.steps, lay.scale_after) : wr.run(lay.items, 0)) {
     while (lay.takes_values && wr.values_left()) {
       wr.new_record();
       if (!wr.run(lay.items, lay.restart)) break;

@@ -97,6 +97,11 @@ class RecordText {
     return out;
   }
 
+  // All the records' characters, one record after another, and where
+  // record i ends in them.
+  std::string_view all() const { return text_; }
+  std::size_t end(std::size_t i) const { return ends_[i]; }
+
   // The text of the record being written, and its end.
   std::string& text() { return text_; }
   void end_record() { ends_.push_back(text_.size()); }

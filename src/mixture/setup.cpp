@@ -217,9 +217,10 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
     ratio_known = true;
   }
   if (ratio_known) {
-    const std::string ratio = " The ratio " + num_e(r) + trim_right(p.UNITS.RUNAM(iru).view());
+    // The words of a refusal, formed only for one.
+    auto ratio = [&] { return " The ratio " + num_e(r) + trim_right(p.UNITS.RUNAM(iru).view()); };
     if (den == 0.0f || !std::isfinite(den) || !std::isfinite(num)) {
-      why.push_back(ratio + " gives no mixture; change it.");
+      why.push_back(ratio() + " gives no mixture; change it.");
     } else {
       plan.YFU = num / den;
       // Past the fuel's own equivalence ratio (the fuel alone, no air) the
@@ -230,12 +231,12 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
         why.push_back(" The equivalence ratio " + num_e(r) + " is richer than the fuel itself;");
         why.push_back(" the fuel alone, with no air, has the ratio " + num_e(own) + ".");
       } else if (!(plan.YFU > 0.0f)) {
-        why.push_back(ratio + " leaves no fuel; change it.");
+        why.push_back(ratio() + " leaves no fuel; change it.");
       } else if (plan.YFU > 1.0f) {
-        why.push_back(ratio + " needs negative air; change it.");
+        why.push_back(ratio() + " needs negative air; change it.");
       } else {
         plan.ATF = (1.0f - plan.YFU) / plan.YFU;
-        if (!std::isfinite(plan.ATF)) why.push_back(ratio + " leaves no fuel; change it.");
+        if (!std::isfinite(plan.ATF)) why.push_back(ratio() + " leaves no fuel; change it.");
       }
     }
   }
@@ -255,11 +256,10 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
     plan.TKFU = to_kelvin(in.TFU, itu);
     plan.TKAIR = to_kelvin(in.TAIR, itu);
     plan.TKPROD = to_kelvin(p.TPROD, itu);
-    const std::string unit = trim_right(p.UNITS.TUNAM(itu).view());
     auto check = [&](const char* what, float shown, float kelvin) {
       if (!(kelvin > 0.0f) || !std::isfinite(kelvin))
         why.push_back(std::string(" The ") + what + " temperature must be above 0 K (now " + num_f(shown) +
-                      unit + ").");
+                      trim_right(p.UNITS.TUNAM(itu).view()) + ").");
     };
     // UV, TV and CJ hold one reactant temperature for both streams.
     if (in.IPROB >= kUV && in.TFU == in.TAIR) {
@@ -276,12 +276,12 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
   if (ipu < 1 || ipu > 4) {
     why.push_back(" The pressure unit is not set; choose one in the pressure menu.");
   } else {
-    const std::string unit = trim_right(p.UNITS.PUNAM(ipu).view());
+    auto unit = [&] { return trim_right(p.UNITS.PUNAM(ipu).view()); };
     plan.PA = p.UCONV.PFAC(ipu) * in.PRESIN;
     if (!(in.PRESIN > 0.0f))
-      why.push_back(" The pressure must be greater than zero (now " + num_e(in.PRESIN) + unit + ").");
+      why.push_back(" The pressure must be greater than zero (now " + num_e(in.PRESIN) + unit() + ").");
     else if (!std::isfinite(plan.PA) || !(plan.PA > 0.0f))
-      why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit + "); change it.");
+      why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit() + "); change it.");
   }
 
   if (p.COUNTS.MODE < kEnthalpies || p.COUNTS.MODE > kHelmholtzEnergies)

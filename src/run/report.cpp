@@ -149,6 +149,7 @@ Report derive_report(Program& p) {
   // Mole and mass fractions, emission index; mixture entropy with the
   // mixing term -ln X_i of each species (x ln x goes to 0 with x).
   float SS = 0.0f;
+  d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
   for (int i = 1; i <= NS; ++i) {
     const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
     const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);

@@ -61,16 +61,28 @@ class ScriptIn : public std::streambuf {
 };
 
 TEST(Console, ControlCharactersAndOpenLines) {
-  std::istringstream in;
-  std::ostringstream out;
-  vk::Console con(in, out);
-  con.show({" first", "0after an empty line", "1new page", "+over", "-rule", "xplain", "", " last"});
-  // The last line stays open until something ends it.
-  EXPECT_EQ(out.str(), "first\n\nafter an empty line\n\fnew page\rover\nrule\nplain\n\nlast");
-  con.finish();
-  EXPECT_EQ(out.str().back(), '\n');
-  con.finish();  // nothing more to end
-  EXPECT_EQ(out.str(), "first\n\nafter an empty line\n\fnew page\rover\nrule\nplain\n\nlast\n");
+  const std::vector<std::string> records = {
+      " first", "0after an empty line", "1new page", "+over", "-rule", "xplain", "", " last"};
+  // Shown as separate texts and as one formatted statement's records alike.
+  for (const bool formatted : {false, true}) {
+    std::istringstream in;
+    std::ostringstream out;
+    vk::Console con(in, out);
+    if (formatted) {
+      vk::RecordText text;
+      for (const std::string& r : records) text.push_back(r);
+      con.show(text);
+    } else {
+      con.show(records);
+    }
+    // The last line stays open until something ends it.
+    EXPECT_EQ(out.str(), "first\n\nafter an empty line\n\fnew page\rover\nrule\nplain\n\nlast") << formatted;
+    con.finish();
+    EXPECT_EQ(out.str().back(), '\n');
+    con.finish();  // nothing more to end
+    EXPECT_EQ(out.str(), "first\n\nafter an empty line\n\fnew page\rover\nrule\nplain\n\nlast\n")
+        << formatted;
+  }
 }
 
 TEST(Console, FirstLineNeedsNoLineEndBeforeIt) {
