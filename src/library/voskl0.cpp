@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -59,19 +60,29 @@ std::optional<float> nearest_float(std::uint64_t digits, int scale, bool neg) {
 }
 
 // A fit coefficient as the library writes it, " d.ddddddddE+dd" (a blank or a
-// sign first), read by its fixed columns.
+// sign first), read by its fixed columns: the eight digits after the point
+// are checked and combined within one 64-bit word.
 std::optional<float> coefficient_form(std::string_view field) {
   const char* c = field.data();
   if (field.size() != 15 || (c[0] != ' ' && c[0] != '-' && c[0] != '+') || c[2] != '.' || c[11] != 'E' ||
       (c[12] != '+' && c[12] != '-'))
     return std::nullopt;
   const auto digit = [](char x) { return x >= '0' && x <= '9'; };
-  std::uint64_t digits = 0;
-  for (const int k : {1, 3, 4, 5, 6, 7, 8, 9, 10}) {
-    if (!digit(c[k])) return std::nullopt;
-    digits = digits * 10 + static_cast<std::uint64_t>(c[k] - '0');
-  }
-  if (!digit(c[13]) || !digit(c[14])) return std::nullopt;
+  if (!digit(c[1]) || !digit(c[13]) || !digit(c[14])) return std::nullopt;
+  std::uint64_t w;  // columns 4-11, the first in the lowest byte
+  std::memcpy(&w, c + 3, sizeof w);
+  // A byte is a digit when neither adding 0x46 nor taking 0x30 leaves it at
+  // 0x80 or above.
+  if ((((w + 0x4646464646464646u) | (w - 0x3030303030303030u)) & 0x8080808080808080u) != 0)
+    return std::nullopt;
+  if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+  w -= 0x3030303030303030u;
+  w = w * 10 + (w >> 8);  // two-digit values in every other byte
+  // The four two-digit values combined: the eight digits as one number.
+  w = (((w & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((w >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  const std::uint64_t digits = static_cast<std::uint64_t>(c[1] - '0') * 100000000u + (w & 0xFFFFFFFFu);
   if (digits == 0) return 0.0f;  // never a negative zero
   const int ex = (c[13] - '0') * 10 + (c[14] - '0');
   const int scale = (c[12] == '-' ? -ex : ex) - 8;
