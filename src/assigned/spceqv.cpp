@@ -190,6 +190,18 @@ VK_KERNEL_INLINE void step_bounds_body(const System& s, float wmix, float& b, fl
   }
 }
 
+// Species j at its new logarithm and amount, or at the floor.
+VK_KERNEL_INLINE void step_species(System& s, int j, float xln, float x) {
+  s.xln[j] = xln;
+  if (s.xln[j] >= kFloorLn) {
+    s.x[j] = x;
+  } else {
+    s.xln[j] = kFloorLn;
+    s.x[j] = kFloor;
+    s.dln[j] = 0.0f;
+  }
+}
+
 // The species at their new logarithms xln and amounts x, or at the floor.
 template <int Wide>
 VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x) {
@@ -204,16 +216,7 @@ VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x
     store8(&s.x[j], kept ? load8(&x[j]) : floor_x);
     store8(&s.dln[j], kept ? load8(&s.dln[j]) : zero);
   }
-  for (; j <= s.ns; ++j) {
-    s.xln[j] = xln[j];
-    if (s.xln[j] >= kFloorLn) {
-      s.x[j] = x[j];
-    } else {
-      s.xln[j] = kFloorLn;
-      s.x[j] = kFloor;
-      s.dln[j] = 0.0f;
-    }
-  }
+  for (; j <= s.ns; ++j) step_species(s, j, xln[j], x[j]);
 }
 
 // Whether every species correction is at most kTest in magnitude.
@@ -308,15 +311,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
       }
     } else {
       for (int j = 1; j <= NS; ++j) {
-        if (s.held[j]) continue;
-        s.xln[j] = xln[j];
-        if (s.xln[j] >= kFloorLn) {
-          s.x[j] = x[j];
-        } else {
-          s.xln[j] = kFloorLn;
-          s.x[j] = kFloor;
-          s.dln[j] = 0.0f;
-        }
+        if (!s.held[j]) step_species(s, j, xln[j], x[j]);
       }
     }
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
@@ -430,18 +425,9 @@ VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double*
     finite += (nj + hj) * 0.0;
     n_sum += nj;
     nh_sum -= nj * hj;
-    const double* pj = s.pairs[j];
-    for (int v = 0; v < VP; ++v) {
-      d4 pv;
-      std::memcpy(&pv, pj + 4 * v, sizeof(d4));
-      pair[v] += pv * nj;
-    }
-    const float* aj = s.a[j] + 1;
+    simd::add_pairs<VP>(pair, s.pairs[j], nj);
     for (int v = 0; v < V; ++v) {
-      simd::f4 af;
-      std::memcpy(&af, aj + 4 * v, sizeof af);
-      const d4 a = __builtin_convertvector(af, d4);
-      const d4 an = a * nj;
+      const d4 an = simd::atoms4(s.a[j], v) * nj;
       an_sum[v] += an;
       ct_sum[v] -= an * hj;
     }
@@ -472,39 +458,15 @@ bool derivative_baseline(const System& s, const float* hrt, double* dm, double* 
 }
 
 template <int N>
-bool derivative_dense(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+bool derivative_dense(simd::Elements<N>, const System& s, const float* hrt, double* dm, double* cp,
+                      double* ct) {
   return simd::wide() ? derivative_wide<N>(s, hrt, dm, cp, ct) : derivative_baseline<N>(s, hrt, dm, cp, ct);
 }
 
 // dm, cp and ct start at zero.
 void derivative_sums(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  bool dense = false;
-  switch (s.nel) {
-    case 1:
-      dense = derivative_dense<1>(s, hrt, dm, cp, ct);
-      break;
-    case 2:
-      dense = derivative_dense<2>(s, hrt, dm, cp, ct);
-      break;
-    case 3:
-      dense = derivative_dense<3>(s, hrt, dm, cp, ct);
-      break;
-    case 4:
-      dense = derivative_dense<4>(s, hrt, dm, cp, ct);
-      break;
-    case 5:
-      dense = derivative_dense<5>(s, hrt, dm, cp, ct);
-      break;
-    case 6:
-      dense = derivative_dense<6>(s, hrt, dm, cp, ct);
-      break;
-    case 7:
-      dense = derivative_dense<7>(s, hrt, dm, cp, ct);
-      break;
-    default:
-      break;
-  }
-  if (dense) return;
+  if (simd::by_elements(s.nel, [&](auto order) { return derivative_dense(order, s, hrt, dm, cp, ct); }))
+    return;
   std::fill(dm, dm + kLd * kLd, 0.0);
   std::fill(cp, cp + kLd, 0.0);
   std::fill(ct, ct + kLd, 0.0);

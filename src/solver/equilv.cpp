@@ -35,35 +35,11 @@ struct Sums {
   double g13 = 0.0, g22 = 0.0, g23 = 0.0;  // G(NEL1, NEL3), G(NEL2, NEL2), G(NEL2, NEL3)
 };
 
-template <int N>
-using Elements = std::integral_constant<int, N>;
+using simd::by_elements;
+using simd::Elements;
 
 // Entry (i, j) of the column-major correction matrix, 1-based.
 inline double& G(double* g, int i, int j) { return g[(j - 1) * kLd + (i - 1)]; }
-
-// Calls fn with the element count as a compile-time constant where it is one
-// of the counts a library can have; false where it is not.
-template <class Fn>
-bool by_elements(int nel, Fn&& fn) {
-  switch (nel) {
-    case 1:
-      return fn(Elements<1>{});
-    case 2:
-      return fn(Elements<2>{});
-    case 3:
-      return fn(Elements<3>{});
-    case 4:
-      return fn(Elements<4>{});
-    case 5:
-      return fn(Elements<5>{});
-    case 6:
-      return fn(Elements<6>{});
-    case 7:
-      return fn(Elements<7>{});
-    default:
-      return false;
-  }
-}
 
 // The sums over the species, each species adding to the entries of the
 // elements it holds, in ascending order of species. The general form, for
@@ -127,17 +103,9 @@ VK_KERNEL_INLINE void dense_body(const System& s, bool TFIX, double xlnn, double
     const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
     rows += d4{nj, e, w, hj * e};
     g23 += hj * w;
-    const double* pj = s.pairs[j];
-    for (int v = 0; v < VP; ++v) {
-      d4 pv;
-      std::memcpy(&pv, pj + 4 * v, sizeof(d4));
-      pair[v] += pv * nj;
-    }
-    const float* aj = s.a[j] + 1;
+    simd::add_pairs<VP>(pair, s.pairs[j], nj);
     for (int v = 0; v < V; ++v) {
-      simd::f4 af;
-      std::memcpy(&af, aj + 4 * v, sizeof af);
-      const d4 a = __builtin_convertvector(af, d4);
+      const d4 a = simd::atoms4(s.a[j], v);
       an_sum[v] += a * nj;
       ae_sum[v] += a * e;
       aw_sum[v] += a * w;

@@ -8,6 +8,9 @@
 // wider one is taken where the processor has it.
 #pragma once
 
+#include <cstring>
+#include <type_traits>
+
 namespace vk::simd {
 
 typedef double d4 __attribute__((vector_size(32)));
@@ -30,3 +33,52 @@ bool has_fma();
 // the two targets by these attributes.
 #define VK_KERNEL_INLINE [[gnu::always_inline]] inline
 #define VK_KERNEL_WIDE [[gnu::target("avx2")]]
+
+namespace vk::simd {
+
+template <int N>
+using Elements = std::integral_constant<int, N>;
+
+// Calls fn with the element count as a compile-time constant where it is one
+// of the counts a library can have (1 to 7); false where it is not.
+template <class Fn>
+bool by_elements(int nel, Fn&& fn) {
+  switch (nel) {
+    case 1:
+      return fn(Elements<1>{});
+    case 2:
+      return fn(Elements<2>{});
+    case 3:
+      return fn(Elements<3>{});
+    case 4:
+      return fn(Elements<4>{});
+    case 5:
+      return fn(Elements<5>{});
+    case 6:
+      return fn(Elements<6>{});
+    case 7:
+      return fn(Elements<7>{});
+    default:
+      return false;
+  }
+}
+
+// Four atoms of a species' row, from element 4 v + 1, as doubles.
+VK_KERNEL_INLINE d4 atoms4(const float* row, int v) {
+  f4 f;
+  std::memcpy(&f, row + 1 + 4 * v, sizeof f);
+  return __builtin_convertvector(f, d4);
+}
+
+// The species' products (a_k a_l) n_j added to the sums of the VP vectors
+// of the upper triangle.
+template <int VP>
+VK_KERNEL_INLINE void add_pairs(d4* pair, const double* products, double nj) {
+  for (int v = 0; v < VP; ++v) {
+    d4 p;
+    std::memcpy(&p, products + 4 * v, sizeof p);
+    pair[v] += p * nj;
+  }
+}
+
+}  // namespace vk::simd
