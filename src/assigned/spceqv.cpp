@@ -133,12 +133,13 @@ bool below_resolution(const System& s, int j) {
   return true;
 }
 
-// The loops of a step over the species of a compact system (no species
-// held, ln n and ln T past the species), eight species to a vector. Each
+// The loops of a step over the species, eight species to a vector. Each
 // gives what the loop over the species one by one gives: the bounds are a
 // largest and a smallest value, which no order of comparison changes (a
 // value that is not a number never passes a comparison), and the rest is
-// lane by lane.
+// lane by lane. Species held at the floor have no correction, so neither
+// bound nor test sees them; only the step itself must pass them over, and
+// it is taken so only in a compact system, which holds none.
 using simd::f8;
 typedef int i8 __attribute__((vector_size(32)));
 
@@ -155,8 +156,7 @@ VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8
 // The step's bounds: b, the largest growth of a major quantity (from the
 // totals' growth b), and lambda2, the smallest step that takes a growing
 // trace species to x = 1e-4 (from 1).
-template <int Wide>
-VK_KERNEL_INLINE void step_bounds_body(const System& s, float wmix, float& b, float& lambda2) {
+VK_KERNEL_INLINE void step_bounds(const System& s, float wmix, float& b, float& lambda2) {
   const float dn = s.dln[s.n1];
   const float ln_n = s.xln[s.n1];
   const f8 zero = {};
@@ -203,8 +203,7 @@ VK_KERNEL_INLINE void step_species(System& s, int j, float xln, float x) {
 }
 
 // The species at their new logarithms xln and amounts x, or at the floor.
-template <int Wide>
-VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x) {
+VK_KERNEL_INLINE void take_step(System& s, const float* xln, const float* x) {
   const f8 floor_ln = f8{} + kFloorLn;
   const f8 floor_x = f8{} + kFloor;
   const f8 zero = {};
@@ -220,8 +219,7 @@ VK_KERNEL_INLINE void take_step_body(System& s, const float* xln, const float* x
 }
 
 // Whether every species correction is at most kTest in magnitude.
-template <int Wide>
-VK_KERNEL_INLINE bool small_corrections_body(const System& s) {
+VK_KERNEL_INLINE bool small_corrections(const System& s) {
   i8 large = {};
   int j = 1;
   for (; j + 7 <= s.ns; j += 8) large |= abs8(load8(&s.dln[j])) > kTest;
@@ -234,19 +232,6 @@ VK_KERNEL_INLINE bool small_corrections_body(const System& s) {
   return true;
 }
 
-VK_KERNEL_WIDE void step_bounds_wide(const System& s, float wmix, float& b, float& lambda2) {
-  step_bounds_body<1>(s, wmix, b, lambda2);
-}
-void step_bounds_baseline(const System& s, float wmix, float& b, float& lambda2) {
-  step_bounds_body<0>(s, wmix, b, lambda2);
-}
-VK_KERNEL_WIDE void take_step_wide(System& s, const float* xln, const float* x) {
-  take_step_body<1>(s, xln, x);
-}
-void take_step_baseline(System& s, const float* xln, const float* x) { take_step_body<0>(s, xln, x); }
-VK_KERNEL_WIDE bool small_corrections_wide(const System& s) { return small_corrections_body<1>(s); }
-bool small_corrections_baseline(const System& s) { return small_corrections_body<0>(s); }
-
 // Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
 SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
@@ -256,7 +241,6 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
   const int NS = s.ns;
   const bool TFIX = PH.TFIX != 0;
   const bool VFIX = S.VFIX != 0;
-  const bool wide = simd::wide();
 
   for (C.ITER = 1; C.ITER <= kMaxIter; ++C.ITER) {
     if (VFIX) {
@@ -276,24 +260,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float lambda2 = 1.0f;
     float b = std::fabs(s.dln[s.n1]);
     if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
-    if (s.compact) {
-      if (wide) {
-        step_bounds_wide(s, PH.WMIX, b, lambda2);
-      } else {
-        step_bounds_baseline(s, PH.WMIX, b, lambda2);
-      }
-    } else {
-      for (int j = 1; j <= NS; ++j) {
-        const float d = s.dln[j];
-        if (!(d > 0.0f)) continue;
-        if (s.x[j] * PH.WMIX > kMajor) {
-          if (d > b) b = d;
-        } else if (d != s.dln[s.n1]) {
-          const float r = std::fabs((s.xln[s.n1] - s.xln[j] - kLnTrace) / (d - s.dln[s.n1]));
-          if (r < lambda2) lambda2 = r;
-        }
-      }
-    }
+    simd::run([&]() VK_KERNEL { step_bounds(s, PH.WMIX, b, lambda2); });
     if (b > 2.0f) lambda = 2.0f / b;
     if (lambda2 < lambda) lambda = lambda2;
 
@@ -304,11 +271,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
     exp_floats(&xln[1], &x[1], NS);
     if (s.compact) {
-      if (wide) {
-        take_step_wide(s, xln, x);
-      } else {
-        take_step_baseline(s, xln, x);
-      }
+      simd::run([&]() VK_KERNEL { take_step(s, xln, x); });
     } else {
       for (int j = 1; j <= NS; ++j) {
         if (!s.held[j]) step_species(s, j, xln[j], x[j]);
@@ -327,12 +290,12 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     // Converged after an undamped step whose species corrections are all
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
-    if (converged && s.compact && !attempt.resolution_test) {
-      converged = wide ? small_corrections_wide(s) : small_corrections_baseline(s);
-    }
-    for (int j = 1; converged && !(s.compact && !attempt.resolution_test) && j <= NS; ++j) {
-      if (std::fabs(s.dln[j]) > kTest && !(attempt.resolution_test && below_resolution(s, j)))
-        converged = false;
+    if (!attempt.resolution_test) {
+      converged = converged && simd::run([&]() VK_KERNEL { return small_corrections(s); });
+    } else {
+      for (int j = 1; converged && j <= NS; ++j) {
+        if (std::fabs(s.dln[j]) > kTest && !below_resolution(s, j)) converged = false;
+      }
     }
     if (converged) {
       bool off[MAXEL + 1] = {};
@@ -409,7 +372,7 @@ void derivative_sums_sparse(const System& s, const float* hrt, double* dm, doubl
 // The same sums with every species adding to every element entry, as the
 // correction sums do (zero atoms add zeros, (a_k a_l) n_j is a_l (a_k n_j)),
 // where every mole number and enthalpy is finite.
-template <int N, int Wide>
+template <int N>
 VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
   using simd::d4;
   constexpr int NP = N * (N + 1) / 2;
@@ -448,29 +411,25 @@ VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double*
 }
 
 template <int N>
-VK_KERNEL_WIDE bool derivative_wide(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  return derivative_body<N, 1>(s, hrt, dm, cp, ct);
-}
-
-template <int N>
-bool derivative_baseline(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  return derivative_body<N, 0>(s, hrt, dm, cp, ct);
-}
-
-template <int N>
 bool derivative_dense(simd::Elements<N>, const System& s, const float* hrt, double* dm, double* cp,
                       double* ct) {
-  return simd::wide() ? derivative_wide<N>(s, hrt, dm, cp, ct) : derivative_baseline<N>(s, hrt, dm, cp, ct);
+  return simd::run([&]() VK_KERNEL { return derivative_body<N>(s, hrt, dm, cp, ct); });
 }
 
-// dm, cp and ct start at zero.
-void derivative_sums(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  if (simd::by_elements(s.nel, [&](auto order) { return derivative_dense(order, s, hrt, dm, cp, ct); }))
-    return;
-  std::fill(dm, dm + kLd * kLd, 0.0);
-  std::fill(cp, cp + kLd, 0.0);
-  std::fill(ct, ct + kLd, 0.0);
-  derivative_sums_sparse(s, hrt, dm, cp, ct);
+// The derivative system: its sums, and the lower triangle of the matrix
+// from the upper one. dm, cp and ct start at zero.
+void derivative_system(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
+  if (!simd::by_elements(s.nel, [&](auto order) { return derivative_dense(order, s, hrt, dm, cp, ct); })) {
+    std::fill(dm, dm + kLd * kLd, 0.0);
+    std::fill(cp, cp + kLd, 0.0);
+    std::fill(ct, ct + kLd, 0.0);
+    derivative_sums_sparse(s, hrt, dm, cp, ct);
+  }
+  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
+  const int NEL1 = s.nel + 1;
+  for (int i = 1; i <= NEL1; ++i) {
+    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
+  }
 }
 
 // Equilibrium derivatives at constant pressure and at constant temperature:
@@ -492,7 +451,6 @@ Step derivatives(const System& s, Program& p) {
   if (!evaluated) return Step::Unsolvable;
 
   double dm[kLd * kLd] = {};
-  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
   double cp[kLd] = {};
   double ct[kLd] = {};
   auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
@@ -501,11 +459,7 @@ Step derivatives(const System& s, Program& p) {
   float hrt[MAXSP + 1];
   for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
 
-  derivative_sums(s, hrt, dm, cp, ct);
-  for (int i = 1; i <= NEL1; ++i) {
-    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
-  }
-
+  derivative_system(s, hrt, dm, cp, ct);
   if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
   lusub2(dm, NEL1, kLd, ipvt, cp, ct);
 
@@ -549,57 +503,29 @@ Step estimate_derivatives(Program& p) {
   return step;
 }
 
-}  // namespace
-
-Step eqderiv(Program& p) {
-  System& s = full_system(p);
+// The system s with the estimate of the records.
+System& with_records_estimate(System& s, const Program& p) {
   for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
-  return derivatives(s, p);
+  return s;
 }
-
-namespace {
-
-// eqderiv within a solve, whose systems are keyed to the records already.
-Step solve_derivatives(Program& p) {
-  System& s = full_system_unchanged(p);
-  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
-  return derivatives(s, p);
-}
-
-}  // namespace
-
-namespace {
 
 // Whether eqderiv would form the derivatives of the state in the records:
-// the species properties can be evaluated at TK and every row of the
-// derivative matrix has an entry of non-zero magnitude (the factorization's
-// only refusal). The matrix holds no enthalpies, so it is formed alone.
+// the species properties can be evaluated at TK and the factorization takes
+// the derivative matrix. The matrix holds no enthalpies, so it is formed
+// alone. Within a solve, whose systems are keyed to the records already.
 bool derivatives_formable(Program& p) {
-  const float T = p.STATE.TK;
-  if (!(T > 0.0f) || !std::isfinite(T)) return false;
-  System& s = full_system_unchanged(p);
-  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  if (!evaluable_temperature(p.STATE.TK)) return false;
+  const System& s = with_records_estimate(full_system_unchanged(p), p);
   double dm[kLd * kLd] = {};
   double cp[kLd] = {};
   double ct[kLd] = {};
-  derivative_sums(s, nullptr, dm, cp, ct);
-  auto D = [&dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  const int NEL1 = s.nel + 1;
-  for (int i = 1; i <= NEL1; ++i) {
-    for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
-  }
-  for (int i = 1; i <= NEL1; ++i) {
-    double big = 0.0;
-    for (int j = 1; j <= NEL1; ++j) {
-      const double t = std::fabs(D(i, j));
-      if (t > big) big = t;
-    }
-    if (big == 0.0) return false;
-  }
-  return true;
+  derivative_system(s, nullptr, dm, cp, ct);
+  return lu_factorable(dm, s.nel + 1, kLd);
 }
 
 }  // namespace
+
+Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
 
 SolveOutcome spceqv(Program& p, Capacities capacities) {
   // The compact system where it can be formed and its first attempt
@@ -629,7 +555,8 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
   if (out.result == SolveResult::Converged) {
     if (capacities == Capacities::Deferred && derivatives_formable(p)) {
       out.capacities_deferred = true;
-    } else if (const Step step = solve_derivatives(p); step != Step::Taken) {
+    } else if (const Step step = derivatives(with_records_estimate(full_system_unchanged(p), p), p);
+               step != Step::Taken) {
       return stopped(step);
     }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;

@@ -49,67 +49,63 @@ void Console::show(const std::vector<std::string>& records) {
   emit();
 }
 
+namespace {
+
+// One record written at o, after the line ends its control character asks
+// for ('+': back to the line's start; '0': a blank line between; '1': a new
+// page; anything else: a new line), and with that character dropped: at
+// most rec.size() + 1 characters. `open` says whether a line is open before
+// it; one is after it. Returns the end of what was written.
+char* put_record(char* o, std::string_view rec, bool open) {
+  const char cc = rec.empty() ? ' ' : rec[0];
+  switch (cc) {
+    case '+':
+      *o++ = '\r';
+      break;
+    case '0':
+      if (open) *o++ = '\n';
+      *o++ = '\n';
+      break;
+    case '1':
+      if (open) *o++ = '\n';
+      *o++ = '\f';
+      break;
+    default:
+      if (open) *o++ = '\n';
+      break;
+  }
+  if (rec.size() > 1) {
+    std::memcpy(o, rec.data() + 1, rec.size() - 1);
+    o += rec.size() - 1;
+  }
+  return o;
+}
+
+}  // namespace
+
 void Console::show(const RecordText& records) {
-  // As add() for each record, written in one pass into room made once: a
-  // record adds at most one character more than it holds (two line ends in
-  // front, its control character dropped).
+  // The records written in one pass into room made once.
   const std::string_view text = records.all();
   const std::size_t at = shown_.size();
   shown_.resize(at + text.size() + records.size());
   char* const start = shown_.data();
   char* o = start + at;
-  bool open = line_open_;
   std::size_t from = 0;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::size_t to = records.end(i);
-    const char cc = to > from ? text[from] : ' ';
-    switch (cc) {
-      case '+':
-        *o++ = '\r';
-        break;
-      case '0':
-        if (open) *o++ = '\n';
-        *o++ = '\n';
-        break;
-      case '1':
-        if (open) *o++ = '\n';
-        *o++ = '\f';
-        break;
-      default:
-        if (open) *o++ = '\n';
-        break;
-    }
-    if (to > from + 1) {
-      std::memcpy(o, text.data() + from + 1, to - from - 1);
-      o += to - from - 1;
-    }
-    open = true;
+    o = put_record(o, text.substr(from, to - from), line_open_);
+    line_open_ = true;
     from = to;
   }
   shown_.resize(static_cast<std::size_t>(o - start));
-  line_open_ = open;
   emit();
 }
 
 void Console::add(std::string_view rec) {
-  const char cc = rec.empty() ? ' ' : rec[0];
-  switch (cc) {
-    case '+':
-      shown_ += '\r';
-      break;
-    case '0':
-      if (line_open_) shown_ += '\n';
-      shown_ += '\n';
-      break;
-    case '1':
-      if (line_open_) shown_ += '\n';
-      shown_ += '\f';
-      break;
-    default:  // ' ' and any other character start a new line
-      if (line_open_) shown_ += '\n';
-      break;
-  }
-  if (!rec.empty()) shown_.append(rec.substr(1));
+  const std::size_t at = shown_.size();
+  shown_.resize(at + rec.size() + 1);
+  char* const start = shown_.data();
+  shown_.resize(static_cast<std::size_t>(put_record(start + at, rec, line_open_) - start));
   line_open_ = true;
 }
 

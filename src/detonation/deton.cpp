@@ -122,9 +122,9 @@ void form_pending_apart(Program& p, Unformed& u) {
   u.pending = false;
 }
 
-// The detonation, its passes forming the heat capacities of their trial
-// states or leaving them to the end (Deferred).
-DetonOutcome detonate(Program& p, Capacities capacities) {
+}  // namespace
+
+DetonOutcome deton(Program& p, Capacities capacities) {
   DetonOutcome out;
   State& S = p.STATE;
   Phys& PH = p.PHYS;
@@ -201,9 +201,5 @@ DetonOutcome detonate(Program& p, Capacities capacities) {
   out.result = converged ? DetonResult::Converged : DetonResult::PassLimit;
   return out;
 }
-
-}  // namespace
-
-DetonOutcome deton(Program& p, Capacities passes) { return detonate(p, passes); }
 
 }  // namespace vk

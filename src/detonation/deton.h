@@ -31,6 +31,6 @@ struct DetonOutcome {
 // The passes leave the heat capacities of their trial states to the end by
 // default (the records end the same either way); Formed forms them at every
 // pass.
-DetonOutcome deton(Program& p, Capacities passes = Capacities::Deferred);
+DetonOutcome deton(Program& p, Capacities capacities = Capacities::Deferred);
 
 }  // namespace vk

@@ -38,18 +38,17 @@ constexpr std::size_t kLineWidth = 80;
 // after kLineWidth are read past without being kept.
 constexpr std::size_t kLineLimit = 1024;
 
-// A plain decimal (blanks before and after, a sign, at most 15 significant
-// digits, a point, an exponent of the E, D or bare-sign form) as the nearest
-// float, found without the general reader; nullopt for anything else (blanks
-// within the number included), the general reader's to decide. The digits and a power of ten up to 1e22 are
-// both exact doubles, so their one product or quotient is the double nearest the decimal; that double rounds
-// to the float nearest the decimal unless it lies exactly halfway between two floats (every halfway point is
-// a double), which is left to the general reader too.
+// Powers of ten exact in double.
 constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The nearest float to digits x 10^scale (digits below 2^53, scale within
 // +-22), or nullopt where the double between lies halfway between two floats.
+// The digits and the power of ten are both exact doubles, so their one
+// product or quotient is the double nearest the decimal; that double rounds
+// to the float nearest the decimal unless it lies exactly halfway between
+// two floats (every halfway point is a double), which is left to the
+// general reader.
 std::optional<float> nearest_float(std::uint64_t digits, int scale, bool neg) {
   const double v =
       scale < 0 ? static_cast<double>(digits) / kTen[-scale] : static_cast<double>(digits) * kTen[scale];
@@ -90,6 +89,10 @@ std::optional<float> coefficient_form(std::string_view field) {
   return nearest_float(digits, scale, c[0] == '-');
 }
 
+// A plain decimal (blanks before and after, a sign, at most 15 significant
+// digits, a point, an exponent of the E, D or bare-sign form) as the nearest
+// float, found without the general reader; nullopt for anything else (blanks
+// within the number included), the general reader's to decide.
 std::optional<float> plain_decimal(std::string_view field, int d) {
   const char* c = field.data();
   const char* const end = c + field.size();

@@ -45,7 +45,6 @@ inline double& G(double* g, int i, int j) { return g[(j - 1) * kLd + (i - 1)]; }
 // elements it holds, in ascending order of species. The general form, for
 // every estimate.
 void sparse_sums(const System& s, bool TFIX, double xlnn, double plog, double* g, Sums& out) {
-  auto G = [g](int i, int j) -> double& { return g[(j - 1) * kLd + (i - 1)]; };
   const int NEL = s.nel, NEL1 = NEL + 1, NEL2 = NEL + 2, NEL3 = NEL + 3;
   Sums u;
   for (int j = 1; j <= s.ns; ++j) {
@@ -66,10 +65,10 @@ void sparse_sums(const System& s, bool TFIX, double xlnn, double plog, double* g
       const int k = ek[m];
       const double akj = ea[m];
       const double an = akj * nj;
-      for (int q = m; q < nz; ++q) G(k, ek[q]) += static_cast<double>(ea[q]) * an;
-      G(k, NEL1) += an;
-      G(k, NEL2) += akj * e;
-      G(k, NEL3) += akj * w;
+      for (int q = m; q < nz; ++q) G(g, k, ek[q]) += static_cast<double>(ea[q]) * an;
+      G(g, k, NEL1) += an;
+      G(g, k, NEL2) += akj * e;
+      G(g, k, NEL3) += akj * w;
     }
   }
   out = u;
@@ -82,7 +81,7 @@ void sparse_sums(const System& s, bool TFIX, double xlnn, double plog, double* g
 // rounding of the exact product), so the sums are bit for bit those of the
 // general form. Taken only where every input is finite (0 times an infinite
 // or undefined one would not be zero).
-template <int N, int Wide>
+template <int N>
 VK_KERNEL_INLINE void dense_body(const System& s, bool TFIX, double xlnn, double plog, double* g, Sums& out) {
   using simd::d4;
   constexpr int NP = N * (N + 1) / 2;  // entries of the upper triangle
@@ -130,7 +129,6 @@ VK_KERNEL_INLINE void dense_body(const System& s, bool TFIX, double xlnn, double
 // and the two logarithms every chemical potential takes, is finite. An
 // infinite or undefined one makes its sum undefined in every lane, and so
 // does an overflow of the float sum, which is then only a false alarm.
-template <int Wide>
 VK_KERNEL_INLINE bool finite_body(const System& s, double xlnn, double plog) {
   using simd::f8;
   f8 check = {};
@@ -150,34 +148,23 @@ VK_KERNEL_INLINE bool finite_body(const System& s, double xlnn, double plog) {
 }
 
 template <int N>
-VK_KERNEL_WIDE bool dense_wide(const System& s, bool TFIX, double xlnn, double plog, double* g, Sums& out) {
-  if (!finite_body<1>(s, xlnn, plog)) return false;
-  dense_body<N, 1>(s, TFIX, xlnn, plog, g, out);
-  return true;
-}
-
-template <int N>
-bool dense_baseline(const System& s, bool TFIX, double xlnn, double plog, double* g, Sums& out) {
-  if (!finite_body<0>(s, xlnn, plog)) return false;
-  dense_body<N, 0>(s, TFIX, xlnn, plog, g, out);
-  return true;
-}
-
-template <int N>
 bool dense_sums(Elements<N>, const System& s, bool TFIX, double xlnn, double plog, double* g, Sums& out) {
-  return simd::wide() ? dense_wide<N>(s, TFIX, xlnn, plog, g, out)
-                      : dense_baseline<N>(s, TFIX, xlnn, plog, g, out);
+  return simd::run([&]() VK_KERNEL {
+    if (!finite_body(s, xlnn, plog)) return false;
+    dense_body<N>(s, TFIX, xlnn, plog, g, out);
+    return true;
+  });
 }
 
 // The species corrections from the solution x (element multipliers, dln n,
 // dln T):  dln n_j = dlnt h_j - mu_j + dln n + sum_k a_kj pi_k, with
 // mu_j = g_j - ln n + ln n_j + ln p, four species to a vector.
-template <int N, int Wide>
+template <int N>
 VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, double dlnn, double dlnt,
                                        const double* x) {
   using simd::d4;
   using simd::f4;
-  auto load = [](const float* v) {
+  auto load = [](const float* v) VK_KERNEL {
     f4 f;
     std::memcpy(&f, v, sizeof f);
     return __builtin_convertvector(f, d4);
@@ -199,24 +186,9 @@ VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, doub
 }
 
 template <int N>
-VK_KERNEL_WIDE void corrections_wide(System& s, double xlnn, double plog, double dlnn, double dlnt,
-                                     const double* x) {
-  corrections_body<N, 1>(s, xlnn, plog, dlnn, dlnt, x);
-}
-
-template <int N>
-void corrections_baseline(System& s, double xlnn, double plog, double dlnn, double dlnt, const double* x) {
-  corrections_body<N, 0>(s, xlnn, plog, dlnn, dlnt, x);
-}
-
-template <int N>
 bool corrections(Elements<N>, System& s, double xlnn, double plog, double dlnn, double dlnt,
                  const double* x) {
-  if (simd::wide()) {
-    corrections_wide<N>(s, xlnn, plog, dlnn, dlnt, x);
-  } else {
-    corrections_baseline<N>(s, xlnn, plog, dlnn, dlnt, x);
-  }
+  simd::run([&]() VK_KERNEL { corrections_body<N>(s, xlnn, plog, dlnn, dlnt, x); });
   return true;
 }
 

@@ -24,24 +24,28 @@ constexpr double kTinyPivot = 1.0E-20;
 template <int N>
 using Fixed = std::integral_constant<int, N>;
 
+// vv[i] = 1/(largest magnitude) of row i; false where a row has none (a row
+// of zeros has no scale: the system has no unique solution).
+template <class Order, class Lead>
+bool row_scales(const double* a, Order n, Lead np, double* vv) {
+  for (int i = 1; i <= n; ++i) {
+    double big = 0.0;
+    for (int j = 1; j <= n; ++j) {
+      const double t = std::fabs(a[(j - 1) * np + (i - 1)]);
+      if (t > big) big = t;
+    }
+    if (big == 0.0) return false;
+    vv[i] = 1.0 / big;
+  }
+  return true;
+}
+
 template <class Order, class Lead>
 bool factor(double* a, Order n, Lead np, int* ipvt) {
   // Entry (i, j) of the column-major matrix, 1-based.
   auto A = [a, np](int i, int j) -> double& { return a[(j - 1) * np + (i - 1)]; };
   double vv[kMaxOrder + 1];  // 1/(largest magnitude) of each row
-
-  for (int i = 1; i <= n; ++i) {
-    double big = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      const double t = std::fabs(A(i, j));
-      if (t > big) big = t;
-    }
-    if (big == 0.0) {
-      // A row of zeros has no scale: the system has no unique solution.
-      return false;
-    }
-    vv[i] = 1.0 / big;
-  }
+  if (!row_scales(a, n, np, vv)) return false;
 
   // Column by column, each step subtracting its pivot row from the rows
   // below it in every later column at once. Entry (i, j) receives
@@ -82,69 +86,38 @@ bool factor(double* a, Order n, Lead np, int* ipvt) {
   return true;
 }
 
-template <class Order, class Lead>
-void substitute(const double* a, Order n, Lead np, const int* ipvt, double* b) {
+// The substitution for R right-hand sides b[0..R-1], each by the same
+// operations in the same order, in one pass so that their chains of
+// subtractions and divisions overlap.
+template <int R, class Order, class Lead>
+void substitute(const double* a, Order n, Lead np, const int* ipvt, double* const (&b)[R]) {
   auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
-  auto B = [b](int i) -> double& { return b[i - 1]; };
 
   // Forward pass with the row interchanges; products are skipped until the
   // first non-zero right-hand side value, since every earlier one is zero.
-  int first = 0;
+  int first[R] = {};
   for (int i = 1; i <= n; ++i) {
     const int p = ipvt[i - 1];
-    double s = B(p);
-    B(p) = B(i);
-    if (first != 0) {
-      for (int j = first; j <= i - 1; ++j) s = s - A(i, j) * B(j);
-    } else if (s != 0.0) {
-      first = i;
+    for (int r = 0; r < R; ++r) {
+      double* const B = b[r] - 1;  // 1-based
+      double s = B[p];
+      B[p] = B[i];
+      if (first[r] != 0) {
+        for (int j = first[r]; j <= i - 1; ++j) s = s - A(i, j) * B[j];
+      } else if (s != 0.0) {
+        first[r] = i;
+      }
+      B[i] = s;
     }
-    B(i) = s;
   }
   // Backward pass.
   for (int i = n; i >= 1; --i) {
-    double s = B(i);
-    for (int j = i + 1; j <= n; ++j) s = s - A(i, j) * B(j);
-    B(i) = s / A(i, i);
-  }
-}
-
-// Two right-hand sides, each by the operations substitute makes for it,
-// in one pass so that their chains of subtractions and divisions overlap.
-template <class Order, class Lead>
-void substitute2(const double* a, Order n, Lead np, const int* ipvt, double* b, double* c) {
-  auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
-  auto B = [b](int i) -> double& { return b[i - 1]; };
-  auto C = [c](int i) -> double& { return c[i - 1]; };
-  int first_b = 0, first_c = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int p = ipvt[i - 1];
-    double s = B(p);
-    double t = C(p);
-    B(p) = B(i);
-    C(p) = C(i);
-    if (first_b != 0) {
-      for (int j = first_b; j <= i - 1; ++j) s = s - A(i, j) * B(j);
-    } else if (s != 0.0) {
-      first_b = i;
-    }
-    if (first_c != 0) {
-      for (int j = first_c; j <= i - 1; ++j) t = t - A(i, j) * C(j);
-    } else if (t != 0.0) {
-      first_c = i;
-    }
-    B(i) = s;
-    C(i) = t;
-  }
-  for (int i = n; i >= 1; --i) {
-    double s = B(i);
-    double t = C(i);
+    double s[R];
+    for (int r = 0; r < R; ++r) s[r] = b[r][i - 1];
     for (int j = i + 1; j <= n; ++j) {
-      s = s - A(i, j) * B(j);
-      t = t - A(i, j) * C(j);
+      for (int r = 0; r < R; ++r) s[r] = s[r] - A(i, j) * b[r][j - 1];
     }
-    B(i) = s / A(i, i);
-    C(i) = t / A(i, i);
+    for (int r = 0; r < R; ++r) b[r][i - 1] = s[r] / A(i, i);
   }
 }
 
@@ -187,7 +160,18 @@ bool by_order(int n, int np, Fn&& fn) {
   }
 }
 
+template <int R>
+void substitute_any(const double* a, int n, int np, const int* ipvt, double* const (&b)[R]) {
+  if (by_order(n, np, [&](auto order) { substitute<R>(a, order, Fixed<kMatrixDim>{}, ipvt, b); })) return;
+  substitute<R>(a, n, np, ipvt, b);
+}
+
 }  // namespace
+
+bool lu_factorable(const double* a, int n, int np) {
+  double vv[kMaxOrder + 1];
+  return n <= kMaxOrder && row_scales(a, n, np, vv);
+}
 
 bool lufac(double* a, int n, int np, int* ipvt) {
   bool ok = false;
@@ -195,14 +179,14 @@ bool lufac(double* a, int n, int np, int* ipvt) {
   return factor(a, n, np, ipvt);
 }
 
-void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c) {
-  if (by_order(n, np, [&](auto order) { substitute2(a, order, Fixed<kMatrixDim>{}, ipvt, b, c); })) return;
-  substitute2(a, n, np, ipvt, b, c);
+void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
+  double* const rhs[1] = {b};
+  substitute_any(a, n, np, ipvt, rhs);
 }
 
-void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
-  if (by_order(n, np, [&](auto order) { substitute(a, order, Fixed<kMatrixDim>{}, ipvt, b); })) return;
-  substitute(a, n, np, ipvt, b);
+void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c) {
+  double* const rhs[2] = {b, c};
+  substitute_any(a, n, np, ipvt, rhs);
 }
 
 }  // namespace vk

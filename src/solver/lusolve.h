@@ -12,6 +12,8 @@ namespace vk {
 // interchanges in ipvt(1..n). A row that is entirely zero cannot be scaled:
 // the matrix is singular and false is returned, the factors left unfinished.
 bool lufac(double* a, int n, int np, int* ipvt);
+// Whether lufac factors a: every row has an entry of non-zero magnitude.
+bool lu_factorable(const double* a, int n, int np);
 // Solves with the factors of lufac; b is replaced by the solution.
 void lusub(const double* a, int n, int np, const int* ipvt, double* b);
 // The same for two right-hand sides b and c at once.

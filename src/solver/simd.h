@@ -4,8 +4,8 @@
 // operations the scalar code does for one species or one matrix entry: no
 // reordered sums and no fused multiply-add (the build turns contraction
 // off), so a lane's result is bit for bit the scalar result. Each kernel is
-// compiled twice, for the baseline instruction set and for AVX2, and the
-// wider one is taken where the processor has it.
+// compiled twice, for the baseline instruction set and for AVX2 (run below),
+// and the wider one is taken where the processor has it.
 #pragma once
 
 #include <cstring>
@@ -29,12 +29,30 @@ bool has_fma();
 
 }  // namespace vk::simd
 
-// A kernel's body is written once as an always-inlined template and given
-// the two targets by these attributes.
+// A kernel is written once, as a lambda marked VK_KERNEL (its helpers
+// VK_KERNEL_INLINE), and run by simd::run, which inlines it into a function
+// of each target.
 #define VK_KERNEL_INLINE [[gnu::always_inline]] inline
-#define VK_KERNEL_WIDE [[gnu::target("avx2")]]
+#define VK_KERNEL __attribute__((always_inline))
 
 namespace vk::simd {
+
+template <class Kernel>
+[[gnu::target("avx2")]] auto run_wide(const Kernel& kernel) {
+  return kernel();
+}
+
+template <class Kernel>
+auto run_baseline(const Kernel& kernel) {
+  return kernel();
+}
+
+// The kernel in its AVX2 form where the processor has it (see wide), else in
+// its baseline form.
+template <class Kernel>
+auto run(const Kernel& kernel) {
+  return wide() ? run_wide(kernel) : run_baseline(kernel);
+}
 
 template <int N>
 using Elements = std::integral_constant<int, N>;

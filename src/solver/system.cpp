@@ -45,9 +45,8 @@ void add_species(const Program& p, System& s, int j) {
     for (int l = k; l <= s.nel; ++l) s.pairs[i][q++] = static_cast<double>(s.a[i][k]) * s.a[i][l];
   }
   while (q < System::kPairs) s.pairs[i][q++] = 0.0;
-  s.coef[i] = &p.THDATA.COEF(1, 1, j);
   for (int r = 0; r < 2; ++r) {
-    for (int c = 0; c < 7; ++c) s.fit[r][c][i] = s.coef[i][r * 7 + c];
+    for (int c = 0; c < 7; ++c) s.fit[r][c][i] = p.THDATA.COEF(c + 1, r + 1, j);
   }
   s.x[i] = p.STATE.XMOL(j);
 }
@@ -166,6 +165,15 @@ void key_to(const Program& p) {
   std::memcpy(f.coef, p.THDATA.COEF.v, coef_bytes);
 }
 
+// The full system of the kept systems f, formed from p if it is not yet.
+System& full_of(Formed& f, const Program& p) {
+  if (!f.keyed || !f.full_formed) {
+    form_full(p, f.full);
+    f.full_formed = f.keyed;
+  }
+  return f.full;
+}
+
 }  // namespace
 
 System* compact_system(const Program& p) {
@@ -179,23 +187,13 @@ System* compact_system(const Program& p) {
 }
 
 System& full_system_unchanged(const Program& p) {
-  Formed& f = formed;
-  if (!f.keyed || f.program != &p) return full_system(p);
-  if (!f.full_formed) {
-    form_full(p, f.full);
-    f.full_formed = true;
-  }
-  return f.full;
+  if (!formed.keyed || formed.program != &p) key_to(p);
+  return full_of(formed, p);
 }
 
 System& full_system(const Program& p) {
   key_to(p);
-  Formed& f = formed;
-  if (!f.keyed || !f.full_formed) {
-    form_full(p, f.full);
-    f.full_formed = f.keyed;
-  }
-  return f.full;
+  return full_of(formed, p);
 }
 
 namespace {
@@ -203,14 +201,13 @@ namespace {
 // The species functions of every carried species at t, and each one's cp/R
 // in cp[i]: eight species to a vector, the rest one by one, each by the one
 // formula.
-template <int Wide>
-VK_KERNEL_INLINE void functions_body(System& s, const FitTemperature& at, int mode, float* cp) {
+VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int mode, float* cp) {
   using simd::f8;
   const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
   int i = 1;
   for (; i + 7 <= s.ns; i += 8) {
-    auto load = [i, &f](int c) {
+    auto load = [i, &f](int c) VK_KERNEL {
       f8 v;
       std::memcpy(&v, &f[c][i], sizeof v);
       return v;
@@ -231,14 +228,6 @@ VK_KERNEL_INLINE void functions_body(System& s, const FitTemperature& at, int mo
   }
 }
 
-VK_KERNEL_WIDE void functions_wide(System& s, const FitTemperature& t, int mode, float* cp) {
-  functions_body<1>(s, t, mode, cp);
-}
-
-void functions_baseline(System& s, const FitTemperature& t, int mode, float* cp) {
-  functions_body<0>(s, t, mode, cp);
-}
-
 }  // namespace
 
 bool evaluate(System& s, Program& p) {
@@ -246,11 +235,7 @@ bool evaluate(System& s, Program& p) {
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
   float cp[MAXSP + 1];
-  if (simd::wide()) {
-    functions_wide(s, t, mode, cp);
-  } else {
-    functions_baseline(s, t, mode, cp);
-  }
+  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, cp); });
 
   float cpsum = 0.0f;
   float moles = 0.0f;  // total moles, for the cv sum of mode 4

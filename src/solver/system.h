@@ -36,13 +36,12 @@ struct System {
   // carried elements, so that a row reads as vectors of four from k = 1.
   static constexpr int kAtomRow = MAXEL + 5;
   float a[MAXSP + 1][kAtomRow];
-  int nz[MAXSP + 1];             // the elements species i holds (a != 0): how many,
-  int nzk[MAXSP + 1][MAXEL];     // which (ascending),
-  float nza[MAXSP + 1][MAXEL];   // and the atoms
-  const float* coef[MAXSP + 1];  // the records' fit coefficients: a1..a7 of the upper range, then the lower
-  // The same by coefficient: fit[r][c][i] is coefficient c + 1 of range r + 1
-  // of species i, and atoms[k][i] = a[i][k], so that a loop over the species
-  // reads each quantity from consecutive slots.
+  int nz[MAXSP + 1];            // the elements species i holds (a != 0): how many,
+  int nzk[MAXSP + 1][MAXEL];    // which (ascending),
+  float nza[MAXSP + 1][MAXEL];  // and the atoms
+  // The records' fit coefficients by coefficient: fit[r][c][i] is
+  // coefficient c + 1 of range r + 1 of species i; and atoms[k][i] = a[i][k]:
+  // a loop over the species reads each quantity from consecutive slots.
   float fit[2][7][MAXSP + 1];
   float atoms[MAXEL + 1][MAXSP + 1];
   // The products of each species' atoms, a_k a_l for k <= l (carried

@@ -26,9 +26,12 @@ inline FitTemperature fit_temperature(float T, float tinv, float tlog) {
 // The start of every evaluation at TK: TINV and TLOG stored, the powers the
 // fits take in `t`. False, storing nothing, when TK is not a positive finite
 // temperature.
+// A temperature the fits can be evaluated at: positive and finite.
+inline bool evaluable_temperature(float T) { return T > 0.0f && std::isfinite(T); }
+
 inline bool fit_temperature_of_tk(Program& p, FitTemperature& t) {
   const float T = p.STATE.TK;
-  if (!(T > 0.0f) || !std::isfinite(T)) return false;
+  if (!evaluable_temperature(T)) return false;
   const float tinv = 1.0f / T;
   const float tlog = std::log(T);
   p.PHYS.TINV = tinv;

@@ -1,16 +1,6 @@
 #include "solve_probe.h"
 
-// The symbols are C++ functions named by their mangled names; the outcome
-// is returned as C++ returns it, which clang would otherwise flag.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
-#endif
-// The linker's names for the real solve and for its replacement (the C++
-// symbol of vk::spceqv(vk::Program&, vk::Capacities), wrapped).
-extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
-                                                                               vk::Capacities c);
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
-                                                                               vk::Capacities c);
+#include "support/wrapped_solve.h"
 
 namespace vkt {
 

@@ -4,16 +4,7 @@
 #include <cmath>
 
 #include "support/problem_run.h"
-
-// The symbols are C++ functions named by their mangled names; the outcome
-// is returned as C++ returns it, which clang would otherwise flag.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
-#endif
-extern "C" vk::SolveOutcome __real__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
-                                                                               vk::Capacities c);
-extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
-                                                                               vk::Capacities c);
+#include "support/wrapped_solve.h"
 
 extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(vk::Program& p,
                                                                                vk::Capacities c) {
