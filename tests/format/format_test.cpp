@@ -108,6 +108,11 @@ TEST(Format, FixedPoint) {
       {"F8.2", {kInf}, {"********"}},
       {"F8.2", {-kInf}, {"********"}},
       {"F8.2", {kNaN}, {"********"}},
+      // The widest fields a layout may have.
+      {"F96.50", {-3.4028235e38f}, {"     -340282350000000000000000000000000000000." + std::string(50, '0')}},
+      {"F96.90", {1.0e38f}, {std::string(96, '*')}},
+      {"F96.96", {0.5f}, {std::string(96, '*')}},
+      {"F96.94", {-0.5f}, {"-.5" + std::string(93, '0')}},
   });
 }
 
@@ -138,6 +143,12 @@ TEST(Format, ExponentForms) {
       {"1PE15.3", {9.9995e-3f}, {"      1.000E-02"}},
       {"1PE15.3", {1.0e-20f}, {"      1.000E-20"}},
       {"E12.4", {0.0001f}, {"  0.1000E-03"}},
+      // The widest fields a layout may have.
+      {"1PE96.90", {1.5f}, {"1.5" + std::string(89, '0') + "E+00"}},
+      {"1PE96.91", {1.5f}, {std::string(96, '*')}},
+      {"E96.96", {-2.5e-30f}, {std::string(96, '*')}},
+      {"-80PE96.85", {2.5e-30f}, {"     0." + std::string(80, '0') + "25000E+51"}},
+      {"-90PE96.95", {2.5e-30f}, {std::string(96, '*')}},
   });
 }
 
@@ -212,7 +223,10 @@ TEST(Format, WarningLine) {
 }
 
 TEST(Format, BadLayoutIsAProgrammingError) {
-  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10."})
+  // Number fields wider than 96 columns, or of more than 96 decimals, are
+  // malformed too.
+  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10.", "I97", "F97.2", "F20.97",
+                          "1PE97.4", "E96.97", R"L(" a" 2(1X F120.100))L"})
     EXPECT_THROW(vk::format(bad, {1}), std::invalid_argument) << bad;
 }
 
