@@ -23,7 +23,8 @@ struct Row {
 
 std::vector<Row> rows() {
   std::vector<Row> r;
-  const char* names[] = {"CO2", "H2O", "N2", "O2", "CO", "H2", "OH", "H", "O", "NO", "AR", "N2O", "HO2", "NO2"};
+  const char* names[] = {"CO2", "H2O", "N2", "O2", "CO",  "H2",  "OH",
+                         "H",   "O",   "NO", "AR", "N2O", "HO2", "NO2"};
   float v = 0.0371f;
   for (int i = 0; i < 40; ++i) {
     r.push_back({names[i % 14], v, v * 27.3f, v * 1.13f, v * 1234.5f});
@@ -38,12 +39,14 @@ void report(vk::RecordText& out, const std::vector<Row>& species, float t) {
   vk::format_into(out, R"L("  Adiabatic product temperature = " F8.2 3A4)L", {t, "K"});
   vk::format_into(out, R"L(" " " Fuel-air equivalence ratio = " F8.4 " ,  Qeff = " F10.3 " kJ/kg")L",
                   {0.85f, 2764.318f});
-  vk::format_into(out, R"L("  Product gas: M.W. =" F8.3 " kg/kmol,   v =" F10.4 " m3/kg,")L", {27.153f, 1.4732f});
+  vk::format_into(out, R"L("  Product gas: M.W. =" F8.3 " kg/kmol,   v =" F10.4 " m3/kg,")L",
+                  {27.153f, 1.4732f});
   vk::format_into(out, R"L("     s = " F8.4 " kJ/kg-K,  h = " F10.3 " kJ/kg,   u = " F10.3 " kJ/kg,")L",
                   {8.902f, -293.16f, -963.61f});
   vk::format_into(out, R"L("  Equilibrium, frozen Cp = " F8.3 ", " F8.3 " kJ/kg-K")L", {3.11479f, 1.03987f});
   vk::format_into(out, R"L("  Equilibrium, frozen Cp/Cv = " F6.3 ", " F6.3)L", {1.20305f, 1.35414f});
-  vk::format_into(out, R"L("  Equilibrium, frozen sound speed = " F10.3 ", " F10.3 " m/sec")L", {1025.7f, 1099.96f});
+  vk::format_into(out, R"L("  Equilibrium, frozen sound speed = " F10.3 ", " F10.3 " m/sec")L",
+                  {1025.7f, 1099.96f});
   for (const Row& r : species)
     vk::format_into(out, R"L("   " 2A4 4(1PE15.3))L", {r.name, r.moles, r.x, r.y, r.ei});
 }

@@ -114,7 +114,9 @@ class Writer {
       }
       return;
     }
-    const fields::Kind kind = op == Op::Int ? fields::Kind::Int : op == Op::Fixed ? fields::Kind::Fixed : fields::Kind::Exp;
+    const fields::Kind kind = op == Op::Int     ? fields::Kind::Int
+                              : op == Op::Fixed ? fields::Kind::Fixed
+                                                : fields::Kind::Exp;
     fields::write_number(cur_, kind, width, d, k, a);
   }
 };

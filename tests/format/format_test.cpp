@@ -225,8 +225,8 @@ TEST(Format, WarningLine) {
 TEST(Format, BadLayoutIsAProgrammingError) {
   // Number fields wider than 96 columns, or of more than 96 decimals, are
   // malformed too.
-  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10.", "I97", "F97.2", "F20.97",
-                          "1PE97.4", "E96.97", R"L(" a" 2(1X F120.100))L"})
+  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10.", "I97", "F97.2",
+                          "F20.97", "1PE97.4", "E96.97", R"L(" a" 2(1X F120.100))L"})
     EXPECT_THROW(vk::format(bad, {1}), std::invalid_argument) << bad;
 }
 

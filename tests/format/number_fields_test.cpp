@@ -54,25 +54,24 @@ std::string name(const Field& f) {
 // The F and E fields of the program's layouts, and some beside them up to
 // the quick writers' limits (and past them, where they must decline).
 const std::vector<Field> kFields = {
-    {Kind::Fixed, 4, 3, 0},  {Kind::Fixed, 5, 3, 0},  {Kind::Fixed, 7, 5, 0},   {Kind::Exp, 10, 4, 0},
-    {Kind::Fixed, 5, 2, 0},  {Kind::Fixed, 6, 3, 0},   {Kind::Fixed, 8, 0, 0},
-    {Kind::Fixed, 8, 2, 0},  {Kind::Fixed, 8, 3, 0},  {Kind::Fixed, 8, 4, 0},   {Kind::Fixed, 9, 1, 0},
-    {Kind::Fixed, 10, 1, 0}, {Kind::Fixed, 10, 2, 0}, {Kind::Fixed, 10, 3, 0},  {Kind::Fixed, 10, 4, 0},
-    {Kind::Fixed, 10, 7, 0}, {Kind::Fixed, 12, 6, 0}, {Kind::Fixed, 13, 1, 0},  {Kind::Fixed, 15, 3, 0},
-    {Kind::Fixed, 25, 12, 0}, {Kind::Fixed, 40, 17, 0}, {Kind::Fixed, 41, 18, 0}, {Kind::Exp, 12, 4, 1},
-    {Kind::Exp, 10, 3, 1},   {Kind::Exp, 9, 2, 1},    {Kind::Exp, 15, 3, 1},    {Kind::Exp, 8, 3, 1},
-    {Kind::Exp, 12, 4, 0},   {Kind::Exp, 10, 3, 0},   {Kind::Exp, 9, 4, 0},     {Kind::Exp, 13, 6, 0},
-    {Kind::Exp, 12, 4, 2},   {Kind::Exp, 12, 4, -1},  {Kind::Exp, 14, 5, 1},    {Kind::Exp, 16, 6, -3},
-    {Kind::Exp, 40, 5, 1},   {Kind::Exp, 15, 7, 1},   {Kind::Exp, 12, 2, 3},    {Kind::Exp, 20, 9, -8},
+    {Kind::Fixed, 4, 3, 0},   {Kind::Fixed, 5, 3, 0},   {Kind::Fixed, 7, 5, 0},  {Kind::Exp, 10, 4, 0},
+    {Kind::Fixed, 5, 2, 0},   {Kind::Fixed, 6, 3, 0},   {Kind::Fixed, 8, 0, 0},  {Kind::Fixed, 8, 2, 0},
+    {Kind::Fixed, 8, 3, 0},   {Kind::Fixed, 8, 4, 0},   {Kind::Fixed, 9, 1, 0},  {Kind::Fixed, 10, 1, 0},
+    {Kind::Fixed, 10, 2, 0},  {Kind::Fixed, 10, 3, 0},  {Kind::Fixed, 10, 4, 0}, {Kind::Fixed, 10, 7, 0},
+    {Kind::Fixed, 12, 6, 0},  {Kind::Fixed, 13, 1, 0},  {Kind::Fixed, 15, 3, 0}, {Kind::Fixed, 25, 12, 0},
+    {Kind::Fixed, 40, 17, 0}, {Kind::Fixed, 41, 18, 0}, {Kind::Exp, 12, 4, 1},   {Kind::Exp, 10, 3, 1},
+    {Kind::Exp, 9, 2, 1},     {Kind::Exp, 15, 3, 1},    {Kind::Exp, 8, 3, 1},    {Kind::Exp, 12, 4, 0},
+    {Kind::Exp, 10, 3, 0},    {Kind::Exp, 9, 4, 0},     {Kind::Exp, 13, 6, 0},   {Kind::Exp, 12, 4, 2},
+    {Kind::Exp, 12, 4, -1},   {Kind::Exp, 14, 5, 1},    {Kind::Exp, 16, 6, -3},  {Kind::Exp, 40, 5, 1},
+    {Kind::Exp, 15, 7, 1},    {Kind::Exp, 12, 2, 3},    {Kind::Exp, 20, 9, -8},
 };
 
-// The significant digits a field rounds to, and the power of ten of its
-// last place for a value of decimal exponent ex (|v| = 0.D x 10^ex).
+// The significant digits an E field rounds to (for an F field, its decimals).
 int digits_of(const Field& f) { return f.kind == Kind::Fixed ? f.d : (f.k <= 0 ? f.d + f.k : f.d + 1); }
 
 class Checker {
  public:
-  // Both writers on f in field `fl`: false (and a failure) where they part.
+  // Both writers on f in field `fl`; a failure where they part.
   void check(const Field& fl, float f) {
     if (!std::isfinite(f)) return;
     ++checked_;
@@ -84,8 +83,8 @@ class Checker {
     if (took) ++taken_;
     const bool ok = took ? quick_ == general_ : quick_.empty();
     if (!ok && ++faults_ <= 20)
-      ADD_FAILURE() << name(fl) << " of " << show(f) << ": quick \"" << quick_ << "\"" << (took ? "" : " (declined)")
-                    << ", general \"" << general_ << "\"";
+      ADD_FAILURE() << name(fl) << " of " << show(f) << ": quick \"" << quick_ << "\""
+                    << (took ? "" : " (declined)") << ", general \"" << general_ << "\"";
   }
   // f and its neighbours, `steps` floats either side.
   void around(const Field& fl, float f, int steps = 2) {
@@ -121,9 +120,10 @@ class Checker {
 TEST(NumberFields, QuickWritersAsTheGeneralOnes) {
   std::mt19937_64 gen(20261225);
   auto pick = [&gen](int n) { return static_cast<int>(gen() % static_cast<std::uint64_t>(n)); };
-  auto digits = [&pick](int n, char first = 0) {
+  // n random digits, the first of them not a zero when `lead`.
+  auto digits = [&pick](int n, bool lead) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + (i == 0 && first ? first - '0' : pick(10)));
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i == 0 && lead ? '1' + pick(9) : '0' + pick(10));
     return s;
   };
   const char* const tails[] = {"5", "4", "49", "51", "4999999", "5000001", "50000000001", ""};
@@ -143,7 +143,7 @@ TEST(NumberFields, QuickWritersAsTheGeneralOnes) {
       c.check(fl, std::bit_cast<float>(static_cast<std::uint32_t>(gen() & 0x807fffffu)));
       // A float of the size the field shows: for an F field up to its
       // integer places, or well below its last place.
-      const int ex = fl.kind == Kind::Fixed ? pick(fl.w - fl.d + fl.d + 4) - fl.d - 3 : pick(84) - 45;
+      const int ex = fl.kind == Kind::Fixed ? pick(fl.w + 4) - fl.d - 3 : pick(84) - 45;
       c.check(fl, static_cast<float>((1.0 + std::ldexp(static_cast<double>(gen() >> 11), -53) * 9.0) *
                                      std::pow(10.0, ex - 1)));
       // A rounding boundary at the field's last place: some digits, then
@@ -158,12 +158,12 @@ TEST(NumberFields, QuickWritersAsTheGeneralOnes) {
           c.around(fl, std::string(static_cast<std::size_t>(whole), '9') + "." +
                            std::string(static_cast<std::size_t>(fl.d), '9') + tail);
         } else {
-          c.around(fl, digits(whole, '1') + "." + digits(fl.d) + tail);
+          c.around(fl, digits(whole, true) + "." + digits(fl.d, false) + tail);
         }
       } else {
         const int e10 = pick(84) - 45;
         const std::string mant = r % 4 == 0 ? std::string(static_cast<std::size_t>(std::max(n, 0)), '9')
-                                            : digits(std::max(n, 0), static_cast<char>('1' + pick(9)));
+                                            : digits(std::max(n, 0), true);
         c.around(fl, "0." + mant + tail + "e" + std::to_string(e10));
       }
     }

@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "library/voskl0.h"
-#include "support/program.h"
 #include "menu_session.h"
 #include "menus/keybrd.h"
 #include "records/program.h"
+#include "support/program.h"
 
 namespace vkt {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "library/voskl0.h"
-#include "support/program.h"
 #include "mixture/setup.h"
+#include "support/program.h"
 #include "support/scratch.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "console/hardcopy.h"
 #include "console/session.h"
 #include "library/voskl0.h"
-#include "support/program.h"
 #include "mixture/setup.h"
 #include "records/program.h"
 #include "report/output.h"
 #include "run/run.h"
+#include "support/program.h"
 
 namespace rt {
 
