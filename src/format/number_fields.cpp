@@ -244,8 +244,6 @@ std::atomic<bool> general_only{false};
 
 void use_general_fields(bool general) { general_only.store(general, std::memory_order_relaxed); }
 
-bool general_fields_only() { return general_only.load(std::memory_order_relaxed); }
-
 void write_general(std::string& out, Kind kind, int w, int d, int k, const FArg& a) {
   // A text in a number field, or a number that is not finite, does not fit.
   if (a.kind == FArg::Kind::Text || (a.kind == FArg::Kind::Real && !std::isfinite(a.f))) return stars(out, w);

@@ -37,7 +37,6 @@ bool quick_exp(std::string& out, float f, int w, int d, int k);
 // Whether every field is written by the general writers (false: the quick
 // writers take what they can).
 void use_general_fields(bool general);
-bool general_fields_only();
 
 // w asterisks: a value that does not fit its field.
 inline void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
