@@ -68,4 +68,9 @@ void parse(std::string_view layout, Parsed& into);
 // (parsed and kept on its first use).
 const Parsed& parsed(std::string_view layout);
 
+// Whether every layout runs from its items, its flattened first pass left
+// unused (false: the steps serve the first pass wherever there are some).
+// The two give the same records; a test compares them.
+void use_items_only(bool items);
+
 }  // namespace vk::layout

@@ -1,6 +1,7 @@
 // The interpreters of a layout: its values written into records, from the
 // flattened first pass of the list where it has one, from the items
 // otherwise, and from the reversion point for the values left over.
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -121,12 +122,17 @@ class Writer {
   }
 };
 
+std::atomic<bool> items_only{false};
+
 }  // namespace
+
+void layout::use_items_only(bool items) { items_only.store(items, std::memory_order_relaxed); }
 
 void format_into(RecordText& out, std::string_view layout, std::span<const FArg> args) {
   const layout::Parsed& lay = layout::parsed(layout);
   Writer wr(args, out);
-  if (lay.flat ? wr.run(lay.steps, lay.scale_after) : wr.run(lay.items, 0)) {
+  const bool steps = lay.flat && !items_only.load(std::memory_order_relaxed);
+  if (steps ? wr.run(lay.steps, lay.scale_after) : wr.run(lay.items, 0)) {
     while (lay.takes_values && wr.values_left()) {
       wr.new_record();
       if (!wr.run(lay.items, lay.restart)) break;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "format/format.h"
+#include "format/layout.h"
+#include "format/number_fields.h"
 
 namespace {
 
@@ -26,18 +28,30 @@ std::string show(const Records& r) {
 }
 
 // Each case both alone and appended, after the cases before it, to one kept
-// record text, as the console and the report keep theirs.
+// record text, as the console and the report keep theirs; and the same with
+// the layouts run from their items and with the general field writers alone.
 void check(const std::vector<Case>& cases) {
-  vk::RecordText kept;
-  for (const Case& c : cases) {
-    Records got = vk::format(c.layout, std::span<const FArg>(c.args));
-    EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout;
-    const std::size_t before = kept.size();
-    vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
-    Records appended;
-    for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
-    EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout;
+  struct Path {
+    const char* name;
+    bool items_only, general_fields;
+  };
+  for (const Path& path :
+       {Path{"", false, false}, Path{" (items only)", true, false}, Path{" (general fields)", false, true}}) {
+    vk::layout::use_items_only(path.items_only);
+    vk::fields::use_general_fields(path.general_fields);
+    vk::RecordText kept;
+    for (const Case& c : cases) {
+      Records got = vk::format(c.layout, std::span<const FArg>(c.args));
+      EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout << path.name;
+      const std::size_t before = kept.size();
+      vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
+      Records appended;
+      for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
+      EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout << path.name;
+    }
   }
+  vk::layout::use_items_only(false);
+  vk::fields::use_general_fields(false);
 }
 
 const float kInf = std::numeric_limits<float>::infinity();

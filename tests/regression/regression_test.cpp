@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "format/layout.h"
 #include "format/number_fields.h"
 #include "solver/exp.h"
 #include "solver/simd.h"
@@ -174,6 +175,18 @@ TEST(RegressionTable, TheSameWithTheGeneralFieldWriters) {
     General() { vk::fields::use_general_fields(true); }
     ~General() { vk::fields::use_general_fields(false); }
   } general;
+  compare_with_reference(problems);
+}
+
+// A layout's first pass runs from its flattened steps, its items serving
+// only long lists and the values left over; the table holds with every
+// layout run from its items.
+TEST(RegressionTable, TheSameWithLayoutsRunFromTheirItems) {
+  const std::vector<Problem> problems = read_problems();
+  struct Items {
+    Items() { vk::layout::use_items_only(true); }
+    ~Items() { vk::layout::use_items_only(false); }
+  } items;
   compare_with_reference(problems);
 }
 
