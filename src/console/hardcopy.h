@@ -48,7 +48,6 @@ class HardCopyFile {
   bool writable() const;
   // Write one record whole, or nothing of it.
   CopyResult write(const std::vector<std::string>& lines);
-  bool append(const std::vector<std::string>& lines) { return write(lines) == CopyResult::Written; }
   int records() const { return records_; }
   const std::filesystem::path& path() const { return path_; }
 

@@ -1,4 +1,9 @@
-// The text layout notation.
+// The text layout notation, and the input fields of a typed line.
+//
+// The layout parser and its store of parsed layouts are in layout.h,
+// layout.cpp and layout_cache.cpp; the interpreters of a layout in
+// write.cpp; the number fields in number_fields.h, number_fields.cpp
+// (general) and quick_fields.cpp; the input fields in input_fields.cpp.
 //
 // A layout is a list of items separated by blanks or commas:
 //   "text"   a literal (\" inside stands for a double quote)
@@ -34,6 +39,7 @@
 //   own exact digits; a real in an I field is rounded half away from zero; a
 //   text in a number field, NaN and infinities show w asterisks; a number in
 //   an A field is shown in its shortest decimal form.
+// - A number field is at most 96 columns wide, with at most 96 decimals.
 // - A malformed layout is a programming error: std::invalid_argument.
 #pragma once
 
@@ -86,9 +92,6 @@ class RecordText {
   void push_back(std::string_view record) {
     text_ += record;
     end_record();
-  }
-  void append(const RecordText& more) {
-    for (std::size_t i = 0; i < more.size(); ++i) push_back(more[i]);
   }
   std::vector<std::string> strings() const {
     std::vector<std::string> out;

@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "support/program.h"
 #include "support/scratch.h"
 #include "thermo/hcpgv.h"
 
 namespace vkt {
 
 void load_library(vk::Program& p, const std::string& text) {
-  std::istringstream lib(text);
-  vk::voskl0(p, lib);
+  read_library(p, text);
   p.INPUT.NSALL = p.STATE.NS;
 }
 
@@ -27,13 +26,6 @@ bool library_ready() {
   s.p.STATE.TK = 1000.0f;
   s.p.COUNTS.MODE = 3;
   return vk::hcpgv(s.p) && s.p.THDATA.HRT(1) != 0.0f;
-}
-
-int slot(const vk::Program& p, std::string_view name) {
-  for (int i = 1; i <= p.STATE.NS; ++i) {
-    if (p.SPNAME.SNAM(i).equals(name)) return i;
-  }
-  return 0;
 }
 
 void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
@@ -49,7 +41,7 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
     int k = 0;
     for (const Component& c : *streams[s - 1]) {
       ++k;
-      p.INPUT.ISPEC(s, k) = slot(p, c.name);
+      p.INPUT.ISPEC(s, k) = species_slot(p, c.name);
       EXPECT_GT(p.INPUT.ISPEC(s, k), 0) << c.name << " is not in the library";
       p.INPUT.RMOLE(s, k) = c.moles;
     }
@@ -68,7 +60,7 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
 }
 
 double mole_fraction(const vk::Program& p, std::string_view name) {
-  const int i = slot(p, name);
+  const int i = species_slot(p, name);
   EXPECT_GT(i, 0) << name;
   return i > 0 ? static_cast<double>(p.STATE.XMOL(i)) / p.STATE.TMOLE : 0.0;
 }

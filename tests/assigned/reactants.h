@@ -41,8 +41,6 @@ bool library_ready();
 // Skips a test while the library reader or the property evaluation is not built.
 #define REQUIRE_LIBRARY() \
   if (!vkt::library_ready()) GTEST_SKIP() << "the library reader is not built yet"
-// Slot of a species by name; 0 when the library has none.
-int slot(const vk::Program& p, std::string_view name);
 
 // The reactant state of one kilogram of the mixture for a problem kind: B0,
 // HSUB0 (enthalpy, or internal energy for an assigned density), PA, RHO, MODE,

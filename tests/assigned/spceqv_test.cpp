@@ -11,6 +11,7 @@
 #include "format/format.h"
 #include "reactants.h"
 #include "run/run.h"
+#include "support/program.h"
 #include "thermo/hcpgv.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST(EquilibriumFigures, MatchPeerResults) {
     }
     // Argon and sulfur species cannot form from these reactants: held at the floor.
     for (const char* absent : {"AR", "SO2", "H2S", "S"})
-      EXPECT_EQ(p.STATE.XMOL(vkt::slot(p, absent)), 1.0E-20f) << absent;
+      EXPECT_EQ(p.STATE.XMOL(vkt::species_slot(p, absent)), 1.0E-20f) << absent;
     EXPECT_EQ(p.COUNTS.MODE, c.kind == Kind::UV ? 4 : 3);
   }
 }

@@ -11,7 +11,7 @@
 #include "batch/batch.h"
 #include "batch/compute.h"
 #include "fake_engine.h"
-#include "library/voskl0.h"
+#include "support/program.h"
 #include "support/session.h"
 
 namespace {
@@ -46,17 +46,11 @@ std::map<std::string, std::string> row_map(const Table& t, std::size_t i) {
 // Atoms of each element in each library species, by name.
 struct Library {
   vk::Program p;
-  Library() {
-    std::ifstream lib(VOSKEL_LIBRARY_FILE);
-    vk::voskl0(p, lib);
-  }
+  Library() { vkt::read_library(p); }
   float atoms(const std::string& element, const std::string& species) const {
-    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
-      if (!p.SPNAME.ELNAM(j).equals(element)) continue;
-      for (int i = 1; i <= p.STATE.NS; ++i) {
-        if (p.SPNAME.SNAM(i).equals(species)) return p.ELCOMP.AEL(j, i);
-      }
-    }
+    const int i = vkt::species_slot(p, species);
+    for (int j = 1; j <= p.COUNTS.NEL && i > 0; ++j)
+      if (p.SPNAME.ELNAM(j).equals(element)) return p.ELCOMP.AEL(j, i);
     ADD_FAILURE() << element << " in " << species;
     return 0.0f;
   }

@@ -40,7 +40,7 @@ class FileSizeLimit {
 
 bool append_within(vk::HardCopyFile& hc, const std::vector<std::string>& record, rlim_t bytes) {
   FileSizeLimit limit(bytes);
-  return hc.append(record);
+  return hc.write(record) == vk::CopyResult::Written;
 }
 
 namespace fs = std::filesystem;
@@ -69,10 +69,10 @@ TEST(HardCopy, FirstRecordReplacesLaterOnesFollow) {
   vkt::ScratchDir dir;
   dir.write("VOSKEL.OUT", "an earlier execution's results, quite long\r\n");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  ASSERT_TRUE(hc.append({"1 RESULTS", " T = 2000.", "", "-----"}));
+  ASSERT_EQ(hc.write({"1 RESULTS", " T = 2000.", "", "-----"}), vk::CopyResult::Written);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), "1 RESULTS\r\n T = 2000.\r\n\r\n-----\r\n");
-  ASSERT_TRUE(hc.append({"0second"}));
-  ASSERT_TRUE(hc.append({" third", "+over"}));
+  ASSERT_EQ(hc.write({"0second"}), vk::CopyResult::Written);
+  ASSERT_EQ(hc.write({" third", "+over"}), vk::CopyResult::Written);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), "1 RESULTS\r\n T = 2000.\r\n\r\n-----\r\n0second\r\n third\r\n+over\r\n");
   EXPECT_EQ(hc.records(), 3);
   // No helper file left beside it.
@@ -84,7 +84,7 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
   {
     vk::HardCopyFile hc(dir / "missing" / "VOSKEL.OUT");
     EXPECT_FALSE(hc.writable());
-    EXPECT_FALSE(hc.append({" a"}));
+    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::Failed);
     EXPECT_EQ(hc.records(), 0);
     EXPECT_FALSE(fs::exists(dir / "missing"));
   }
@@ -93,8 +93,8 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
     dir.write("VOSKEL.OUT/inside", "x");
     vk::HardCopyFile hc(dir / "VOSKEL.OUT");
     EXPECT_FALSE(hc.writable());
-    EXPECT_FALSE(hc.append({" a"}));
-    EXPECT_FALSE(hc.append({" b"}));
+    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::Failed);
+    EXPECT_EQ(hc.write({" b"}), vk::CopyResult::Failed);
     EXPECT_TRUE(fs::is_directory(dir / "VOSKEL.OUT"));
     EXPECT_EQ(dir.read("VOSKEL.OUT/inside"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -104,16 +104,16 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
 TEST(HardCopy, RecordThatDoesNotFitIsTakenBack) {
   vkt::ScratchDir dir;
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  ASSERT_TRUE(hc.append({" first"}));
+  ASSERT_EQ(hc.write({" first"}), vk::CopyResult::Written);
   // Limit the file size so the next record can only be written in part.
-  bool ok, small_ok;
+  vk::CopyResult big, small;
   {
     FileSizeLimit limit(4096);
-    ok = hc.append({std::string(10000, 'x')});
-    small_ok = hc.append({" fits"});
+    big = hc.write({std::string(10000, 'x')});
+    small = hc.write({" fits"});
   }
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(small_ok);
+  EXPECT_EQ(big, vk::CopyResult::Failed);
+  EXPECT_EQ(small, vk::CopyResult::Written);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " first\r\n fits\r\n");
   EXPECT_EQ(hc.records(), 2);
 }
@@ -140,8 +140,8 @@ TEST(HardCopy, FirstRecordWhenNothingCanBeMadeBesideTheFile) {
   dir.write("VOSKEL.OUT", "old results, longer than the new ones\r\n");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT", false);
   ASSERT_TRUE(hc.writable());
-  ASSERT_TRUE(hc.append({" new"}));
-  ASSERT_TRUE(hc.append({" next"}));
+  ASSERT_EQ(hc.write({" new"}), vk::CopyResult::Written);
+  ASSERT_EQ(hc.write({" next"}), vk::CopyResult::Written);
   EXPECT_EQ(dir.read("VOSKEL.OUT"), " new\r\n next\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -182,8 +182,8 @@ TEST(HardCopy, PlantedLinksBesideTheFileAreNeverFollowed) {
     fs::create_symlink(dir / "home/thesis.tex", dir / name);
   }
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  ASSERT_TRUE(hc.append({" new"}));
-  ASSERT_TRUE(hc.append({" next"}));
+  ASSERT_EQ(hc.write({" new"}), vk::CopyResult::Written);
+  ASSERT_EQ(hc.write({" next"}), vk::CopyResult::Written);
   EXPECT_EQ(dir.read("home/thesis.tex"), "the user's own file\n");
   EXPECT_EQ(fs::status(dir / "home/thesis.tex").permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
@@ -205,7 +205,7 @@ TEST(HardCopy, LinkOwnedByAnotherUserIsRefused) {
     fs::remove(dir / "VOSKEL.OUT");
     vk::HardCopyFile hc(dir / "VOSKEL.OUT");
     if (!first) {
-      ASSERT_TRUE(hc.append({" mine"}));
+      ASSERT_EQ(hc.write({" mine"}), vk::CopyResult::Written);
     }
     fs::remove(dir / "VOSKEL.OUT");
     fs::create_symlink(dir / "victim.txt", dir / "VOSKEL.OUT");
@@ -246,8 +246,8 @@ TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {
   fs::create_symlink(dir / "kept/results.txt", dir / "VOSKEL.OUT");
   dir.write("VOSKEL.OUT.new", "the user's own file\n");
   vk::HardCopyFile hc(dir / "VOSKEL.OUT");
-  ASSERT_TRUE(hc.append({" new"}));
-  ASSERT_TRUE(hc.append({" next"}));
+  ASSERT_EQ(hc.write({" new"}), vk::CopyResult::Written);
+  ASSERT_EQ(hc.write({" next"}), vk::CopyResult::Written);
   EXPECT_TRUE(fs::is_symlink(dir / "VOSKEL.OUT"));
   EXPECT_EQ(dir.read("kept/results.txt"), " new\r\n next\r\n");
   EXPECT_EQ(fs::status(dir / "kept/results.txt").permissions(),

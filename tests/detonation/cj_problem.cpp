@@ -5,16 +5,10 @@
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "run/run.h"
+#include "support/program.h"
 #include "support/scratch.h"
 
 namespace vkt {
-
-int slot(const vk::Program& p, const std::string& name) {
-  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
-    if (p.SPNAME.SNAM(i).equals(name)) return i;
-  }
-  return 0;
-}
 
 CjReactants with_air(const std::string& fuel) {
   CjReactants r;
@@ -25,8 +19,7 @@ CjReactants with_air(const std::string& fuel) {
 
 CjProblem::CjProblem(const CjReactants& re, const std::string& library, const std::string& input)
     : in(input), con(in, out), ui(con) {
-  std::istringstream lib(library.empty() ? shipped_library() : library);
-  vk::voskl0(p, lib);
+  read_library(p, library.empty() ? shipped_library() : library);
   vk::default_problem(p);
 
   const std::vector<Part>* streams[2] = {&re.fuel, &re.oxid};
@@ -35,7 +28,7 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
     int k = 0;
     for (const Part& c : *streams[s - 1]) {
       ++k;
-      p.INPUT.ISPEC(s, k) = slot(p, c.name);
+      p.INPUT.ISPEC(s, k) = species_slot(p, c.name);
       EXPECT_GT(p.INPUT.ISPEC(s, k), 0) << c.name << " is not in the library";
       p.INPUT.RMOLE(s, k) = c.moles;
     }

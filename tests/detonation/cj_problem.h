@@ -48,8 +48,6 @@ struct CjProblem {
 // The text of records (their control characters dropped), one per line.
 std::vector<std::string> record_lines(const std::vector<std::string>& records);
 
-int slot(const vk::Program& p, const std::string& name);
-
 // Stoichiometric fuel with air, O2 1 + N2 3.76, at 298.15 K and 1 atm.
 CjReactants with_air(const std::string& fuel);
 

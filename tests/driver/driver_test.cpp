@@ -284,7 +284,7 @@ TEST(HardCopyFile, AnotherExecutionHoldingTheFileIsToldAndLeftWhole) {
   dir.copy_library();
   const std::string kInUse = "VOSKEL.OUT is in use by another execution in this folder.";
   auto other = std::make_unique<vk::HardCopyFile>(dir / "VOSKEL.OUT");
-  ASSERT_TRUE(other->append({" the other execution's record"}));
+  ASSERT_EQ(other->write({" the other execution's record"}), vk::CopyResult::Written);
   SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"Y"}, kRunCopy, {"N", "Y"}}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count_lines(r.lines(), kInUse), 2);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "format/format.h"
+#include "format/layout.h"
+#include "format/number_fields.h"
 
 namespace {
 
@@ -26,18 +28,30 @@ std::string show(const Records& r) {
 }
 
 // Each case both alone and appended, after the cases before it, to one kept
-// record text, as the console and the report keep theirs.
+// record text, as the console and the report keep theirs; and the same with
+// the layouts run from their items and with the general field writers alone.
 void check(const std::vector<Case>& cases) {
-  vk::RecordText kept;
-  for (const Case& c : cases) {
-    Records got = vk::format(c.layout, std::span<const FArg>(c.args));
-    EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout;
-    const std::size_t before = kept.size();
-    vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
-    Records appended;
-    for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
-    EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout;
+  struct Path {
+    const char* name;
+    bool items_only, general_fields;
+  };
+  for (const Path& path :
+       {Path{"", false, false}, Path{" (items only)", true, false}, Path{" (general fields)", false, true}}) {
+    vk::layout::use_items_only(path.items_only);
+    vk::fields::use_general_fields(path.general_fields);
+    vk::RecordText kept;
+    for (const Case& c : cases) {
+      Records got = vk::format(c.layout, std::span<const FArg>(c.args));
+      EXPECT_EQ(show(got), show(c.want)) << "layout: " << c.layout << path.name;
+      const std::size_t before = kept.size();
+      vk::format_into(kept, c.layout, std::span<const FArg>(c.args));
+      Records appended;
+      for (std::size_t i = before; i < kept.size(); ++i) appended.emplace_back(kept[i]);
+      EXPECT_EQ(show(appended), show(c.want)) << "appended, layout: " << c.layout << path.name;
+    }
   }
+  vk::layout::use_items_only(false);
+  vk::fields::use_general_fields(false);
 }
 
 const float kInf = std::numeric_limits<float>::infinity();
@@ -108,6 +122,11 @@ TEST(Format, FixedPoint) {
       {"F8.2", {kInf}, {"********"}},
       {"F8.2", {-kInf}, {"********"}},
       {"F8.2", {kNaN}, {"********"}},
+      // The widest fields a layout may have.
+      {"F96.50", {-3.4028235e38f}, {"     -340282350000000000000000000000000000000." + std::string(50, '0')}},
+      {"F96.90", {1.0e38f}, {std::string(96, '*')}},
+      {"F96.96", {0.5f}, {std::string(96, '*')}},
+      {"F96.94", {-0.5f}, {"-.5" + std::string(93, '0')}},
   });
 }
 
@@ -138,6 +157,12 @@ TEST(Format, ExponentForms) {
       {"1PE15.3", {9.9995e-3f}, {"      1.000E-02"}},
       {"1PE15.3", {1.0e-20f}, {"      1.000E-20"}},
       {"E12.4", {0.0001f}, {"  0.1000E-03"}},
+      // The widest fields a layout may have.
+      {"1PE96.90", {1.5f}, {"1.5" + std::string(89, '0') + "E+00"}},
+      {"1PE96.91", {1.5f}, {std::string(96, '*')}},
+      {"E96.96", {-2.5e-30f}, {std::string(96, '*')}},
+      {"-80PE96.85", {2.5e-30f}, {"     0." + std::string(80, '0') + "25000E+51"}},
+      {"-90PE96.95", {2.5e-30f}, {std::string(96, '*')}},
   });
 }
 
@@ -212,7 +237,10 @@ TEST(Format, WarningLine) {
 }
 
 TEST(Format, BadLayoutIsAProgrammingError) {
-  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10."})
+  // Number fields wider than 96 columns, or of more than 96 decimals, are
+  // malformed too.
+  for (const char* bad : {R"L(" open)L", "(I3", "I3)", "Q5", "I", "F.2", "0X", "E10.", "I97", "F97.2",
+                          "F20.97", "1PE97.4", "E96.97", R"L(" a" 2(1X F120.100))L"})
     EXPECT_THROW(vk::format(bad, {1}), std::invalid_argument) << bad;
 }
 

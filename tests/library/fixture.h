@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "library/voskl0.h"
+#include "support/program.h"
 
 namespace fx {
 
@@ -65,10 +65,7 @@ inline std::string species(const std::string& name, const std::string& pairs) {
 // A program state.
 struct State {
   vk::Program p;
-  void read(const std::string& library) {
-    std::istringstream lib(library);
-    vk::voskl0(p, lib);
-  }
+  void read(const std::string& library) { vkt::read_library(p, library); }
   int element(const char* sym) const {
     for (int j = 1; j <= p.COUNTS.NEL; ++j)
       if (p.SPNAME.ELNAM(j).equals(sym)) return j;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fixture.h"
+#include "library/voskl0.h"
 #include "support/scratch.h"
 
 namespace {

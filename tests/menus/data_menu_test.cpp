@@ -11,6 +11,7 @@
 #include "menu_session.h"
 #include "menus/keybrd.h"
 #include "records/program.h"
+#include "support/program.h"
 
 namespace vkt {
 namespace {
@@ -383,8 +384,7 @@ TEST(DataMenu, ProblemTypeSetsSwitchesAndMode) {
     vk::Console con(in, out);
     vk::Session ui(con);
     vk::Program p;
-    std::istringstream lib(shipped_library());
-    vk::voskl0(p, lib);
+    read_library(p);
     p.UCONV.INIT = 0;
     EXPECT_THROW(vk::keybrd(p, ui), vk::InputEnded);
     EXPECT_EQ(p.UCONV.INIT, 1);

@@ -9,6 +9,7 @@
 
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "support/program.h"
 #include "support/scratch.h"
 
 namespace {
@@ -16,8 +17,7 @@ namespace {
 struct Shipped {
   vk::Program p;
   Shipped() {
-    std::istringstream lib(vkt::shipped_library());
-    vk::voskl0(p, lib);
+    vkt::read_library(p);
     vk::default_problem(p);
     p.TPROD = 2500.0f;
   }

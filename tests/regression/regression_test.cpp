@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "format/layout.h"
+#include "format/number_fields.h"
 #include "solver/exp.h"
 #include "solver/simd.h"
 #include "support/problem_run.h"
@@ -162,6 +164,30 @@ TEST(RegressionTable, TheSameWithTheBaselineKernels) {
   compare_with_reference(problems);
   vk::simd::use_baseline(false);
   vk::use_vector_exp(true);
+}
+
+// The number fields have general writers besides the quick ones that write
+// most F and E fields of a report from the float's bits; the table holds
+// with the general writers alone.
+TEST(RegressionTable, TheSameWithTheGeneralFieldWriters) {
+  const std::vector<Problem> problems = read_problems();
+  struct General {
+    General() { vk::fields::use_general_fields(true); }
+    ~General() { vk::fields::use_general_fields(false); }
+  } general;
+  compare_with_reference(problems);
+}
+
+// A layout's first pass runs from its flattened steps, its items serving
+// only long lists and the values left over; the table holds with every
+// layout run from its items.
+TEST(RegressionTable, TheSameWithLayoutsRunFromTheirItems) {
+  const std::vector<Problem> problems = read_problems();
+  struct Items {
+    Items() { vk::layout::use_items_only(true); }
+    ~Items() { vk::layout::use_items_only(false); }
+  } items;
+  compare_with_reference(problems);
 }
 
 }  // namespace

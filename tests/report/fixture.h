@@ -24,6 +24,7 @@
 #include "records/program.h"
 #include "report/output.h"
 #include "run/run.h"
+#include "support/program.h"
 
 namespace rt {
 
@@ -41,13 +42,6 @@ inline void set_type(vk::Program& p, int iprob) {
   if (iprob >= UV) p.INPUT.TFU = p.INPUT.TAIR;
 }
 
-inline int slot_of(const vk::Program& p, const std::string& name) {
-  for (int i = 1; i <= p.INPUT.NSALL; ++i) {
-    if (p.SPNAME.SNAM(i).equals(name)) return i;
-  }
-  return 0;
-}
-
 struct Bench {
   std::istringstream in;
   std::ostringstream out;
@@ -61,8 +55,7 @@ struct Bench {
   // Loads the library and the default problem, lets `change` edit the
   // problem statement, then sets up and solves the run.
   explicit Bench(int iprob = HP, const std::function<void(vk::Program&)>& change = {}) {
-    std::ifstream lib(VOSKEL_LIBRARY_FILE);
-    vk::voskl0(p, lib);
+    vkt::read_library(p);
     vk::default_problem(p);
     set_type(p, iprob);
     if (change) change(p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "support/program.h"
 
 using namespace rt;
 
@@ -221,7 +222,7 @@ TEST(Report, QeffAtConstantVolume) {
 // the excess, against the tabulated heats of formation.
 TEST(Report, QeffCountsReactantOnlyFuel) {
   auto propane_air = [](vk::Program& p) {
-    const int c3h8 = slot_of(p, "C3H8");
+    const int c3h8 = vkt::species_slot(p, "C3H8");
     ASSERT_GT(c3h8, p.UCONV.NPROD);
     p.INPUT.NCOMP(1) = 1;
     p.INPUT.ISPEC(1, 1) = c3h8;
@@ -237,7 +238,7 @@ TEST(Report, QeffCountsReactantOnlyFuel) {
     SCOPED_TRACE("problem type " + std::to_string(type));
     Bench b(type, propane_air);
     ASSERT_TRUE(b.converged);
-    const int c3h8 = slot_of(b.p, "C3H8");
+    const int c3h8 = vkt::species_slot(b.p, "C3H8");
     const double nfuel = b.p.STATE.XREAC(c3h8);
     const Expect e = expect(b.p);
     const double q = fields(b.report()[5], pat)[1];

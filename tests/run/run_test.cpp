@@ -14,6 +14,7 @@
 #include "mixture/setup.h"
 #include "records/units.h"
 #include "run/run.h"
+#include "support/program.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ constexpr double R = 8314.4;  // J/(kmol K)
 
 // The program's default problem of type `iprob`, set up.
 void default_problem(vk::Program& p, int iprob) {
-  std::ifstream lib(VOSKEL_LIBRARY_FILE);
-  vk::voskl0(p, lib);
+  vkt::read_library(p);
   vk::default_problem(p);
   p.INPUT.IPROB = iprob;
   p.PHYS.TFIX = iprob == vk::kTP || iprob == vk::kTV;
@@ -30,13 +30,6 @@ void default_problem(vk::Program& p, int iprob) {
   p.COUNTS.MODE = p.STATE.VFIX ? vk::kHelmholtzEnergies : vk::kGibbs;
   if (iprob >= vk::kUV) p.INPUT.TFU = p.INPUT.TAIR;
   ASSERT_TRUE(vk::reactant_setup(p).empty());
-}
-
-int slot_of(const vk::Program& p, const vk::Text<12>& name) {
-  for (int i = 1; i <= p.UCONV.NPROD; ++i) {
-    if (p.SPNAME.SNAM(i).view() == name.view()) return i;
-  }
-  return 0;
 }
 
 void near_rel(double got, double want, double rel, const char* what) {
@@ -64,7 +57,7 @@ TEST(Run, ReportValuesOfEachProblemType) {
     double mass = 0, moles = 0, xsum = 0;
     std::vector<double> atoms(static_cast<std::size_t>(p.COUNTS.NEL) + 1, 0.0);
     for (const vk::SpeciesRow& s : r.species) {
-      const int i = slot_of(p, s.name);
+      const int i = vkt::species_slot(p, s.name.view());
       ASSERT_GT(i, 0) << s.name.str();
       mass += s.mass_fraction;
       moles += s.moles;

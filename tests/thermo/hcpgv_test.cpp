@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "library/voskl0.h"
+#include "support/program.h"
 #include "support/scratch.h"
 #include "thermo/hcpgv.h"
 
@@ -20,15 +20,8 @@ namespace {
 
 struct State {
   vk::Program p;
-  explicit State(const std::string& library) {
-    std::istringstream lib(library);
-    vk::voskl0(p, lib);
-  }
-  int slot(const char* name) const {
-    for (int i = 1; i <= p.STATE.NS; ++i)
-      if (p.SPNAME.SNAM(i).equals(name)) return i;
-    return 0;
-  }
+  explicit State(const std::string& library) { vkt::read_library(p, library); }
+  int slot(const char* name) const { return vkt::species_slot(p, name); }
   // Evaluate at T in `mode`; XMOL is 1 for slot `only` and 0 elsewhere, so
   // CPSUM is that species' cp/R.
   void eval(double t, int mode, int only = 0) {
