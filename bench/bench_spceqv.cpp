@@ -90,10 +90,10 @@ void solve(benchmark::State& state, int type) {
     bool ok = true;
     if (type == vk::kCJ) {
       const vk::DetonOutcome d = vk::deton(p);
-      ok = d.result == vk::DetonResult::Converged && d.warnings.empty();
+      ok = d.result == vk::DetonResult::Converged && d.events.empty();
     } else {
       const vk::SolveOutcome s = vk::spceqv(p);
-      ok = s.result == vk::SolveResult::Converged && s.warnings.empty();
+      ok = s.result == vk::SolveResult::Converged;
     }
     // A copy: the optimisation barrier may rewrite what it is given.
     float tk = p.STATE.TK;

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <limits>
 
-#include "format/format.h"
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
@@ -563,10 +562,7 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
     return out;
   }
 
-  // The warning comes before the "Singular matrix." of the estimate's
-  // derivatives, as the dialogue shows them.
-  constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
-  out.warnings = format(kWarning, {kMaxIter});
+  out.iterations = kMaxIter;
   out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
   return out;
 }

@@ -2,9 +2,6 @@
 // detonation's trial states), and the equilibrium heat capacities.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "records/program.h"
 #include "solver/equilv.h"
 
@@ -19,14 +16,14 @@ inline constexpr float kStartTemperature = 3800.0f;
 enum class SolveResult { Converged, NotConverged, Singular };
 
 // What one solve found: its result, whether it met a singular matrix (the
-// dialogue then says "Singular matrix." and pauses, after the warnings), and
-// the warning lines (records of the layout notation) in the order they arose.
+// dialogue then says "Singular matrix." and pauses, after the not-converged
+// warning), and for a solve that did not converge the iterations it made.
 // A singular matrix ends the solve (Singular), except in the heat capacities
 // of the estimate after a solve that did not converge.
 struct SolveOutcome {
   SolveResult result = SolveResult::Converged;
   bool singular_matrix = false;
-  std::vector<std::string> warnings;
+  int iterations = 0;                // NotConverged: the iterations made (the bound)
   bool capacities_deferred = false;  // converged, the heat capacities left to the caller
 };
 

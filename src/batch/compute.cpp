@@ -14,6 +14,7 @@
 #include "records/program.h"
 #include "run/report.h"
 #include "run/run.h"
+#include "run/words.h"
 
 namespace vk::batch {
 
@@ -152,10 +153,10 @@ class VoskelEngine : public Engine {
     p.INPUT.RATIO = pt.ratio;
 
     PointResult r;
-    const std::vector<std::string> problems = reactant_setup(p);
-    if (!problems.empty()) {
+    const std::vector<SetupFault> faults = reactant_setup(p);
+    if (!faults.empty()) {
       r.status = Status::Refused;
-      add_lines(r.warnings, problems);
+      add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
       return r;
     }

@@ -11,6 +11,7 @@
 #include "composition/chapt1.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "run/words.h"
 
 namespace vk {
 
@@ -230,8 +231,9 @@ void option9(Program& p, Session& ui) {
 // what to change and comes back to the status display. True when the
 // reactant mixture has been set up.
 bool run_requested(Program& p, Session& ui) {
-  const std::vector<std::string> problems = reactant_setup(p);
-  if (problems.empty()) return true;
+  const std::vector<SetupFault> faults = reactant_setup(p);
+  if (faults.empty()) return true;
+  const std::vector<std::string> problems = words_of(p, faults);
   std::vector<std::string> records = {"", "", ""};
   records.insert(records.end(), problems.begin(), problems.end());
   records.push_back(" PRESS <RETURN> TO CONTINUE.");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mixture/setup.h"
+#include "run/words.h"
 #include "support/program.h"
 #include "support/scratch.h"
 #include "thermo/hcpgv.h"
@@ -55,7 +56,7 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
   p.UCONV.IRUNIT = 5;  // equivalence ratio
   p.INPUT.RATIO = m.phi;
 
-  const std::vector<std::string> why = vk::reactant_setup(p);
+  const std::vector<std::string> why = vk::words_of(p, vk::reactant_setup(p));
   ASSERT_TRUE(why.empty()) << why.front();
 }
 

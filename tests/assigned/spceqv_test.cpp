@@ -11,6 +11,7 @@
 #include "format/format.h"
 #include "reactants.h"
 #include "run/run.h"
+#include "run/words.h"
 #include "support/program.h"
 #include "thermo/hcpgv.h"
 
@@ -373,7 +374,7 @@ TEST(EquilibriumLimits, ElementThatNoProductHoldsStopsTheSolve) {
   EXPECT_EQ(out.result, SolveResult::Singular);
   EXPECT_TRUE(out.singular_matrix);
   EXPECT_EQ(s.p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(out.warnings.empty());
+  EXPECT_TRUE(vk::words_of(out).warnings.empty());
 }
 
 TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
@@ -398,7 +399,7 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
       << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
-  EXPECT_EQ(out.warnings, warning);
+  EXPECT_EQ(vk::words_of(out).warnings, warning);
   EXPECT_TRUE(std::isfinite(p.STATE.TK) && p.STATE.TK > 0);
   for (int j = 1; j <= p.STATE.NS; ++j) EXPECT_GE(p.STATE.XMOL(j), 1.0E-20f);
 }

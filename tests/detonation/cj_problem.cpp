@@ -4,6 +4,7 @@
 
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "run/words.h"
 #include "run/run.h"
 #include "support/program.h"
 #include "support/scratch.h"
@@ -45,7 +46,7 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
   p.STATE.VFIX = false;
   p.COUNTS.MODE = 2;
 
-  const std::vector<std::string> why = vk::reactant_setup(p);
+  const std::vector<std::string> why = vk::words_of(p, vk::reactant_setup(p));
   EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
 
   vk::start_run(p);

@@ -10,6 +10,7 @@
 
 #include "mini.h"
 #include "mixture/setup.h"
+#include "run/words.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ TEST(SetupProblems, EachFailingConditionHasItsLine) {
   for (const Case& c : cases()) {
     Bench b;
     c.change(b.p);
-    std::vector<std::string> lines = vk::reactant_setup(b.p);
+    const std::vector<std::string> lines = vk::words_of(b.p, vk::reactant_setup(b.p));
     EXPECT_EQ(lines, c.lines) << c.what;
     for (const std::string& line : lines) {
       EXPECT_EQ(line.front(), ' ') << line;

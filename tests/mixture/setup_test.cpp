@@ -26,7 +26,7 @@ void expect_close(double got, double want, double rel, const std::string& what) 
   EXPECT_NEAR(got, want, rel * std::max(std::fabs(want), 1e-30)) << what;
 }
 
-void run(Program& p) { ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{}); }
+void run(Program& p) { ASSERT_TRUE(vk::reactant_setup(p).empty()); }
 
 // What a kilogram of each stream holds, worked out by hand.
 struct HandStream {
