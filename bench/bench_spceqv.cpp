@@ -17,6 +17,7 @@
 #include "detonation/deton.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/run.h"
 
 namespace {
@@ -30,31 +31,8 @@ struct Problem {
     std::ifstream lib(VOSKEL_LIBRARY_FILE);
     vk::voskl0(p, lib);
     vk::default_problem(p);
-    p.INPUT.IPROB = type;
-    p.STATE.VFIX = false;
-    p.PHYS.TFIX = false;
-    p.COUNTS.MODE = vk::kGibbs;
-    switch (type) {
-      case vk::kTP:
-        p.PHYS.TFIX = true;
-        break;
-      case vk::kUV:
-        p.STATE.VFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = vk::kHelmholtzEnergies;
-        break;
-      case vk::kTV:
-        p.STATE.VFIX = true;
-        p.PHYS.TFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = vk::kHelmholtzEnergies;
-        break;
-      case vk::kCJ:
-        p.INPUT.TFU = p.INPUT.TAIR;
-        break;
-      default:
-        break;
-    }
+    vk::set_problem_type(p, type);
+    if (vk::one_reactant_temperature(type)) p.INPUT.TFU = p.INPUT.TAIR;
     if (!vk::reactant_setup(p).empty()) std::exit(1);
     h = p.STATE.HSUB0;
     rho = p.STATE.RHO;

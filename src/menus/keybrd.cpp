@@ -11,6 +11,7 @@
 #include "composition/chapt1.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/words.h"
 
 namespace vk {
@@ -198,31 +199,8 @@ void option9(Program& p, Session& ui) {
     if (*choice == 0) return;
     if (*choice < kHP || *choice > kProblemTypes) continue;
 
-    p.INPUT.IPROB = *choice;
-    p.STATE.VFIX = false;
-    p.PHYS.TFIX = false;
-    p.COUNTS.MODE = kGibbs;
-    switch (*choice) {
-      case kTP:
-        p.PHYS.TFIX = true;
-        break;
-      case kUV:
-        p.STATE.VFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = kHelmholtzEnergies;
-        break;
-      case kTV:
-        p.STATE.VFIX = true;
-        p.PHYS.TFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = kHelmholtzEnergies;
-        break;
-      case kCJ:
-        p.INPUT.TFU = p.INPUT.TAIR;
-        break;
-      default:
-        break;
-    }
+    set_problem_type(p, *choice);
+    if (one_reactant_temperature(*choice)) p.INPUT.TFU = p.INPUT.TAIR;
     return;
   }
 }

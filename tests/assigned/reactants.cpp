@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/words.h"
 #include "support/program.h"
 #include "support/scratch.h"
@@ -30,10 +31,7 @@ bool library_ready() {
 }
 
 void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
-  p.PHYS.TFIX = kind == Kind::TP || kind == Kind::TV;
-  p.STATE.VFIX = kind == Kind::UV || kind == Kind::TV;
-  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
-  p.INPUT.IPROB = static_cast<int>(kind) + 1;
+  vk::set_problem_type(p, static_cast<int>(kind) + 1);
   p.STATE.NS = p.INPUT.NSALL;  // every library species may be a reactant
 
   const std::vector<Component>* streams[2] = {&m.fuel, &m.oxid};

@@ -10,6 +10,7 @@
 
 #include "mini.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/words.h"
 
 namespace {
@@ -44,12 +45,7 @@ void argon_fuel(Program& p) {
   p.ELCOMP.AEL(5, i) = 1.0f;
   p.THDATA.WMOL(i) = p.ELCOMP.ELDAT(1, 5);
 }
-void problem_type(Program& p, int iprob) {
-  p.INPUT.IPROB = iprob;
-  p.PHYS.TFIX = iprob == 2 || iprob == 4;
-  p.STATE.VFIX = iprob == 3 || iprob == 4;
-  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
-}
+void problem_type(Program& p, int iprob) { vk::set_problem_type(p, iprob); }
 
 struct Case {
   const char* what;
