@@ -17,6 +17,8 @@ const char* ratio_unit_name(int unit) { return kRatioUnitNames(unit >= 1 && unit
 
 const char* pressure_unit_name(int unit) { return kPressureUnitNames(unit >= 1 && unit <= 4 ? unit : 3); }
 
-const char* temperature_unit_name(int unit) { return kTemperatureUnitNames(unit >= 1 && unit <= 4 ? unit : 1); }
+const char* temperature_unit_name(int unit) {
+  return kTemperatureUnitNames(unit >= 1 && unit <= 4 ? unit : 1);
+}
 
 }  // namespace vk::batch

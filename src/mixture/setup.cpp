@@ -42,7 +42,7 @@ SetupFault of_stream(Fault kind, int s) {
 // One stream: the moles of each component per kilogram of the stream, its
 // mean molecular weight and (for an equivalence ratio) its valences.
 struct StreamPlan {
-  bool usable = false;              // components, moles and weights all in order
+  bool usable = false;             // components, moles and weights all in order
   std::vector<SetupFault> faults;  // why it is not usable, one fault each
   Arr1<float, MAXCOMP> XSTRM;
   float WSTRM = 0;
@@ -157,8 +157,7 @@ StreamPlan plan_stream(const Program& p, int s) {
   sp.VPOS = pos;
   sp.VNEG = -neg;
   sp.usable = std::isfinite(sp.VPOS) && std::isfinite(sp.VNEG);
-  if (!sp.usable)
-    sp.faults.push_back(of_stream(Fault::ValencesUnformed, s));
+  if (!sp.usable) sp.faults.push_back(of_stream(Fault::ValencesUnformed, s));
   return sp;
 }
 
@@ -422,16 +421,14 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
   evaluate(p);
 
   const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
-  if (!std::isfinite(rho) || !(rho > 0.0f))
-    return {{Fault::DensityUnevaluable}};
+  if (!std::isfinite(rho) || !(rho > 0.0f)) return {{Fault::DensityUnevaluable}};
   m.RHO = rho;
 
   const float cpsum = p.PHYS.CPSUM;
   const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
   const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
-  if (gden == 0.0f || !std::isfinite(gam1))
-    return {{Fault::FrozenCpCvUndefined}};
+  if (gden == 0.0f || !std::isfinite(gam1)) return {{Fault::FrozenCpCvUndefined}};
   m.GAM1 = gam1;
   if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan);
   return {};

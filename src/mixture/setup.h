@@ -13,33 +13,33 @@ namespace vk {
 // the air; `slot` names a compound, `unit` the display unit of `value`.
 struct SetupFault {
   enum class Kind {
-    ComponentCount,       // count: components listed, beyond MAXCOMP (or negative)
-    NoComponents,         // the stream has none
-    NoCompound,           // component `count` names no compound (slot `slot`)
-    NegativeMoles,        // the relative moles of compound `slot` are `value`
-    MolesSum,             // the relative moles sum to `value`, not above 0
-    WeightTooLarge,       // the molecular weight of compound `slot` overflows
-    MolesTooLarge,        // the relative moles overflow the mean weight
-    MeanWeight,           // the mean molecular weight is `value`, not above 0
-    MeanWeightUnformed,   // the mean molecular weight cannot be formed
-    ValencesUnformed,     // the valences cannot be formed
-    RatioUnitUnset,       //
-    RatioNoMixture,       // the ratio `value` (unit `unit`) gives no mixture
-    RicherThanFuel,       // the equivalence ratio `value` passes the fuel's own, `own`
-    RatioNoFuel,          // the ratio `value` (unit `unit`) leaves no fuel
-    RatioNegativeAir,     // the ratio `value` (unit `unit`) needs negative air
-    TemperatureUnitUnset, //
-    TemperatureNotAbove0, // the `temperature` is `value` in unit `unit`, not above 0 K
-    PressureUnitUnset,    //
-    PressureNotAbove0,    // the pressure `value` (unit `unit`) is not above 0
-    PressureOutOfRange,   // the pressure `value` (unit `unit`) overflows in Pa
-    ProblemTypeUnset,     //
-    EnthalpyUnevaluable,  // the reactant enthalpy is not finite
-    FuelInert,            // an equivalence ratio with a fuel of no valence, no library compound
-    NoLibraryCompound,    // the reactants hold no library compound
-    DensityUnevaluable,   // the reactant density is not finite and positive
-    FrozenCpCvUndefined,  // the reactants' frozen cp/cv has no value
-    ProductBeyondFits,    // the product temperature `value` (unit `unit`) overflows the fits
+    ComponentCount,        // count: components listed, beyond MAXCOMP (or negative)
+    NoComponents,          // the stream has none
+    NoCompound,            // component `count` names no compound (slot `slot`)
+    NegativeMoles,         // the relative moles of compound `slot` are `value`
+    MolesSum,              // the relative moles sum to `value`, not above 0
+    WeightTooLarge,        // the molecular weight of compound `slot` overflows
+    MolesTooLarge,         // the relative moles overflow the mean weight
+    MeanWeight,            // the mean molecular weight is `value`, not above 0
+    MeanWeightUnformed,    // the mean molecular weight cannot be formed
+    ValencesUnformed,      // the valences cannot be formed
+    RatioUnitUnset,        // no ratio unit chosen
+    RatioNoMixture,        // the ratio `value` (unit `unit`) gives no mixture
+    RicherThanFuel,        // the equivalence ratio `value` passes the fuel's own, `own`
+    RatioNoFuel,           // the ratio `value` (unit `unit`) leaves no fuel
+    RatioNegativeAir,      // the ratio `value` (unit `unit`) needs negative air
+    TemperatureUnitUnset,  // no temperature unit chosen
+    TemperatureNotAbove0,  // the `temperature` is `value` in unit `unit`, not above 0 K
+    PressureUnitUnset,     // no pressure unit chosen
+    PressureNotAbove0,     // the pressure `value` (unit `unit`) is not above 0
+    PressureOutOfRange,    // the pressure `value` (unit `unit`) overflows in Pa
+    ProblemTypeUnset,      // no problem type chosen
+    EnthalpyUnevaluable,   // the reactant enthalpy is not finite
+    FuelInert,             // an equivalence ratio with a fuel of no valence, no library compound
+    NoLibraryCompound,     // the reactants hold no library compound
+    DensityUnevaluable,    // the reactant density is not finite and positive
+    FrozenCpCvUndefined,   // the reactants' frozen cp/cv has no value
+    ProductBeyondFits,     // the product temperature `value` (unit `unit`) overflows the fits
   };
   // The temperature a TemperatureNotAbove0 fault is about.
   enum class Temperature { Fuel, Air, Reactant, ProductGas };

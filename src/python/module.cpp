@@ -113,7 +113,8 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
     std::vector<Component> comps;
     for (const auto& [name, moles] : *given) {
       if (!(moles > 0.0f))
-        throw py::value_error(std::string(argument) + ": the moles of '" + name + "' are not a positive number");
+        throw py::value_error(std::string(argument) + ": the moles of '" + name +
+                              "' are not a positive number");
       comps.push_back({name, moles});
     }
     return comps;

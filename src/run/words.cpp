@@ -63,15 +63,16 @@ void add_words(std::vector<std::string>& out, const Program& p, const SetupFault
   auto temperature = [&] { return num_f(f.value) + trim_right(p.UNITS.TUNAM(f.unit).view()); };
   switch (f.kind) {
     case Fault::ComponentCount:
-      out.push_back(" The " + word + " lists " + std::to_string(f.count) + " components; at most 12 are allowed.");
+      out.push_back(" The " + word + " lists " + std::to_string(f.count) +
+                    " components; at most 12 are allowed.");
       return;
     case Fault::NoComponents:
-      out.push_back(" The " + word + " has no components; add one in the " + (f.stream == 1 ? "fuels" : "air") +
-                    " composition menu.");
+      out.push_back(" The " + word + " has no components; add one in the " +
+                    (f.stream == 1 ? "fuels" : "air") + " composition menu.");
       return;
     case Fault::NoCompound:
-      out.push_back(" Component " + std::to_string(f.count) + " of the " + word + " names no compound (slot " +
-                    std::to_string(f.slot) + "); enter it again.");
+      out.push_back(" Component " + std::to_string(f.count) + " of the " + word +
+                    " names no compound (slot " + std::to_string(f.slot) + "); enter it again.");
       return;
     case Fault::NegativeMoles:
       out.push_back(" The relative moles of " + word + " " + name() + " are " + num_e(f.value) +
@@ -82,13 +83,15 @@ void add_words(std::vector<std::string>& out, const Program& p, const SetupFault
                     "; make one greater than 0.");
       return;
     case Fault::WeightTooLarge:
-      out.push_back(" The molecular weight of " + word + " " + name() + " is too large to hold; check its formula.");
+      out.push_back(" The molecular weight of " + word + " " + name() +
+                    " is too large to hold; check its formula.");
       return;
     case Fault::MolesTooLarge:
       out.push_back(" The relative moles of the " + word + " are too large; scale them down.");
       return;
     case Fault::MeanWeight:
-      out.push_back(" The " + word + "'s mean molecular weight is " + num_e(f.value) + " kg/kmol; check its formulas.");
+      out.push_back(" The " + word + "'s mean molecular weight is " + num_e(f.value) +
+                    " kg/kmol; check its formulas.");
       return;
     case Fault::MeanWeightUnformed:
       out.push_back(" The " + word + "'s mean molecular weight cannot be formed; check its formulas.");
@@ -116,8 +119,8 @@ void add_words(std::vector<std::string>& out, const Program& p, const SetupFault
       out.push_back(" The temperature unit is not set; choose one in the temperature units menu.");
       return;
     case Fault::TemperatureNotAbove0:
-      out.push_back(std::string(" The ") + temperature_word(f.temperature) + " temperature must be above 0 K (now " +
-                    temperature() + ").");
+      out.push_back(std::string(" The ") + temperature_word(f.temperature) +
+                    " temperature must be above 0 K (now " + temperature() + ").");
       return;
     case Fault::PressureUnitUnset:
       out.push_back(" The pressure unit is not set; choose one in the pressure menu.");
@@ -178,7 +181,8 @@ SolutionWords words_of(const DetonOutcome& cj) {
       w.singular_after.push_back(w.warnings.size());
   }
   if (cj.result == DetonResult::PassLimit) {
-    for (std::string& line : format(R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L", {cj.passes}))
+    for (std::string& line :
+         format(R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L", {cj.passes}))
       w.warnings.push_back(std::move(line));
   }
   if (cj.result == DetonResult::Failed) {
