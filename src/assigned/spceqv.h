@@ -38,6 +38,11 @@ enum class Capacities { Formed, Deferred };
 
 SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed);
 
+// The convergence test's element balance of the estimate in s: element k is
+// out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of the largest
+// b0 (summed in double). Fills off[1..nel]; true when every element balances.
+bool element_balance(const System& s, bool off[]);
+
 // Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
 // the converged one, or the last estimate of a solve that did not converge.
 Step eqderiv(Program& p);
