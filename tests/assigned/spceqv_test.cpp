@@ -10,6 +10,7 @@
 #include "assigned/spceqv.h"
 #include "format/format.h"
 #include "reactants.h"
+#include "records/units.h"
 #include "run/run.h"
 #include "run/words.h"
 #include "support/program.h"
@@ -345,8 +346,7 @@ TEST(EquilibriumLimits, NonReactingMixtureHasFrozenHeatCapacities) {
   ASSERT_EQ(p.STATE.NS, 2);
   p.ELCOMP.B0(1) = 2 * 0.02f;  // kg-atoms of N
   p.ELCOMP.B0(2) = 0.01f;      // of AR
-  p.PHYS.TFIX = 1;
-  p.COUNTS.MODE = 2;
+  vk::set_problem_type(p, vk::kTP);
   p.STATE.PA = 101325.0f;
   p.STATE.TK = 1500.0f;
   vk::start_run(p);
