@@ -234,6 +234,26 @@ const std::vector<Case>& cases() {
          p.TPROD = 20000.0f;
        },
        {}},
+      {"thirteen fuel components",
+       [](Program& p) { p.INPUT.NCOMP(1) = 13; },
+       {" The fuel lists 13 components; at most 12 are allowed."}},
+      {"relative moles whose sum overflows",
+       [](Program& p) { p.INPUT.RMOLE(1, 1) = p.INPUT.RMOLE(1, 2) = 3.0e38f; },
+       {" The relative moles of the fuel are too large; scale them down."}},
+      {"a pressure beyond the float range in Pa",
+       [](Program& p) { p.INPUT.PRESIN = 1.0e38f; },
+       {" The pressure is out of range (now 1.0000E+38 atmospheres); change it."}},
+      {"no units and no problem type chosen",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 0;
+         p.INPUT.ITUNIT = 0;
+         p.UCONV.IPUNIT = 0;
+         p.COUNTS.MODE = 0;
+       },
+       {" The ratio unit is not set; choose one in the air-fuel ratio menu.",
+        " The temperature unit is not set; choose one in the temperature units menu.",
+        " The pressure unit is not set; choose one in the pressure menu.",
+        " The problem type is not set; choose one in the problem type menu."}},
       {"a temperature too high to evaluate",
        [](Program& p) { p.INPUT.TAIR = 1.0e30f; },
        {" The reactant enthalpy cannot be evaluated at these temperatures; check them."}},
