@@ -251,11 +251,12 @@ Plan make_plan(const Program& p, std::vector<SetupFault>& why) {
       }
     };
     // UV, TV and CJ hold one reactant temperature for both streams.
-    if (in.IPROB >= kUV && in.TFU == in.TAIR) {
+    if (one_reactant_temperature(in.IPROB) && in.TFU == in.TAIR) {
       check(Temperature::Reactant, in.TAIR, plan.TKAIR);
     } else {
       check(Temperature::Fuel, in.TFU, plan.TKFU);
-      check(in.IPROB >= kUV ? Temperature::Reactant : Temperature::Air, in.TAIR, plan.TKAIR);
+      check(one_reactant_temperature(in.IPROB) ? Temperature::Reactant : Temperature::Air, in.TAIR,
+            plan.TKAIR);
     }
     if (p.PHYS.TFIX) check(Temperature::ProductGas, p.TPROD, plan.TKPROD);
   }
