@@ -17,6 +17,7 @@
 #include "detonation/deton.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/run.h"
 
 namespace {
@@ -30,31 +31,8 @@ struct Problem {
     std::ifstream lib(VOSKEL_LIBRARY_FILE);
     vk::voskl0(p, lib);
     vk::default_problem(p);
-    p.INPUT.IPROB = type;
-    p.STATE.VFIX = false;
-    p.PHYS.TFIX = false;
-    p.COUNTS.MODE = vk::kGibbs;
-    switch (type) {
-      case vk::kTP:
-        p.PHYS.TFIX = true;
-        break;
-      case vk::kUV:
-        p.STATE.VFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = vk::kHelmholtzEnergies;
-        break;
-      case vk::kTV:
-        p.STATE.VFIX = true;
-        p.PHYS.TFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = vk::kHelmholtzEnergies;
-        break;
-      case vk::kCJ:
-        p.INPUT.TFU = p.INPUT.TAIR;
-        break;
-      default:
-        break;
-    }
+    vk::set_problem_type(p, type);
+    if (vk::one_reactant_temperature(type)) p.INPUT.TFU = p.INPUT.TAIR;
     if (!vk::reactant_setup(p).empty()) std::exit(1);
     h = p.STATE.HSUB0;
     rho = p.STATE.RHO;
@@ -90,10 +68,10 @@ void solve(benchmark::State& state, int type) {
     bool ok = true;
     if (type == vk::kCJ) {
       const vk::DetonOutcome d = vk::deton(p);
-      ok = d.result == vk::DetonResult::Converged && d.warnings.empty();
+      ok = d.result == vk::DetonResult::Converged && d.events.empty();
     } else {
       const vk::SolveOutcome s = vk::spceqv(p);
-      ok = s.result == vk::SolveResult::Converged && s.warnings.empty();
+      ok = s.result == vk::SolveResult::Converged;
     }
     // A copy: the optimisation barrier may rewrite what it is given.
     float tk = p.STATE.TK;

@@ -21,7 +21,6 @@
 #include <cstring>
 #include <limits>
 
-#include "format/format.h"
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
@@ -85,8 +84,8 @@ void restore_estimate(Program& p, const Estimate& e) {
   p.STATE.PA = e.PA;
 }
 
-// Element k is out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of
-// the largest b0 (summed in double). Fills off[k]; true when all balance.
+}  // namespace
+
 bool element_balance(const System& s, bool off[]) {
   const int NEL = s.nel;
   double bmax = 0.0;
@@ -103,6 +102,8 @@ bool element_balance(const System& s, bool off[]) {
   }
   return all;
 }
+
+namespace {
 
 // When species taken to the floor leave the others unable to span the
 // element balance, the corrections vanish while the balance stays broken.
@@ -563,10 +564,7 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
     return out;
   }
 
-  // The warning comes before the "Singular matrix." of the estimate's
-  // derivatives, as the dialogue shows them.
-  constexpr const char* kWarning = R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L";
-  out.warnings = format(kWarning, {kMaxIter});
+  out.iterations = kMaxIter;
   out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
   return out;
 }

@@ -2,9 +2,6 @@
 // detonation's trial states), and the equilibrium heat capacities.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "records/program.h"
 #include "solver/equilv.h"
 
@@ -19,14 +16,14 @@ inline constexpr float kStartTemperature = 3800.0f;
 enum class SolveResult { Converged, NotConverged, Singular };
 
 // What one solve found: its result, whether it met a singular matrix (the
-// dialogue then says "Singular matrix." and pauses, after the warnings), and
-// the warning lines (records of the layout notation) in the order they arose.
+// dialogue then says "Singular matrix." and pauses, after the not-converged
+// warning), and for a solve that did not converge the iterations it made.
 // A singular matrix ends the solve (Singular), except in the heat capacities
 // of the estimate after a solve that did not converge.
 struct SolveOutcome {
   SolveResult result = SolveResult::Converged;
   bool singular_matrix = false;
-  std::vector<std::string> warnings;
+  int iterations = 0;                // NotConverged: the iterations made (the bound)
   bool capacities_deferred = false;  // converged, the heat capacities left to the caller
 };
 
@@ -40,6 +37,11 @@ struct SolveOutcome {
 enum class Capacities { Formed, Deferred };
 
 SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed);
+
+// The convergence test's element balance of the estimate in s: element k is
+// out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of the largest
+// b0 (summed in double). Fills off[1..nel]; true when every element balances.
+bool element_balance(const System& s, bool off[]);
 
 // Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
 // the converged one, or the last estimate of a solve that did not converge.

@@ -7,13 +7,15 @@
 #include <istream>
 #include <unordered_map>
 
-#include "composition/compounds.h"
+#include "library/compound.h"
 #include "library/open.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "records/program.h"
+#include "records/units.h"
 #include "run/report.h"
 #include "run/run.h"
+#include "run/words.h"
 
 namespace vk::batch {
 
@@ -85,34 +87,26 @@ class VoskelEngine : public Engine {
   void state_problem(const Study& s) override {
     Program p;
     static_cast<Records&>(p) = base_;
-    const int type = static_cast<int>(s.problem);
-    p.INPUT.IPROB = type;
-    p.PHYS.TFIX = s.problem == ProblemType::TP || s.problem == ProblemType::TV;
-    p.STATE.VFIX = s.problem == ProblemType::UV || s.problem == ProblemType::TV;
-    p.COUNTS.MODE = p.STATE.VFIX ? kHelmholtzEnergies : kGibbs;
+    set_problem_type(p, static_cast<int>(s.problem));
     p.UCONV.IRUNIT = s.ratio_unit;
     p.UCONV.IPUNIT = s.pressure_unit;
     p.INPUT.ITUNIT = s.temperature_unit;
 
     for (const UserCompound& u : s.compounds) {
-      if (p.INPUT.NSALL >= MAXSP) break;  // the front end keeps well below the 80 slots
-      const int i = ++p.INPUT.NSALL;
-      p.SPNAME.SNAM(i) = Text<12>(u.name);
+      const int i = take_compound_slot(p, Text<12>(u.name));
+      if (i == 0) break;  // the front end keeps well below the 80 slots
       for (int j = 1; j <= p.COUNTS.NEL; ++j) {
         p.ELCOMP.AEL(j, i) = 0.0f;
         for (const auto& [symbol, count] : u.atoms) {
           if (trimmed(p.SPNAME.ELNAM(j).str()) == symbol) p.ELCOMP.AEL(j, i) = count;
         }
       }
-      float wmol = 0.0f;
-      for (int j = 1; j <= p.COUNTS.NEL; ++j) wmol = wmol + p.ELCOMP.AEL(j, i) * p.ELCOMP.ELDAT(1, j);
-      p.THDATA.WMOL(i) = wmol;
+      p.THDATA.WMOL(i) = formula_weight(p, i);
       // The front end requires a heat value, as the dialogue asks one under
       // every problem type.
-      const float j_per_kmol = heat_to_j_per_kmol(u.value, u.units, wmol);
-      const float hf =
-          u.heat == UserCompound::Heat::LowerHeatingValue ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
-      p.THDATA.HRT(i) = hf / (p.PHYS.RGAS * kTref);
+      const HeatKind kind =
+          u.heat == UserCompound::Heat::LowerHeatingValue ? HeatKind::LowerHeatingValue : HeatKind::Formation;
+      p.THDATA.HRT(i) = compound_hrt(p, i, kind, u.units, u.value);
     }
 
     auto set_stream = [&p](int st, const std::vector<Component>& comps) {
@@ -152,10 +146,10 @@ class VoskelEngine : public Engine {
     p.INPUT.RATIO = pt.ratio;
 
     PointResult r;
-    const std::vector<std::string> problems = reactant_setup(p);
-    if (!problems.empty()) {
+    const std::vector<SetupFault> faults = reactant_setup(p);
+    if (!faults.empty()) {
       r.status = Status::Refused;
-      add_lines(r.warnings, problems);
+      add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
       return r;
     }

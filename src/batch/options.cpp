@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "batch/lists.h"
+#include "records/units.h"
 
 namespace vk::batch {
 
@@ -45,6 +46,15 @@ int choice(const std::string& word, std::initializer_list<const char*> names) {
   for (const char* n : names) {
     if (iequals(word, n)) return k;
     ++k;
+  }
+  return 0;
+}
+
+// The same among the names of a unit table.
+template <int N>
+int choice(const std::string& word, const Arr1<const char*, N>& names) {
+  for (int k = 1; k <= N; ++k) {
+    if (iequals(word, names(k))) return k;
   }
   return 0;
 }
@@ -167,14 +177,13 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
     }
     std::string value =
         eq == std::string::npos ? std::string() : trim(std::string_view(parts[2]).substr(eq + 1));
-    // An optional unit of the dialogue's unit menu ends the value.
-    static const char* const units[] = {"kJ/kmol", "kJ/kg", "BTU/lb", "cal/gmol", "cal/g"};
-    static const int numbers[] = {1, 2, 3, 5, 4};
-    for (int k = 0; k < 5; ++k) {
-      const std::string_view unit = units[k];
+    // An optional unit of the dialogue's unit menu ends the value (no unit
+    // name ends another).
+    for (int k = 1; k <= kHeatUnitNames.size(); ++k) {
+      const std::string_view unit = kHeatUnitNames(k);
       if (value.size() >= unit.size() &&
           iequals(std::string_view(value).substr(value.size() - unit.size()), unit)) {
-        u.units = numbers[k];
+        u.units = k;
         value = trim(std::string_view(value).substr(0, value.size() - unit.size()));
         break;
       }
@@ -271,7 +280,7 @@ Parsed parse_options(int argc, const char* const* argv) {
   try {
     Options o;
     Study& s = o.study;
-    const int pk = choice(problem, {"HP", "TP", "UV", "TV", "CJ"});
+    const int pk = choice(problem, kProblemNames);
     if (pk == 0) bad("--problem", "\"" + problem + "\" is not one of HP, TP, UV, TV, CJ");
     s.problem = static_cast<ProblemType>(pk);
 
@@ -301,17 +310,16 @@ Parsed parse_options(int argc, const char* const* argv) {
       s.compounds.push_back(*u);
     }
 
-    s.ratio_unit =
-        choice(ratio_unit, {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"});
+    s.ratio_unit = choice(ratio_unit, kRatioUnitNames);
     if (s.ratio_unit == 0) {
       bad("--ratio-unit",
           "\"" + ratio_unit +
               "\" is not one of phi, air-fuel-mass, fuel-air-mass, air-fuel-mole, fuel-air-mole");
     }
-    s.pressure_unit = choice(pressure_unit, {"kPa", "psi", "atm", "bar"});
+    s.pressure_unit = choice(pressure_unit, kPressureUnitNames);
     if (s.pressure_unit == 0)
       bad("--pressure-unit", "\"" + pressure_unit + "\" is not one of kPa, psi, atm, bar");
-    s.temperature_unit = choice(tunit, {"K", "C", "F", "R"});
+    s.temperature_unit = choice(tunit, kTemperatureUnitNames);
     if (s.temperature_unit == 0) bad("--temperature-unit", "\"" + tunit + "\" is not one of K, C, F, R");
 
     // A list given without its unit is in the default unit; a ratio unit

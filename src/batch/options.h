@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/study.h"
+#include "records/units.h"
 
 namespace vk::batch {
 
@@ -20,11 +21,11 @@ struct PlotRequest {
 
 struct Options {
   Study study;
-  std::vector<float> ratio{0.85f};
-  std::vector<float> pressure{5.0f};
-  std::vector<float> fuel_temperature{298.0f};
-  std::vector<float> air_temperature{750.0f};
-  std::vector<float> product_temperature{2500.0f};
+  std::vector<float> ratio{kDefaultRatio};
+  std::vector<float> pressure{kDefaultPressure};
+  std::vector<float> fuel_temperature{kDefaultFuelTemperature};
+  std::vector<float> air_temperature{kDefaultAirTemperature};
+  std::vector<float> product_temperature{kDefaultProductTemperature};
   Format format = Format::Csv;
   std::string output;  // empty: standard output
   std::optional<std::vector<std::string>> species;

@@ -1,5 +1,7 @@
 #include "batch/study.h"
 
+#include "records/units.h"
+
 namespace vk::batch {
 
 bool takes_fuel_temperature(ProblemType t) { return t == ProblemType::HP; }
@@ -7,34 +9,16 @@ bool takes_air_temperature(ProblemType t) { return t != ProblemType::TP; }
 bool takes_product_temperature(ProblemType t) { return t == ProblemType::TP || t == ProblemType::TV; }
 
 const char* problem_name(ProblemType t) {
-  switch (t) {
-    case ProblemType::TP:
-      return "TP";
-    case ProblemType::UV:
-      return "UV";
-    case ProblemType::TV:
-      return "TV";
-    case ProblemType::CJ:
-      return "CJ";
-    default:
-      return "HP";
-  }
+  const int k = static_cast<int>(t);
+  return kProblemNames(k >= 1 && k <= kProblemTypes ? k : kHP);
 }
 
-const char* ratio_unit_name(int unit) {
-  static const char* const names[] = {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole",
-                                      "phi"};
-  return unit >= 1 && unit <= 5 ? names[unit - 1] : "phi";
-}
+const char* ratio_unit_name(int unit) { return kRatioUnitNames(unit >= 1 && unit <= 5 ? unit : 5); }
 
-const char* pressure_unit_name(int unit) {
-  static const char* const names[] = {"kPa", "psi", "atm", "bar"};
-  return unit >= 1 && unit <= 4 ? names[unit - 1] : "atm";
-}
+const char* pressure_unit_name(int unit) { return kPressureUnitNames(unit >= 1 && unit <= 4 ? unit : 3); }
 
 const char* temperature_unit_name(int unit) {
-  static const char* const names[] = {"K", "C", "F", "R"};
-  return unit >= 1 && unit <= 4 ? names[unit - 1] : "K";
+  return kTemperatureUnitNames(unit >= 1 && unit <= 4 ? unit : 1);
 }
 
 }  // namespace vk::batch

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/units.h"
+
 namespace vk::batch {
 
 enum class ProblemType { HP = 1, TP = 2, UV = 3, TV = 4, CJ = 5 };
@@ -38,20 +40,20 @@ struct Study {
   std::optional<std::vector<Component>> fuel;      // none: the default problem's fuel
   std::optional<std::vector<Component>> oxidizer;  // none: the default problem's air
   std::vector<UserCompound> compounds;
-  int ratio_unit = 5;
-  int pressure_unit = 3;
-  int temperature_unit = 1;
+  int ratio_unit = kDefaultRatioUnit;
+  int pressure_unit = kDefaultPressureUnit;
+  int temperature_unit = kDefaultTemperatureUnit;
 };
 
 // One point of the sweep, its values in the study's units. A temperature the
 // problem type does not take holds the default problem's value.
 struct Point {
   std::int64_t index = 0;
-  float pressure = 5.0f;
-  float fuel_temperature = 298.0f;
-  float air_temperature = 750.0f;
-  float product_temperature = 2500.0f;
-  float ratio = 0.85f;
+  float pressure = kDefaultPressure;
+  float fuel_temperature = kDefaultFuelTemperature;
+  float air_temperature = kDefaultAirTemperature;
+  float product_temperature = kDefaultProductTemperature;
+  float ratio = kDefaultRatio;
 };
 
 // Which temperatures a problem type takes, as the data menus allow them:

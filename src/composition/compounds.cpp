@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "library/compound.h"
+
 namespace vk {
 
 namespace {
-
-// Standard heats of formation at 298 K, J/kmol, of the complete-combustion
-// products the lower heating value is referred to.
-constexpr float kHfH2O = -241827008.0f;  // water vapour
-constexpr float kHfCO2 = -393521984.0f;
-constexpr float kHfNO2 = 33723000.0f;
-constexpr float kHfSO2 = -300363008.0f;
-
-// Atoms of element j in slot i; an element the library lacks (index 0) counts 0.
-float atoms(const Program& p, int j, int i) { return j >= 1 ? p.ELCOMP.AEL(j, i) : 0.0f; }
 
 int ask_kind(Session& ui) {
   for (;;) {
@@ -40,30 +32,6 @@ int ask_units(Session& ui) {
 
 }  // namespace
 
-float heat_to_j_per_kmol(float q, int units, float wmol) {
-  switch (units) {
-    case 2:
-      return wmol * q * 1000.0f;
-    case 3:
-      return wmol * q / 0.00043005816f;
-    case 4:
-      return wmol * q * 4186.7f;
-    case 5:
-      return 4186.7f * q;
-    default:
-      return 1000.0f * q;
-  }
-}
-
-float hf_from_lhv(const Program& p, int i, float q) {
-  float hf = (atoms(p, p.COUNTS.IEH, i) / 2.0f) * kHfH2O;
-  hf = hf + atoms(p, p.COUNTS.IEC, i) * kHfCO2;
-  hf = hf + atoms(p, p.ELINDX.IEN, i) * kHfNO2;
-  hf = hf + atoms(p, p.ELINDX.IES, i) * kHfSO2;
-  hf = hf + q;
-  return hf;
-}
-
 bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
   ui.con.print(R"L(" " / " " / " ")L");
   ui.con.print(R"L(" SORRY, but \"" 3A4 "\" is not in the thermochemical library.            ")L", {name});
@@ -81,15 +49,12 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
     return false;
   }
 
-  p.INPUT.NSALL += 1;
-  if (p.INPUT.NSALL > MAXSP) {
+  const int i = take_compound_slot(p, name);
+  if (i == 0) {
     ui.con.print(R"L(" SORRY, no more memory for user-supplied compounds.")L");
-    p.INPUT.NSALL -= 1;
     p.INPUT.ISPEC(1, k) = 0;
     return false;
   }
-  const int i = p.INPUT.NSALL;
-  p.SPNAME.SNAM(i) = name;
   p.INPUT.ISPEC(1, k) = i;
   p.INPUT.NCOMP(1) = k;
 
@@ -107,21 +72,15 @@ bool define_compound(Program& p, Session& ui, const Text<12>& name, int k) {
       }
     }
   }
-  float wmol = 0.0f;
-  for (int j = 1; j <= p.COUNTS.NEL; ++j) wmol = wmol + p.ELCOMP.AEL(j, i) * p.ELCOMP.ELDAT(1, j);
-  p.THDATA.WMOL(i) = wmol;
+  p.THDATA.WMOL(i) = formula_weight(p, i);
 
   // Heat value: its kind (enthalpy of formation or lower heating value), its
   // unit and the value.
-  int units = 1;
-  int kind = 1;
-  auto hrt_of = [&p, i, &units, &kind](float value) {
-    const float j_per_kmol = heat_to_j_per_kmol(value, units, p.THDATA.WMOL(i));
-    const float hf = kind == 2 ? hf_from_lhv(p, i, j_per_kmol) : j_per_kmol;
-    return hf / (p.PHYS.RGAS * kTref);
+  const int kind = ask_kind(ui);
+  const int units = ask_units(ui);
+  auto hrt_of = [&p, i, kind, units](float value) {
+    return compound_hrt(p, i, static_cast<HeatKind>(kind), units, value);
   };
-  kind = ask_kind(ui);
-  units = ask_units(ui);
   float q = 0.0f;
   for (;;) {
     ui.con.print(R"L(" ENTER " 6A4)L", {p.UNITS.HVNAM(kind)});

@@ -19,10 +19,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <utility>
 
 #include "assigned/spceqv.h"
-#include "format/format.h"
 
 namespace vk {
 
@@ -48,19 +46,20 @@ bool within_resolution(float T, float change) {
   return change <= kResolutionSteps * step;
 }
 
-// A failed detonation: the solve's warnings so far, and the refusal line.
-DetonOutcome no_state(DetonOutcome& out, const char* why) {
+// A failed detonation, for the reason given.
+DetonOutcome no_state(DetonOutcome& out, DetonFailure why) {
   out.result = DetonResult::Failed;
-  out.refusal = format(R"L(/ " No Chapman-Jouguet state was found for these reactants" A)L", {why});
+  out.failure = why;
   return out;
 }
 
 // Takes one solve's outcome into the detonation's; true when it was singular.
-bool singular(DetonOutcome& out, SolveOutcome&& solve) {
-  out.warnings.insert(out.warnings.end(), solve.warnings.begin(), solve.warnings.end());
+bool singular(DetonOutcome& out, const SolveOutcome& solve) {
+  if (solve.result == SolveResult::NotConverged)
+    out.events.push_back({SolveEvent::Kind::NotConverged, solve.iterations});
   if (solve.singular_matrix) {
     out.singular_matrix = true;
-    out.singular_after.push_back(out.warnings.size());
+    out.events.push_back({SolveEvent::Kind::SingularMatrix, 0});
   }
   return solve.result == SolveResult::Singular;
 }
@@ -148,7 +147,7 @@ DetonOutcome deton(Program& p, Capacities capacities) {
   IN.GAM2 = 1.2f;
   S.PA = (IN.GAM1 * rho1 * R1 * T1 + P1) / (IN.GAM2 + 1.0f);
   S.TK = kStartTemperature;
-  if (singular(out, spceqv(p))) return no_state(out, ": the equilibrium system is singular.");
+  if (singular(out, spceqv(p))) return no_state(out, DetonFailure::SingularSolve);
 
   // The products' frozen cp/cv is taken from this first solve and kept.
   IN.GAM2 = PH.CPSUM / (PH.CPSUM - S.TMOLE);
@@ -165,16 +164,16 @@ DetonOutcome deton(Program& p, Capacities capacities) {
     const float disc = c * c - q1 / (IN.GAM2 * R2 * T2);
     if (!(disc >= 0.0f) || !std::isfinite(disc)) {
       form_pending(p, unformed);
-      return no_state(out, ": the Rayleigh line does not meet the Hugoniot.");
+      return no_state(out, DetonFailure::NoRoot);
     }
     mu = c + std::sqrt(disc);
     S.PA = mu * rho1 * R2 * T2;
     S.HSUB0 = h1 + 0.5f * (mu * mu - 1.0f) * IN.GAM2 * R2 * T2;
-    SolveOutcome solve = spceqv(p, capacities);
+    const SolveOutcome solve = spceqv(p, capacities);
     const bool deferred = solve.capacities_deferred;
-    if (singular(out, std::move(solve))) {
+    if (singular(out, solve)) {
       form_pending_apart(p, unformed);
-      return no_state(out, ": the equilibrium system is singular.");
+      return no_state(out, DetonFailure::SingularSolve);
     }
     if (deferred) {
       unformed.keep(p);
@@ -191,10 +190,6 @@ DetonOutcome deton(Program& p, Capacities capacities) {
     returned[pass - 1] = Tnew;
   }
   form_pending(p, unformed);
-  if (!converged) {
-    const char* layout = R"L(" WARNING:  DETONATION NOT CONVERGED IN " I4 " PASSES")L";
-    for (const std::string& line : format(layout, {kMaxPasses})) out.warnings.push_back(line);
-  }
 
   PH.VDET = mu * std::sqrt(IN.GAM2 * R2 * T2);
   S.RMACH = PH.VDET / std::sqrt(IN.GAM1 * T1 * R1);

@@ -1,8 +1,6 @@
 // The Chapman-Jouguet detonation.
 #pragma once
 
-#include <cstddef>
-#include <string>
 #include <vector>
 
 #include "assigned/spceqv.h"
@@ -12,20 +10,33 @@ namespace vk {
 
 enum class DetonResult { Converged, PassLimit, Failed };
 
-// What the detonation found. Failed: no Chapman-Jouguet state (no real root,
-// or a singular solve); `refusal` then holds the lines that say why. The
-// warning lines of its solves and of the pass bound come in the order they
-// arose. singular_matrix: one of its solves met a singular matrix;
-// singular_after holds, for each such solve, the number of warning lines
-// before its "Singular matrix." (a trial solve that did not converge may meet
-// one and the detonation go on).
+// Why a detonation found no Chapman-Jouguet state.
+enum class DetonFailure {
+  None,
+  SingularSolve,  // an equilibrium solve was singular
+  NoRoot,         // the Rayleigh line does not meet the Hugoniot (no real root)
+};
+
+// One thing a solve of the detonation met that the dialogue reports, in the
+// order met: a solve that did not converge (in `iterations`), a singular
+// matrix (a trial solve that did not converge may meet one in its estimate's
+// heat capacities and the detonation go on).
+struct SolveEvent {
+  enum class Kind { NotConverged, SingularMatrix };
+  Kind kind = Kind::NotConverged;
+  int iterations = 0;
+};
+
+// What the detonation found. Failed: no Chapman-Jouguet state, for the
+// reason `failure`. PassLimit: the passes reached their bound (`passes`)
+// without converging; the last state is kept. singular_matrix: one of its
+// solves met a singular matrix.
 struct DetonOutcome {
   DetonResult result = DetonResult::Converged;
+  DetonFailure failure = DetonFailure::None;
   int passes = 0;  // passes of the Rayleigh line and Hugoniot made
   bool singular_matrix = false;
-  std::vector<std::size_t> singular_after;
-  std::vector<std::string> warnings;
-  std::vector<std::string> refusal;
+  std::vector<SolveEvent> events;
 };
 
 // The passes leave the heat capacities of their trial states to the end by

@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "format/format.h"
+#include "records/units.h"
 
 namespace vk {
 
@@ -418,13 +419,10 @@ void default_problem(Program& p) {
       p.INPUT.RMOLE(s, k) = 0.0f;
     }
   }
-  p.INPUT.IPROB = kHP;
-  p.STATE.VFIX = 0;
-  p.PHYS.TFIX = 0;
-  p.COUNTS.MODE = kGibbs;
-  p.UCONV.IRUNIT = 5;
-  p.UCONV.IPUNIT = 3;
-  p.INPUT.ITUNIT = 1;
+  set_problem_type(p, kHP);
+  p.UCONV.IRUNIT = kDefaultRatioUnit;
+  p.UCONV.IPUNIT = kDefaultPressureUnit;
+  p.INPUT.ITUNIT = kDefaultTemperatureUnit;
 
   // Fuel H2 + 2 CO, air O2 + 3.76 N2. A species the library lacks is left
   // out and the stream's other component moves up.
@@ -443,11 +441,11 @@ void default_problem(Program& p) {
   add(2, p.COUNTS.IN2, 3.76f);
 
   p.INPUT.NSALL = p.STATE.NS;
-  p.INPUT.RATIO = 0.85f;
-  p.INPUT.TFU = 298.0f;
-  p.INPUT.TAIR = 750.0f;
-  p.TPROD = 2500.0f;
-  p.INPUT.PRESIN = 5.0f;
+  p.INPUT.RATIO = kDefaultRatio;
+  p.INPUT.TFU = kDefaultFuelTemperature;
+  p.INPUT.TAIR = kDefaultAirTemperature;
+  p.TPROD = kDefaultProductTemperature;
+  p.INPUT.PRESIN = kDefaultPressure;
 }
 
 }  // namespace vk

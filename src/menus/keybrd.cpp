@@ -11,6 +11,8 @@
 #include "composition/chapt1.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
+#include "run/words.h"
 
 namespace vk {
 
@@ -197,31 +199,8 @@ void option9(Program& p, Session& ui) {
     if (*choice == 0) return;
     if (*choice < kHP || *choice > kProblemTypes) continue;
 
-    p.INPUT.IPROB = *choice;
-    p.STATE.VFIX = false;
-    p.PHYS.TFIX = false;
-    p.COUNTS.MODE = kGibbs;
-    switch (*choice) {
-      case kTP:
-        p.PHYS.TFIX = true;
-        break;
-      case kUV:
-        p.STATE.VFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = kHelmholtzEnergies;
-        break;
-      case kTV:
-        p.STATE.VFIX = true;
-        p.PHYS.TFIX = true;
-        p.INPUT.TFU = p.INPUT.TAIR;
-        p.COUNTS.MODE = kHelmholtzEnergies;
-        break;
-      case kCJ:
-        p.INPUT.TFU = p.INPUT.TAIR;
-        break;
-      default:
-        break;
-    }
+    set_problem_type(p, *choice);
+    if (one_reactant_temperature(*choice)) p.INPUT.TFU = p.INPUT.TAIR;
     return;
   }
 }
@@ -230,8 +209,9 @@ void option9(Program& p, Session& ui) {
 // what to change and comes back to the status display. True when the
 // reactant mixture has been set up.
 bool run_requested(Program& p, Session& ui) {
-  const std::vector<std::string> problems = reactant_setup(p);
-  if (problems.empty()) return true;
+  const std::vector<SetupFault> faults = reactant_setup(p);
+  if (faults.empty()) return true;
+  const std::vector<std::string> problems = words_of(p, faults);
   std::vector<std::string> records = {"", "", ""};
   records.insert(records.end(), problems.begin(), problems.end());
   records.push_back(" PRESS <RETURN> TO CONTINUE.");

@@ -16,9 +16,7 @@
 
 #include <cmath>
 #include <string>
-#include <string_view>
 
-#include "format/format.h"
 #include "records/units.h"
 #include "thermo/hcpgv.h"
 
@@ -30,41 +28,22 @@ namespace {
   throw InternalFault(std::string("voskel: internal error: ") + what);
 }
 
-// ---- the words of the refusal lines -------------------------------------
+using Fault = SetupFault::Kind;
 
-std::string trim_left(std::string s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(b);
+// A fault of stream s.
+SetupFault of_stream(Fault kind, int s) {
+  SetupFault f{kind};
+  f.stream = s;
+  return f;
 }
-
-std::string trim_right(std::string_view s) {
-  std::size_t e = s.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-// A number in exponent form, without its leading blanks: "8.5000E-01".
-std::string num_e(float x) {
-  std::vector<std::string> r = format(R"L(" " 1PE12.4)L", {x});
-  return r.empty() ? std::string() : trim_left(r.front());
-}
-
-// A temperature as the status display shows it (two decimals), or in exponent
-// form when it is too large for that field.
-std::string num_f(float x) {
-  if (!(std::fabs(x) < 1.0e6f)) return num_e(x);
-  std::vector<std::string> r = format(R"L(" " F10.2)L", {x});
-  return r.empty() ? std::string() : trim_left(r.front());
-}
-
-const char* stream_word(int s) { return s == 1 ? "fuel" : "air"; }
 
 // ---- the values computed from the problem statement alone ---------------
 
 // One stream: the moles of each component per kilogram of the stream, its
 // mean molecular weight and (for an equivalence ratio) its valences.
 struct StreamPlan {
-  bool usable = false;              // components, moles and weights all in order
-  std::vector<std::string> faults;  // why it is not usable, one line each
+  bool usable = false;             // components, moles and weights all in order
+  std::vector<SetupFault> faults;  // why it is not usable, one fault each
   Arr1<float, MAXCOMP> XSTRM;
   float WSTRM = 0;
   float VPOS = 0;
@@ -85,15 +64,14 @@ struct Plan {
 StreamPlan plan_stream(const Program& p, int s) {
   StreamPlan sp;
   const int ncomp = p.INPUT.NCOMP(s);
-  const char* word = stream_word(s);
   if (ncomp < 0 || ncomp > MAXCOMP) {
-    sp.faults.push_back(std::string(" The ") + word + " lists " + std::to_string(ncomp) +
-                        " components; at most 12 are allowed.");
+    SetupFault f = of_stream(Fault::ComponentCount, s);
+    f.count = ncomp;
+    sp.faults.push_back(f);
     return sp;
   }
   if (ncomp == 0) {
-    sp.faults.push_back(std::string(" The ") + word + " has no components; add one in the " +
-                        (s == 1 ? "fuels" : "air") + " composition menu.");
+    sp.faults.push_back(of_stream(Fault::NoComponents, s));
     return sp;
   }
   const int nsall = p.INPUT.NSALL < MAXSP ? p.INPUT.NSALL : MAXSP;
@@ -103,25 +81,28 @@ StreamPlan plan_stream(const Program& p, int s) {
   for (int k = 1; k <= ncomp; ++k) {
     const int i = p.INPUT.ISPEC(s, k);
     if (i < 1 || i > nsall) {
-      std::string line = " Component " + std::to_string(k) + " of the " + word + " names no compound (slot " +
-                         std::to_string(i) + "); enter it again.";
-      sp.faults.push_back(line);
+      SetupFault f = of_stream(Fault::NoCompound, s);
+      f.count = k;
+      f.slot = i;
+      sp.faults.push_back(f);
       slots_ok = false;
       continue;
     }
     const float r = p.INPUT.RMOLE(s, k);
     if (!(r >= 0.0f)) {
-      sp.faults.push_back(" The relative moles of " + std::string(word) + " " +
-                          trim_right(p.SPNAME.SNAM(i).view()) + " are " + num_e(r) +
-                          "; make them 0 or more.");
+      SetupFault f = of_stream(Fault::NegativeMoles, s);
+      f.slot = i;
+      f.value = r;
+      sp.faults.push_back(f);
       negative = true;
     }
     sum += r;
   }
   if (!slots_ok || negative) return sp;
   if (!(sum > 0.0f)) {
-    sp.faults.push_back(" The relative moles of the " + std::string(word) + " sum to " + num_e(sum) +
-                        "; make one greater than 0.");
+    SetupFault f = of_stream(Fault::MolesSum, s);
+    f.value = sum;
+    sp.faults.push_back(f);
     return sp;
   }
 
@@ -130,8 +111,9 @@ StreamPlan plan_stream(const Program& p, int s) {
   for (int k = 1; k <= ncomp; ++k) {
     const int i = p.INPUT.ISPEC(s, k);
     if (!std::isfinite(p.THDATA.WMOL(i))) {
-      sp.faults.push_back(" The molecular weight of " + std::string(word) + " " +
-                          trim_right(p.SPNAME.SNAM(i).view()) + " is too large to hold; check its formula.");
+      SetupFault f = of_stream(Fault::WeightTooLarge, s);
+      f.slot = i;
+      sp.faults.push_back(f);
       return sp;
     }
   }
@@ -140,13 +122,13 @@ StreamPlan plan_stream(const Program& p, int s) {
   float w = 0.0f;
   for (int k = 1; k <= ncomp; ++k) w += p.INPUT.RMOLE(s, k) * p.THDATA.WMOL(p.INPUT.ISPEC(s, k));
   if (std::isinf(w) || !std::isfinite(sum)) {
-    sp.faults.push_back(" The relative moles of the " + std::string(word) +
-                        " are too large; scale them down.");
+    sp.faults.push_back(of_stream(Fault::MolesTooLarge, s));
     return sp;
   }
   if (!(w > 0.0f)) {
-    sp.faults.push_back(" The " + std::string(word) + "'s mean molecular weight is " + num_e(w) +
-                        " kg/kmol; check its formulas.");
+    SetupFault f = of_stream(Fault::MeanWeight, s);
+    f.value = w;
+    sp.faults.push_back(f);
     return sp;
   }
   float xsum = 0.0f;
@@ -155,8 +137,7 @@ StreamPlan plan_stream(const Program& p, int s) {
     xsum += sp.XSTRM(k);
   }
   if (!(xsum > 0.0f) || !std::isfinite(xsum) || !std::isfinite(1.0f / xsum)) {
-    sp.faults.push_back(" The " + std::string(word) +
-                        "'s mean molecular weight cannot be formed; check its formulas.");
+    sp.faults.push_back(of_stream(Fault::MeanWeightUnformed, s));
     return sp;
   }
   sp.WSTRM = 1.0f / xsum;
@@ -176,14 +157,13 @@ StreamPlan plan_stream(const Program& p, int s) {
   sp.VPOS = pos;
   sp.VNEG = -neg;
   sp.usable = std::isfinite(sp.VPOS) && std::isfinite(sp.VNEG);
-  if (!sp.usable)
-    sp.faults.push_back(" The " + std::string(word) + "'s valences cannot be formed; check its formulas.");
+  if (!sp.usable) sp.faults.push_back(of_stream(Fault::ValencesUnformed, s));
   return sp;
 }
 
 // Everything that follows from the problem statement without species
-// properties. Each failing condition adds one line to `why`.
-Plan make_plan(const Program& p, std::vector<std::string>& why) {
+// properties. Each failing condition adds one fault to `why`.
+Plan make_plan(const Program& p, std::vector<SetupFault>& why) {
   Plan plan;
   const Input& in = p.INPUT;
   plan.stream[0] = plan_stream(p, 1);
@@ -198,7 +178,7 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
   float num = 0.0f;
   float den = 0.0f;
   if (iru < 1 || iru > 5) {
-    why.push_back(" The ratio unit is not set; choose one in the air-fuel ratio menu.");
+    why.push_back({Fault::RatioUnitUnset});
   } else if (iru == 1 || iru == 2) {
     num = iru == 1 ? 1.0f : r;
     den = r + 1.0f;
@@ -217,10 +197,14 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
     ratio_known = true;
   }
   if (ratio_known) {
-    // The words of a refusal, formed only for one.
-    auto ratio = [&] { return " The ratio " + num_e(r) + trim_right(p.UNITS.RUNAM(iru).view()); };
+    auto ratio = [&](Fault kind) {
+      SetupFault f{kind};
+      f.value = r;
+      f.unit = iru;
+      return f;
+    };
     if (den == 0.0f || !std::isfinite(den) || !std::isfinite(num)) {
-      why.push_back(ratio() + " gives no mixture; change it.");
+      why.push_back(ratio(Fault::RatioNoMixture));
     } else {
       plan.YFU = num / den;
       // Past the fuel's own equivalence ratio (the fuel alone, no air) the
@@ -228,15 +212,16 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
       const float own = fu.VNEG > 0.0f ? fu.VPOS / fu.VNEG : 0.0f;
       const bool outside = !(plan.YFU > 0.0f) || plan.YFU > 1.0f;
       if (iru == 5 && outside && fu.VNEG > 0.0f && std::isfinite(own) && r > own) {
-        why.push_back(" The equivalence ratio " + num_e(r) + " is richer than the fuel itself;");
-        why.push_back(" the fuel alone, with no air, has the ratio " + num_e(own) + ".");
+        SetupFault f = ratio(Fault::RicherThanFuel);
+        f.own = own;
+        why.push_back(f);
       } else if (!(plan.YFU > 0.0f)) {
-        why.push_back(ratio() + " leaves no fuel; change it.");
+        why.push_back(ratio(Fault::RatioNoFuel));
       } else if (plan.YFU > 1.0f) {
-        why.push_back(ratio() + " needs negative air; change it.");
+        why.push_back(ratio(Fault::RatioNegativeAir));
       } else {
         plan.ATF = (1.0f - plan.YFU) / plan.YFU;
-        if (!std::isfinite(plan.ATF)) why.push_back(ratio() + " leaves no fuel; change it.");
+        if (!std::isfinite(plan.ATF)) why.push_back(ratio(Fault::RatioNoFuel));
       }
     }
   }
@@ -244,48 +229,58 @@ Plan make_plan(const Program& p, std::vector<std::string>& why) {
   // oxidizer stream is never read. The molar ratios and the equivalence
   // ratio need the oxidizer's molecular weight or valences.
   plan.air_needed = !((iru == 1 || iru == 2) && ratio_known && plan.YFU == 1.0f);
-  for (const std::string& line : fu.faults) why.push_back(line);
-  if (plan.air_needed)
-    for (const std::string& line : ox.faults) why.push_back(line);
+  why.insert(why.end(), fu.faults.begin(), fu.faults.end());
+  if (plan.air_needed) why.insert(why.end(), ox.faults.begin(), ox.faults.end());
 
   // Temperatures.
   const int itu = in.ITUNIT;
   if (itu < 1 || itu > 4) {
-    why.push_back(" The temperature unit is not set; choose one in the temperature units menu.");
+    why.push_back({Fault::TemperatureUnitUnset});
   } else {
     plan.TKFU = to_kelvin(in.TFU, itu);
     plan.TKAIR = to_kelvin(in.TAIR, itu);
     plan.TKPROD = to_kelvin(p.TPROD, itu);
-    auto check = [&](const char* what, float shown, float kelvin) {
-      if (!(kelvin > 0.0f) || !std::isfinite(kelvin))
-        why.push_back(std::string(" The ") + what + " temperature must be above 0 K (now " + num_f(shown) +
-                      trim_right(p.UNITS.TUNAM(itu).view()) + ").");
+    using Temperature = SetupFault::Temperature;
+    auto check = [&](Temperature what, float shown, float kelvin) {
+      if (!(kelvin > 0.0f) || !std::isfinite(kelvin)) {
+        SetupFault f{Fault::TemperatureNotAbove0};
+        f.temperature = what;
+        f.value = shown;
+        f.unit = itu;
+        why.push_back(f);
+      }
     };
     // UV, TV and CJ hold one reactant temperature for both streams.
-    if (in.IPROB >= kUV && in.TFU == in.TAIR) {
-      check("reactant", in.TAIR, plan.TKAIR);
+    if (one_reactant_temperature(in.IPROB) && in.TFU == in.TAIR) {
+      check(Temperature::Reactant, in.TAIR, plan.TKAIR);
     } else {
-      check("fuel", in.TFU, plan.TKFU);
-      check(in.IPROB >= kUV ? "reactant" : "air", in.TAIR, plan.TKAIR);
+      check(Temperature::Fuel, in.TFU, plan.TKFU);
+      check(one_reactant_temperature(in.IPROB) ? Temperature::Reactant : Temperature::Air, in.TAIR,
+            plan.TKAIR);
     }
-    if (p.PHYS.TFIX) check("product gas", p.TPROD, plan.TKPROD);
+    if (p.PHYS.TFIX) check(Temperature::ProductGas, p.TPROD, plan.TKPROD);
   }
 
   // Pressure.
   const int ipu = p.UCONV.IPUNIT;
   if (ipu < 1 || ipu > 4) {
-    why.push_back(" The pressure unit is not set; choose one in the pressure menu.");
+    why.push_back({Fault::PressureUnitUnset});
   } else {
-    auto unit = [&] { return trim_right(p.UNITS.PUNAM(ipu).view()); };
+    auto pressure = [&](Fault kind) {
+      SetupFault f{kind};
+      f.value = in.PRESIN;
+      f.unit = ipu;
+      return f;
+    };
     plan.PA = p.UCONV.PFAC(ipu) * in.PRESIN;
     if (!(in.PRESIN > 0.0f))
-      why.push_back(" The pressure must be greater than zero (now " + num_e(in.PRESIN) + unit() + ").");
+      why.push_back(pressure(Fault::PressureNotAbove0));
     else if (!std::isfinite(plan.PA) || !(plan.PA > 0.0f))
-      why.push_back(" The pressure is out of range (now " + num_e(in.PRESIN) + unit() + "); change it.");
+      why.push_back(pressure(Fault::PressureOutOfRange));
   }
 
   if (p.COUNTS.MODE < kEnthalpies || p.COUNTS.MODE > kHelmholtzEnergies)
-    why.push_back(" The problem type is not set; choose one in the problem type menu.");
+    why.push_back({Fault::ProblemTypeUnset});
   return plan;
 }
 
@@ -318,12 +313,10 @@ float stream_enthalpy(Program& p, const Plan& plan, int s) {
 // Why the reactants hold no library species. A fuel with neither a reducing
 // nor an oxidizing element (argon, say) is all the mixture at every
 // equivalence ratio, so a user-supplied one of that kind leaves no air.
-std::vector<std::string> no_library_compound(const Program& p, const Plan& plan) {
+SetupFault no_library_compound(const Program& p, const Plan& plan) {
   const StreamPlan& fu = plan.stream[0];
-  if (p.UCONV.IRUNIT == 5 && fu.usable && fu.VPOS == 0.0f && fu.VNEG == 0.0f)
-    return {" The fuel holds no element that burns or oxidizes, so at every equivalence",
-            " ratio the mixture is all fuel; give the ratio by mass or by moles."};
-  return {" The reactants hold no library compound; add one to the fuel or the air."};
+  if (p.UCONV.IRUNIT == 5 && fu.usable && fu.VPOS == 0.0f && fu.VNEG == 0.0f) return {Fault::FuelInert};
+  return {Fault::NoLibraryCompound};
 }
 
 // The reactant mixture as the set-up stores it.
@@ -363,7 +356,7 @@ struct Evaluated {
 // term passes the float range near 1.8E+09 K) leaves the equilibrium with no
 // finite Gibbs function to minimise. The product species are evaluated there
 // and the records put back as the reactant evaluation left them.
-std::vector<std::string> fits_at_product_temperature(Program& p, const Plan& plan) {
+std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan) {
   const Evaluated reactants(p);
   const int ns = p.STATE.NS;
   p.STATE.TK = plan.TKPROD;
@@ -375,16 +368,17 @@ std::vector<std::string> fits_at_product_temperature(Program& p, const Plan& pla
   p.STATE.NS = ns;
   reactants.restore(p);
   if (finite) return {};
-  const std::string unit = trim_right(p.UNITS.TUNAM(p.INPUT.ITUNIT).view());
-  return {" The product gas temperature " + num_f(p.TPROD) + unit + " is beyond the library's fits;",
-          " their species properties cannot be evaluated there. Lower it."};
+  SetupFault f{Fault::ProductBeyondFits};
+  f.value = p.TPROD;
+  f.unit = p.INPUT.ITUNIT;
+  return {f};
 }
 
 // The set-up proper, from the plan on: the mixture, with the species
 // properties it needs evaluated in the records. Returns the reasons it
 // stopped for (none on success); it stops before keeping a value that is not
 // finite.
-std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
+std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
   const Input& in = p.INPUT;
   State& st = p.STATE;
 
@@ -398,7 +392,7 @@ std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
   const float yfu = plan.YFU;
   const float hsub0 = (1.0f - yfu) * h2 + h1 * yfu;
   if (!std::isfinite(h1) || !std::isfinite(h2) || !std::isfinite(hsub0))
-    return {" The reactant enthalpy cannot be evaluated at these temperatures; check them."};
+    return {{Fault::EnthalpyUnevaluable}};
   m.HSTRM[0] = h1;
   m.HSTRM[1] = h2;
   m.HSUB0 = hsub0;
@@ -421,23 +415,21 @@ std::vector<std::string> compute(Program& p, const Plan& plan, Mixture& m) {
     known += m.XREAC(i);
     st.XMOL(i) = m.XREAC(i);
   }
-  if (!(known > 0.0f)) return no_library_compound(p, plan);
+  if (!(known > 0.0f)) return {no_library_compound(p, plan)};
   float tmole = known;
   for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
   m.TMOLE = tmole;
   evaluate(p);
 
   const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
-  if (!std::isfinite(rho) || !(rho > 0.0f))
-    return {" The reactant density cannot be evaluated; check pressure and temperatures."};
+  if (!std::isfinite(rho) || !(rho > 0.0f)) return {{Fault::DensityUnevaluable}};
   m.RHO = rho;
 
   const float cpsum = p.PHYS.CPSUM;
   const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
   const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
-  if (gden == 0.0f || !std::isfinite(gam1))
-    return {" The reactants' frozen cp/cv is undefined; check their compounds."};
+  if (gden == 0.0f || !std::isfinite(gam1)) return {{Fault::FrozenCpCvUndefined}};
   m.GAM1 = gam1;
   if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan);
   return {};
@@ -477,8 +469,8 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
 
 }  // namespace
 
-std::vector<std::string> reactant_setup(Program& p) {
-  std::vector<std::string> why;
+std::vector<SetupFault> reactant_setup(Program& p) {
+  std::vector<SetupFault> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
   const Evaluated saved(p);

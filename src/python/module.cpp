@@ -104,14 +104,23 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
     u.units = units;
     s.compounds.push_back(u);
   }
-  auto stream = [](const Stream& given) -> std::optional<std::vector<Component>> {
+  // A stream the package would refuse is refused here too, in its words:
+  // the engine keeps only the components a stream has room for.
+  auto stream = [](const char* argument, const Stream& given) -> std::optional<std::vector<Component>> {
     if (!given) return std::nullopt;
+    if (given->size() > static_cast<std::size_t>(MAXCOMP))
+      throw py::value_error(std::string(argument) + ": more than " + std::to_string(MAXCOMP) + " components");
     std::vector<Component> comps;
-    for (const auto& [name, moles] : *given) comps.push_back({name, moles});
+    for (const auto& [name, moles] : *given) {
+      if (!(moles > 0.0f))
+        throw py::value_error(std::string(argument) + ": the moles of '" + name +
+                              "' are not a positive number");
+      comps.push_back({name, moles});
+    }
     return comps;
   };
-  s.fuel = stream(fuel);
-  s.oxidizer = stream(oxidizer);
+  s.fuel = stream("fuel", fuel);
+  s.oxidizer = stream("oxidizer", oxidizer);
   constexpr StudyWords kArguments{"compounds", "fuel", "oxidizer", "compounds", "one of the compounds"};
   if (std::string fault = unknown_name(s, cat, kArguments); !fault.empty()) throw py::value_error(fault);
   return s;
@@ -336,4 +345,19 @@ PYBIND11_MODULE(_voskel, m) {
   m.def("display_temperature",
         [](float kelvin, int unit) { return number(vk::display_temperature(kelvin, unit)); });
   m.def("hardware_threads", [] { return std::max(1u, std::thread::hardware_concurrency()); });
+  // The names of the problem types and units in the menus' numbering, and
+  // the default problem's temperatures (K), as the program holds them.
+  auto names = [](const auto& table) {
+    py::list out;
+    for (int k = 1; k <= table.size(); ++k) out.append(table(k));
+    return py::tuple(out);
+  };
+  m.attr("problem_names") = names(vk::kProblemNames);
+  m.attr("ratio_unit_names") = names(vk::kRatioUnitNames);
+  m.attr("pressure_unit_names") = names(vk::kPressureUnitNames);
+  m.attr("temperature_unit_names") = names(vk::kTemperatureUnitNames);
+  m.attr("heat_unit_names") = names(vk::kHeatUnitNames);
+  m.attr("default_fuel_temperature") = static_cast<double>(vk::kDefaultFuelTemperature);
+  m.attr("default_air_temperature") = static_cast<double>(vk::kDefaultAirTemperature);
+  m.attr("default_product_temperature") = static_cast<double>(vk::kDefaultProductTemperature);
 }

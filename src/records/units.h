@@ -1,7 +1,47 @@
-// Temperatures between kelvin and the display units of ITUNIT.
+// The units of a problem statement: their short names, temperatures between
+// kelvin and the display units of ITUNIT, and the default problem's values.
 #pragma once
 
+#include "records/arrays.h"
+#include "records/program.h"
+
 namespace vk {
+
+// The short names of the problem types and units, indexed by the menus'
+// numbers (IPROB, IRUNIT, IPUNIT, ITUNIT and the heat-unit menu of a user
+// compound), as voskel-batch and the Python module read and write them.
+inline const Arr1<const char*, kProblemTypes> kProblemNames{{"HP", "TP", "UV", "TV", "CJ"}};
+inline const Arr1<const char*, 5> kRatioUnitNames{
+    {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"}};
+inline const Arr1<const char*, 4> kPressureUnitNames{{"kPa", "psi", "atm", "bar"}};
+inline const Arr1<const char*, 4> kTemperatureUnitNames{{"K", "C", "F", "R"}};
+inline const Arr1<const char*, 5> kHeatUnitNames{{"kJ/kmol", "kJ/kg", "BTU/lb", "cal/g", "cal/gmol"}};
+
+// The default problem (the data menu's first statement), in its units:
+// equivalence ratio, atmospheres, kelvin.
+inline constexpr float kDefaultRatio = 0.85f;
+inline constexpr float kDefaultPressure = 5.0f;
+inline constexpr float kDefaultFuelTemperature = 298.0f;
+inline constexpr float kDefaultAirTemperature = 750.0f;
+inline constexpr float kDefaultProductTemperature = 2500.0f;
+inline constexpr int kDefaultRatioUnit = 5;
+inline constexpr int kDefaultPressureUnit = 3;
+inline constexpr int kDefaultTemperatureUnit = 1;
+
+// Sets problem type `type` (kHP .. kCJ) on the records with the switches the
+// solution keys on: TFIX (temperature assigned: TP, TV), VFIX (density
+// assigned: UV, TV), and the property mode (internal energies and Helmholtz
+// functions at assigned density, enthalpies and Gibbs functions otherwise).
+inline void set_problem_type(Program& p, int type) {
+  p.INPUT.IPROB = type;
+  p.PHYS.TFIX = type == kTP || type == kTV;
+  p.STATE.VFIX = type == kUV || type == kTV;
+  p.COUNTS.MODE = p.STATE.VFIX ? kHelmholtzEnergies : kGibbs;
+}
+
+// The problem types with one reactant temperature for both streams (the
+// dialogue gives the fuel the air's): UV, TV and CJ.
+inline bool one_reactant_temperature(int type) { return type >= kUV; }
 
 // A temperature in display unit `itunit` (1 Kelvin, 2 Celsius, 3 Fahrenheit,
 // 4 Rankine) to kelvin; any other unit leaves it as it is.

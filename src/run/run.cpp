@@ -2,10 +2,12 @@
 // order the solution needs them.
 #include "run/run.h"
 
+#include <utility>
+
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
-#include "format/format.h"
 #include "mixture/setup.h"
+#include "run/words.h"
 
 namespace vk {
 
@@ -30,27 +32,24 @@ RunOutcome run_problem(Program& p) {
   start_run(p);
 
   RunOutcome out;
+  SolutionWords words;
   if (p.INPUT.IPROB == kCJ) {
-    DetonOutcome cj = deton(p);
+    const DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
     out.converged = cj.result == DetonResult::Converged;
     out.passes = cj.passes;
     out.singular_matrix = cj.singular_matrix;
-    out.singular_after = std::move(cj.singular_after);
-    out.warnings = std::move(cj.warnings);
-    out.refusal = std::move(cj.refusal);
+    words = words_of(cj);
   } else {
-    SolveOutcome eq = spceqv(p);
+    const SolveOutcome eq = spceqv(p);
     out.solved = eq.result != SolveResult::Singular;
     out.converged = eq.result == SolveResult::Converged;
     out.singular_matrix = eq.singular_matrix;
-    out.warnings = std::move(eq.warnings);
-    if (out.singular_matrix) out.singular_after.push_back(out.warnings.size());
-    if (!out.solved) {
-      out.refusal = format(
-          R"L(/ " No equilibrium could be computed for these reactants: the element balance has no solution.")L");
-    }
+    words = words_of(eq);
   }
+  out.singular_after = std::move(words.singular_after);
+  out.warnings = std::move(words.warnings);
+  out.refusal = std::move(words.refusal);
   if (out.solved) out.report = derive_report(p);
 
   p.STATE.NS = p.INPUT.NSSAV;

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "mixture/setup.h"
+#include "records/units.h"
+#include "run/words.h"
 #include "support/program.h"
 #include "support/scratch.h"
 #include "thermo/hcpgv.h"
@@ -29,10 +31,7 @@ bool library_ready() {
 }
 
 void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
-  p.PHYS.TFIX = kind == Kind::TP || kind == Kind::TV;
-  p.STATE.VFIX = kind == Kind::UV || kind == Kind::TV;
-  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
-  p.INPUT.IPROB = static_cast<int>(kind) + 1;
+  vk::set_problem_type(p, static_cast<int>(kind) + 1);
   p.STATE.NS = p.INPUT.NSALL;  // every library species may be a reactant
 
   const std::vector<Component>* streams[2] = {&m.fuel, &m.oxid};
@@ -55,7 +54,7 @@ void set_reactants(vk::Program& p, const Mixture& m, Kind kind, float tprod) {
   p.UCONV.IRUNIT = 5;  // equivalence ratio
   p.INPUT.RATIO = m.phi;
 
-  const std::vector<std::string> why = vk::reactant_setup(p);
+  const std::vector<std::string> why = vk::words_of(p, vk::reactant_setup(p));
   ASSERT_TRUE(why.empty()) << why.front();
 }
 

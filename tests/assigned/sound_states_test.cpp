@@ -188,7 +188,6 @@ TEST(SoundStates, SecondAttemptConverges) {
       const Mixture m{fuel, {{fuel, 1}}, kAir, 1.0f, 298.15f, 298.15f, 5.0f};
       const vk::SolveOutcome out = solve(s, m, Kind::TP, T);
       EXPECT_EQ(out.result, SolveResult::Converged);
-      EXPECT_TRUE(out.warnings.empty());
       EXPECT_LE(balance_error(s.p), 1e-6);
       EXPECT_GT(s.p.EQPROP.CPEQ, 900.0f);  // this state's own heat capacity
       EXPECT_LT(s.p.EQPROP.CPEQ, 1400.0f);

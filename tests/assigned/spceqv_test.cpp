@@ -10,7 +10,9 @@
 #include "assigned/spceqv.h"
 #include "format/format.h"
 #include "reactants.h"
+#include "records/units.h"
 #include "run/run.h"
+#include "run/words.h"
 #include "support/program.h"
 #include "thermo/hcpgv.h"
 
@@ -344,8 +346,7 @@ TEST(EquilibriumLimits, NonReactingMixtureHasFrozenHeatCapacities) {
   ASSERT_EQ(p.STATE.NS, 2);
   p.ELCOMP.B0(1) = 2 * 0.02f;  // kg-atoms of N
   p.ELCOMP.B0(2) = 0.01f;      // of AR
-  p.PHYS.TFIX = 1;
-  p.COUNTS.MODE = 2;
+  vk::set_problem_type(p, vk::kTP);
   p.STATE.PA = 101325.0f;
   p.STATE.TK = 1500.0f;
   vk::start_run(p);
@@ -373,7 +374,7 @@ TEST(EquilibriumLimits, ElementThatNoProductHoldsStopsTheSolve) {
   EXPECT_EQ(out.result, SolveResult::Singular);
   EXPECT_TRUE(out.singular_matrix);
   EXPECT_EQ(s.p.EQPROP.CPEQ, 1234.0f);
-  EXPECT_TRUE(out.warnings.empty());
+  EXPECT_TRUE(vk::words_of(out).warnings.empty());
 }
 
 TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
@@ -398,9 +399,47 @@ TEST(EquilibriumLimits, UnreachableEnthalpyEndsWithTheWarning) {
       << p.EQPROP.CPEQ << " at " << p.STATE.TK << " K";
   const std::vector<std::string> warning =
       vk::format(R"L(" WARNING:  NOT CONVERGED IN " I11 " ITERATIONS")L", {50});
-  EXPECT_EQ(out.warnings, warning);
+  EXPECT_EQ(vk::words_of(out).warnings, warning);
   EXPECT_TRUE(std::isfinite(p.STATE.TK) && p.STATE.TK > 0);
   for (int j = 1; j <= p.STATE.NS; ++j) EXPECT_GE(p.STATE.XMOL(j), 1.0E-20f);
+}
+
+// The convergence test's balance rule at a solved state, the records'
+// estimate in the full system: it holds as solved and with an error of a few
+// parts in 1e6 of the largest element total, and it fails with 1e-4 (only the
+// element that the changed species holds). A solve stops only where its
+// corrections are small, so no solved state shows such an error: the rule is
+// checked here directly.
+TEST(ElementBalance, ToleranceIsOnePartIn1e5OfTheLargestTotal) {
+  REQUIRE_LIBRARY();
+  Session s;
+  ASSERT_EQ(solve(s, vkt::ch4_air(1.0f), Kind::HP), SolveResult::Converged);
+  const vk::Program& p = s.p;
+  vk::System& sys = vk::full_system(p);
+  for (int i = 1; i <= sys.ns; ++i) sys.x[i] = p.STATE.XMOL(sys.slot[i]);
+  int n2 = 0;
+  for (int i = 1; i <= sys.ns; ++i) n2 = sys.slot[i] == vkt::species_slot(p, "N2") ? i : n2;
+  ASSERT_GT(n2, 0);
+  int kn = 0;
+  float bmax = 0.0f;
+  for (int k = 1; k <= sys.nel; ++k) {
+    bmax = std::fmax(bmax, std::fabs(sys.b0[k]));
+    if (sys.a[n2][k] != 0.0f) kn = k;
+  }
+  ASSERT_GT(kn, 0);
+  const float solved = sys.x[n2];
+  struct Case {
+    double error;  // of the largest b0, added to element N through N2
+    bool balanced;
+  };
+  for (const Case c : {Case{0.0, true}, Case{3e-6, true}, Case{-3e-6, true}, Case{1e-4, false},
+                       Case{-1e-4, false}, Case{2e-3, false}}) {
+    SCOPED_TRACE(c.error);
+    sys.x[n2] = static_cast<float>(solved + c.error * bmax / sys.a[n2][kn]);
+    bool off[vk::MAXEL + 1] = {};
+    EXPECT_EQ(vk::element_balance(sys, off), c.balanced);
+    for (int k = 1; k <= sys.nel; ++k) EXPECT_EQ(off[k], k == kn && !c.balanced) << "element " << k;
+  }
 }
 
 }  // namespace

@@ -213,6 +213,35 @@ TEST(BatchFrontEnd, ImpossiblePointsKeepTheirRowsAndMessagesAreQuoted) {
   EXPECT_NE(nj.out.find("\"P_atm\":null"), std::string::npos);
 }
 
+// A message field is quoted when it holds a comma, a quote or a line break
+// of either kind, and only then: a CR or an LF alone would end the record
+// for a reader.
+TEST(BatchFrontEnd, MessagesWithALineBreakAloneAreQuoted) {
+  struct Case {
+    const char* message;
+    const char* written;
+  };
+  const Case cases[] = {{"no change", "no change"},
+                        {"first line\nsecond line", "\"first line\nsecond line\""},
+                        {"first line\rsecond line", "\"first line\rsecond line\""},
+                        {"one, two", "\"one, two\""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FakeEngine engine;
+    engine.result = [&c](const Point&) {
+      PointResult r;
+      r.status = Status::Refused;
+      r.message = c.message;
+      return r;
+    };
+    const vkt::BatchRun r = run_batch({"--ratio", "1"}, engine);
+    EXPECT_NE(r.out.find(std::string(",refused,") + c.written + ","), std::string::npos) << r.out;
+    const auto rows = parse_csv(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][column(rows[0], "message")], c.message);
+  }
+}
+
 TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
   FakeEngine engine;
   const auto normal = engine.result;

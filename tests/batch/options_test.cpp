@@ -80,6 +80,8 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--fuel", "H2:0"}, "--fuel"},
       {{"--fuel", "H2:1,,CO"}, "--fuel"},
       {{"--oxidizer", "O2:-1"}, "--oxidizer"},
+      {{"--oxidizer", "O2:1,N2:0"}, "--oxidizer"},
+      {{"--fuel", "CH4,C2H2,C2H4,CH3OH,C2H6,C3H8,C4H10,IC4H10,C5H12,C6H14,H2,CO,NH3"}, "--fuel"},  // 13
       {{"--species", "NO,,CO"}, "--species"},
       {{"--user-compound", "C3H8X:C=3,H=8"}, "--user-compound"},                 // HP needs a heat value
       {{"--user-compound", "C3H8X:C=3,H=8:hf=12 kJ/lbmol"}, "--user-compound"},  // no such unit

@@ -4,7 +4,9 @@
 
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/run.h"
+#include "run/words.h"
 #include "support/program.h"
 #include "support/scratch.h"
 
@@ -40,12 +42,9 @@ CjProblem::CjProblem(const CjReactants& re, const std::string& library, const st
   p.INPUT.PRESIN = re.patm;
   p.UCONV.IRUNIT = 5;
   p.INPUT.RATIO = re.phi;
-  p.INPUT.IPROB = 5;
-  p.PHYS.TFIX = false;
-  p.STATE.VFIX = false;
-  p.COUNTS.MODE = 2;
+  vk::set_problem_type(p, vk::kCJ);
 
-  const std::vector<std::string> why = vk::reactant_setup(p);
+  const std::vector<std::string> why = vk::words_of(p, vk::reactant_setup(p));
   EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
 
   vk::start_run(p);

@@ -9,6 +9,7 @@
 #include "assigned/spceqv.h"
 #include "cj_problem.h"
 #include "detonation/deton.h"
+#include "run/words.h"
 #include "solve_probe.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST(Detonation, CapacitiesLeftToTheEndLeaveTheRecordsOfEveryPass) {
     ASSERT_GT(a.passes, 2);
     EXPECT_EQ(a.result, b.result);
     EXPECT_EQ(a.passes, b.passes);
-    EXPECT_EQ(a.warnings, b.warnings);
-    EXPECT_EQ(a.refusal, b.refusal);
+    EXPECT_EQ(vk::words_of(a).warnings, vk::words_of(b).warnings);
+    EXPECT_EQ(vk::words_of(a).refusal, vk::words_of(b).refusal);
     const vk::Program& x = every.p;
     const vk::Program& y = end.p;
     EXPECT_TRUE(same_bits(x.EQPROP, y.EQPROP)) << x.EQPROP.CPEQ << " " << y.EQPROP.CPEQ;

@@ -13,6 +13,7 @@
 #include "cj_problem.h"
 #include "detonation/deton.h"
 #include "run/run.h"
+#include "run/words.h"
 #include "solve_probe.h"
 
 namespace vkt {
@@ -45,10 +46,14 @@ vk::DetonResult run(CjProblem& cj) {
   return outcome.result;
 }
 
+// The words of the last detonation's outcome.
+vk::SolutionWords said() { return vk::words_of(outcome); }
+
 // What the last detonation reports: its warnings, then its refusal.
 std::vector<std::string> reported() {
-  std::vector<std::string> lines = record_lines(outcome.warnings);
-  for (const std::string& l : record_lines(outcome.refusal)) lines.push_back(l);
+  const vk::SolutionWords words = said();
+  std::vector<std::string> lines = record_lines(words.warnings);
+  for (const std::string& l : record_lines(words.refusal)) lines.push_back(l);
   return lines;
 }
 
@@ -191,7 +196,7 @@ TEST(Detonation, StoichiometricFuelAirFigures) {
     EXPECT_NEAR(Pbar, c.Pbar, 0.01 * c.Pbar);
     EXPECT_NEAR(p.STATE.TK, c.T, 0.003 * c.T);
     EXPECT_NEAR(p.STATE.RMACH, c.M1, 0.003 * c.M1);
-    EXPECT_TRUE(outcome.warnings.empty());
+    EXPECT_TRUE(said().warnings.empty());
     const int passes = static_cast<int>(probe().calls.size()) - 1;
     EXPECT_LT(passes, 100);
     std::cout << "[ figures  ] " << c.fuel << "-air: D " << p.PHYS.VDET << " m/s, P " << Pbar << " bar, T "
@@ -235,7 +240,6 @@ TEST(Detonation, SolveBreakdownAbandonsTheDetonation) {
 // of the solves: after the warnings before it, before those after it, and
 // the detonation goes on when that solve was only held unconverged.
 TEST(Detonation, SingularMatrixKeepsItsPlaceAmongTheWarnings) {
-  const std::string w = " WARNING:  TRIAL SOLVE";
   struct Case {
     int call;
     vk::SolveResult result;
@@ -251,20 +255,20 @@ TEST(Detonation, SingularMatrixKeepsItsPlaceAmongTheWarnings) {
     probe().replace_call = c.call;
     probe().replacement = c.result;
     probe().replacement_singular_matrix = true;
-    if (c.result == vk::SolveResult::NotConverged) probe().replacement_warnings = {w};
+    if (c.result == vk::SolveResult::NotConverged) probe().replacement_iterations = 50;
     outcome = vk::deton(cj.p);
     probe().reset();
     EXPECT_EQ(outcome.result, c.expected);
     EXPECT_TRUE(outcome.singular_matrix);
-    ASSERT_EQ(outcome.warnings.size(), c.warnings);
-    EXPECT_EQ(outcome.singular_after, std::vector<std::size_t>{c.warnings});
+    ASSERT_EQ(said().warnings.size(), c.warnings);
+    EXPECT_EQ(said().singular_after, std::vector<std::size_t>{c.warnings});
   }
   // Without a singular matrix there is no place for one.
   CjProblem cj(with_air("H2"));
   probe().reset();
   outcome = vk::deton(cj.p);
   EXPECT_FALSE(outcome.singular_matrix);
-  EXPECT_TRUE(outcome.singular_after.empty());
+  EXPECT_TRUE(said().singular_after.empty());
 }
 
 // Air with a trace of hydrogen releases almost no heat: the wave tends to a
@@ -278,9 +282,9 @@ TEST(Detonation, NearlyInertMixtureStopsAtThePassBound) {
   EXPECT_EQ(probe().calls.size(), 101u);  // the first solve and 100 passes
   const std::string warning = "WARNING:  DETONATION NOT CONVERGED IN  100 PASSES";
   EXPECT_EQ(count_starting(reported(), warning), 1);
-  ASSERT_EQ(outcome.warnings.size(), 1u);
-  EXPECT_EQ(outcome.warnings[0], " " + warning);
-  EXPECT_TRUE(outcome.refusal.empty());
+  ASSERT_EQ(said().warnings.size(), 1u);
+  EXPECT_EQ(said().warnings[0], " " + warning);
+  EXPECT_TRUE(said().refusal.empty());
   // A weak wave: close to the reactants' sound speed and temperature.
   const double a1 = std::sqrt(upstream(cj.r).a1sq);
   EXPECT_NEAR(cj.p.PHYS.VDET, a1, 0.02 * a1);

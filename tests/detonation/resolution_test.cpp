@@ -11,6 +11,7 @@
 
 #include "cj_problem.h"
 #include "detonation/deton.h"
+#include "run/words.h"
 #include "solve_probe.h"
 
 namespace vkt {
@@ -49,7 +50,7 @@ TEST(DetonationResolution, AlternationAtTheFloatStepIsConverged) {
     probe().reset();
     const vk::DetonOutcome out = vk::deton(cj.p);
     EXPECT_EQ(out.result, vk::DetonResult::Converged);
-    EXPECT_TRUE(out.warnings.empty());
+    EXPECT_TRUE(vk::words_of(out).warnings.empty());
     const std::vector<SolveCall>& calls = probe().calls;
     const int passes = static_cast<int>(calls.size()) - 1;
     EXPECT_LT(passes, 30);
@@ -96,9 +97,9 @@ TEST(DetonationResolution, OnlyANarrowReturnEndsTheLoop) {
     EXPECT_EQ(out.result, c.converged ? vk::DetonResult::Converged : vk::DetonResult::PassLimit);
     EXPECT_EQ(static_cast<int>(probe().calls.size()) - 1, c.passes);
     if (c.converged) {
-      EXPECT_TRUE(out.warnings.empty());
+      EXPECT_TRUE(vk::words_of(out).warnings.empty());
     } else {
-      EXPECT_EQ(out.warnings, std::vector<std::string>{kPassWarning});
+      EXPECT_EQ(vk::words_of(out).warnings, std::vector<std::string>{kPassWarning});
     }
     probe().reset();
   }

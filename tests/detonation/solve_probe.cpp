@@ -23,7 +23,7 @@ extern "C" vk::SolveOutcome __wrap__ZN2vk6spceqvERNS_7ProgramENS_10CapacitiesE(v
   if (pr.replace_call == static_cast<int>(n) + 1) {
     r.result = pr.replacement;
     r.singular_matrix = pr.replacement_singular_matrix;
-    r.warnings = pr.replacement_warnings;
+    if (pr.replacement == vk::SolveResult::NotConverged) r.iterations = pr.replacement_iterations;
   }
   if (n < pr.forced_TK.size() && pr.forced_TK[n] > 0.0f) p.STATE.TK = pr.forced_TK[n];
   call.TK = p.STATE.TK;

@@ -24,11 +24,12 @@ struct SolveCall {
 struct SolveProbe {
   std::vector<SolveCall> calls;
   // When set: call number (1-based) whose result is replaced, and by what;
-  // the replaced call may also report a singular matrix and warning lines.
+  // the replaced call may also report a singular matrix, and a replacement
+  // that did not converge the iterations it made.
   int replace_call = 0;
   vk::SolveResult replacement = vk::SolveResult::Singular;
   bool replacement_singular_matrix = false;
-  std::vector<std::string> replacement_warnings;
+  int replacement_iterations = 0;
   // When entry n-1 is positive, call n returns that temperature instead of
   // the one it solved for (a scripted sequence of pass results).
   std::vector<float> forced_TK;

@@ -397,5 +397,35 @@ TEST(DataMenu, ProblemTypeSetsSwitchesAndMode) {
   }
 }
 
+// Answers ending in CR LF are the answers without the CR: a number in a
+// wide field (the fuel temperature) is taken, not asked again, and a name
+// (a fuel component) is found in the library; the whole session prints what
+// the same answers with plain line ends print.
+TEST(DataMenu, CrLfAnswersAreTheAnswersWithoutTheCr) {
+  const std::vector<std::string> answers = {"", "", "3", "400", "1", "2", "CH4", "2.5", "0", "0", "", ""};
+  std::string crlf, lf;
+  for (const std::string& a : answers) {
+    crlf += a + "\r\n";
+    lf += a + "\n";
+  }
+  ScratchDir dir;
+  dir.copy_library();
+  const SessionResult with_cr = run_session_text(dir, crlf);
+  ScratchDir plain_dir;
+  plain_dir.copy_library();
+  const SessionResult plain = run_session_text(plain_dir, lf);
+  EXPECT_EQ(with_cr.out, plain.out);
+  EXPECT_EQ(with_cr.status, plain.status);
+  const auto lines = with_cr.lines();
+  EXPECT_GE(count_lines(lines, "Fuel temperature =    400.00" + kKelvin), 1);
+  EXPECT_EQ(count_block(lines, prompt("Enter temperature of fuel mixture, deg" + kKelvin)), 1);  // asked once
+  bool listed = false;
+  for (const std::string& l : lines)
+    listed = listed || (l.find("CH4") != std::string::npos && l.find("2.5000E+00") != std::string::npos);
+  EXPECT_TRUE(listed) << "CH4 with 2.5 relative moles among the fuels";
+  for (const std::string& l : lines)
+    EXPECT_EQ(l.find("not in the thermochemical library"), std::string::npos) << l;
+}
+
 }  // namespace
 }  // namespace vkt

@@ -43,7 +43,7 @@ struct Shipped {
 TEST(DefaultProblem, ReactantMixture) {
   Shipped s;
   vk::Program& p = s.p;
-  ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{});
+  ASSERT_TRUE(vk::reactant_setup(p).empty());
   const int ih2 = p.COUNTS.IH2, ico = p.COUNTS.ICO, io2 = p.COUNTS.IO2, in2 = p.COUNTS.IN2;
   ASSERT_TRUE(ih2 && ico && io2 && in2);
   const int c = s.element("C"), h = s.element("H"), o = s.element("O"), n = s.element("N");

@@ -10,6 +10,8 @@
 
 #include "mini.h"
 #include "mixture/setup.h"
+#include "records/units.h"
+#include "run/words.h"
 
 namespace {
 
@@ -43,12 +45,7 @@ void argon_fuel(Program& p) {
   p.ELCOMP.AEL(5, i) = 1.0f;
   p.THDATA.WMOL(i) = p.ELCOMP.ELDAT(1, 5);
 }
-void problem_type(Program& p, int iprob) {
-  p.INPUT.IPROB = iprob;
-  p.PHYS.TFIX = iprob == 2 || iprob == 4;
-  p.STATE.VFIX = iprob == 3 || iprob == 4;
-  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
-}
+void problem_type(Program& p, int iprob) { vk::set_problem_type(p, iprob); }
 
 struct Case {
   const char* what;
@@ -237,6 +234,26 @@ const std::vector<Case>& cases() {
          p.TPROD = 20000.0f;
        },
        {}},
+      {"thirteen fuel components",
+       [](Program& p) { p.INPUT.NCOMP(1) = 13; },
+       {" The fuel lists 13 components; at most 12 are allowed."}},
+      {"relative moles whose sum overflows",
+       [](Program& p) { p.INPUT.RMOLE(1, 1) = p.INPUT.RMOLE(1, 2) = 3.0e38f; },
+       {" The relative moles of the fuel are too large; scale them down."}},
+      {"a pressure beyond the float range in Pa",
+       [](Program& p) { p.INPUT.PRESIN = 1.0e38f; },
+       {" The pressure is out of range (now 1.0000E+38 atmospheres); change it."}},
+      {"no units and no problem type chosen",
+       [](Program& p) {
+         p.UCONV.IRUNIT = 0;
+         p.INPUT.ITUNIT = 0;
+         p.UCONV.IPUNIT = 0;
+         p.COUNTS.MODE = 0;
+       },
+       {" The ratio unit is not set; choose one in the air-fuel ratio menu.",
+        " The temperature unit is not set; choose one in the temperature units menu.",
+        " The pressure unit is not set; choose one in the pressure menu.",
+        " The problem type is not set; choose one in the problem type menu."}},
       {"a temperature too high to evaluate",
        [](Program& p) { p.INPUT.TAIR = 1.0e30f; },
        {" The reactant enthalpy cannot be evaluated at these temperatures; check them."}},
@@ -248,7 +265,7 @@ TEST(SetupProblems, EachFailingConditionHasItsLine) {
   for (const Case& c : cases()) {
     Bench b;
     c.change(b.p);
-    std::vector<std::string> lines = vk::reactant_setup(b.p);
+    const std::vector<std::string> lines = vk::words_of(b.p, vk::reactant_setup(b.p));
     EXPECT_EQ(lines, c.lines) << c.what;
     for (const std::string& line : lines) {
       EXPECT_EQ(line.front(), ' ') << line;

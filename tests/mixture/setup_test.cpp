@@ -11,6 +11,7 @@
 
 #include "mini.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void expect_close(double got, double want, double rel, const std::string& what) 
   EXPECT_NEAR(got, want, rel * std::max(std::fabs(want), 1e-30)) << what;
 }
 
-void run(Program& p) { ASSERT_EQ(vk::reactant_setup(p), std::vector<std::string>{}); }
+void run(Program& p) { ASSERT_TRUE(vk::reactant_setup(p).empty()); }
 
 // What a kilogram of each stream holds, worked out by hand.
 struct HandStream {
@@ -153,10 +154,7 @@ TEST(ReactantSetup, TemperaturesByUnitAndProblemType) {
   for (const Case& c : cases) {
     Bench b;
     Program& p = b.p;
-    p.INPUT.IPROB = c.iprob;
-    p.PHYS.TFIX = c.iprob == 2 || c.iprob == 4;
-    p.STATE.VFIX = c.iprob == 3 || c.iprob == 4;
-    p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
+    vk::set_problem_type(p, c.iprob);
     p.INPUT.ITUNIT = c.unit;
     p.INPUT.TFU = c.tfu;
     p.INPUT.TAIR = c.tair;

@@ -49,6 +49,8 @@ def test_a_solution_that_does_not_converge_warns_and_returns(library):
     ({"fuel": {"CH4": "one"}}, TypeError, "fuel"),
     ({"fuel": 42}, TypeError, "fuel"),
     ({"fuel": {}}, ValueError, "fuel"),
+    ({"fuel": {"CH4": 0}}, ValueError, "fuel"),
+    ({"oxidizer": {"O2": 1, "N2": 0}}, ValueError, "oxidizer"),
     ({"fuel": {"A_NAME_TOO_LONG": 1}}, ValueError, "fuel"),
     ({"oxidizer": ["O2"]}, TypeError, "oxidizer"),
     ({"oxidizer": "XYZ"}, ValueError, "oxidizer"),
@@ -78,6 +80,37 @@ def test_bad_arguments_raise_naming_the_argument(kwargs, kind, argument, library
     kwargs.setdefault("library", library)
     with pytest.raises(kind, match=f"^{argument}"):
         voskel.equilibrate(**kwargs)
+
+
+# Thirteen library fuels: one more than a stream holds.
+THIRTEEN = ("CH4", "C2H2", "C2H4", "CH3OH", "C2H6", "C3H8", "C4H10", "IC4H10", "C5H12", "C6H14", "H2", "CO", "NH3")
+
+
+@pytest.mark.parametrize("fuel, oxidizer, said", [
+    ([(n, 1.0) for n in THIRTEEN], None, "fuel: more than 12 components"),
+    (None, [(n, 1.0) for n in THIRTEEN], "oxidizer: more than 12 components"),
+    ([("CH4", 1.0), ("H2", 0.0)], None, "fuel: the moles of 'H2' are not a positive number"),
+    (None, [("O2", 1.0), ("N2", 0.0)], "oxidizer: the moles of 'N2' are not a positive number"),
+])
+def test_a_stream_the_package_refuses_is_refused_by_the_extension_too(fuel, oxidizer, said, library):
+    """The package's functions and its extension module called directly refuse
+    the same streams in the same words; the extension keeps no part of one."""
+    package = {"fuel": fuel or {"H2": 1, "CO": 2}, "oxidizer": oxidizer or "air", "library": library}
+    with pytest.raises(ValueError) as caught:
+        voskel.equilibrate(**package)
+    assert str(caught.value) == said
+    statement = (library, 1, fuel, oxidizer, [], 5, 3, 1)
+    with pytest.raises(ValueError) as caught:
+        voskel._voskel.equilibrate(*statement, 5.0, 298.0, 750.0, 2500.0, 0.85)
+    assert str(caught.value) == said
+    with pytest.raises(ValueError) as caught:
+        voskel._voskel.sweep(*statement, [5.0], [298.0], [750.0], [2500.0], [0.85], 1)
+    assert str(caught.value) == said
+
+
+def test_twelve_components_are_a_stream(library):
+    r = voskel.equilibrate(fuel=[(n, 1.0) for n in THIRTEEN[:12]], library=library)
+    assert r.status == "converged"
 
 
 def test_an_unknown_argument_name_is_a_type_error():

@@ -22,6 +22,7 @@
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "records/program.h"
+#include "records/units.h"
 #include "report/output.h"
 #include "run/run.h"
 #include "support/program.h"
@@ -35,11 +36,8 @@ enum Type { HP = 1, TP = 2, UV = 3, TV = 4, CJ = 5 };
 
 // The problem-type switches the data menu sets.
 inline void set_type(vk::Program& p, int iprob) {
-  p.INPUT.IPROB = iprob;
-  p.STATE.VFIX = iprob == UV || iprob == TV;
-  p.PHYS.TFIX = iprob == TP || iprob == TV;
-  p.COUNTS.MODE = p.STATE.VFIX ? 4 : 2;
-  if (iprob >= UV) p.INPUT.TFU = p.INPUT.TAIR;
+  vk::set_problem_type(p, iprob);
+  if (vk::one_reactant_temperature(iprob)) p.INPUT.TFU = p.INPUT.TAIR;
 }
 
 struct Bench {

@@ -35,8 +35,7 @@ struct Hand {
 
   explicit Hand(int iprob) {
     p.PHYS.RGAS = kR;
-    p.INPUT.IPROB = iprob;
-    p.COUNTS.MODE = iprob >= UV ? 4 : 2;
+    vk::set_problem_type(p, iprob);
     species(p, 1, "PROD", 3.5f, -20000.0f, 28.0f);
     species(p, 2, "FUEL", 4.0f, -5000.0f, 16.0f);
     p.SPNAME.SNAM(3).set("USERFUEL");

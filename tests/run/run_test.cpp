@@ -24,11 +24,8 @@ constexpr double R = 8314.4;  // J/(kmol K)
 void default_problem(vk::Program& p, int iprob) {
   vkt::read_library(p);
   vk::default_problem(p);
-  p.INPUT.IPROB = iprob;
-  p.PHYS.TFIX = iprob == vk::kTP || iprob == vk::kTV;
-  p.STATE.VFIX = iprob == vk::kUV || iprob == vk::kTV;
-  p.COUNTS.MODE = p.STATE.VFIX ? vk::kHelmholtzEnergies : vk::kGibbs;
-  if (iprob >= vk::kUV) p.INPUT.TFU = p.INPUT.TAIR;
+  vk::set_problem_type(p, iprob);
+  if (vk::one_reactant_temperature(iprob)) p.INPUT.TFU = p.INPUT.TAIR;
   ASSERT_TRUE(vk::reactant_setup(p).empty());
 }
 

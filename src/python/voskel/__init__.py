@@ -68,15 +68,17 @@ class NotConvergedWarning(UserWarning):
     status == "not-converged" and the program's warning lines."""
 
 
-_PROBLEMS = ("HP", "TP", "UV", "TV", "CJ")
-_RATIO_UNITS = ("air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi")
-_PRESSURE_UNITS = ("kPa", "psi", "atm", "bar")
-_TEMPERATURE_UNITS = ("K", "C", "F", "R")
-_HEAT_UNITS = ("kJ/kmol", "kJ/kg", "BTU/lb", "cal/g", "cal/gmol")
+# The names in the menus' numbering and the default temperatures, as the
+# program holds them.
+_PROBLEMS = _voskel.problem_names
+_RATIO_UNITS = _voskel.ratio_unit_names
+_PRESSURE_UNITS = _voskel.pressure_unit_names
+_TEMPERATURE_UNITS = _voskel.temperature_unit_names
+_HEAT_UNITS = _voskel.heat_unit_names
 _AIR = (("O2", 1.0), ("N2", 3.76))
-_DEFAULT_FUEL_TEMPERATURE = 298.0
-_DEFAULT_AIR_TEMPERATURE = 750.0
-_DEFAULT_PRODUCT_KELVIN = 2500.0
+_DEFAULT_FUEL_TEMPERATURE = _voskel.default_fuel_temperature
+_DEFAULT_AIR_TEMPERATURE = _voskel.default_air_temperature
+_DEFAULT_PRODUCT_KELVIN = _voskel.default_product_temperature
 _MAX_LIST = 100000  # values in one swept list, as voskel-batch allows
 _FLOAT_MAX = float(np.finfo(np.float32).max)  # the program stores its reals as floats
 
@@ -388,8 +390,9 @@ _SIGNATURE_DOC = """
 
 
 def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
-                pressure=5.0, pressure_unit="atm", fuel_temperature=298.0, air_temperature=750.0,
-                product_temperature=None, temperature_unit="K", compounds=None, library=None):
+                pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+                air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+                compounds=None, library=None):
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library)
     for argument in ("ratio", "pressure", "fuel_temperature", "air_temperature", "product_temperature"):
@@ -431,8 +434,9 @@ values raise TypeError or ValueError naming the argument.
 
 
 def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
-          pressure_unit="atm", fuel_temperature=298.0, air_temperature=750.0, product_temperature=None,
-          temperature_unit="K", compounds=None, library=None, threads=None):
+          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+          compounds=None, library=None, threads=None):
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library)
     if threads is None:
