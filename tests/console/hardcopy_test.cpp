@@ -93,8 +93,8 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
     dir.write("VOSKEL.OUT/inside", "x");
     vk::HardCopyFile hc(dir / "VOSKEL.OUT");
     EXPECT_FALSE(hc.writable());
-    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::Failed);
-    EXPECT_EQ(hc.write({" b"}), vk::CopyResult::Failed);
+    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::NotRegular);
+    EXPECT_EQ(hc.write({" b"}), vk::CopyResult::NotRegular);
     EXPECT_TRUE(fs::is_directory(dir / "VOSKEL.OUT"));
     EXPECT_EQ(dir.read("VOSKEL.OUT/inside"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
