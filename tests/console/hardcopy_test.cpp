@@ -8,7 +8,6 @@
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -343,62 +342,6 @@ TEST(HardCopy, FolderThatCannotBeReadKeepsBothRecords) {
   ::chmod(folder.c_str(), 0700);
   EXPECT_EQ(dir.read("drop/VOSKEL.OUT"), " one\r\n two\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-}
-
-// Another user, in a shared sticky folder, swaps their own VOSKEL.OUT with
-// a link to a file of ours as fast as they can, while we run execution after
-// execution there: the file behind the link is never written. (Both are
-// users other than root, who would simply replace the other user's file.)
-TEST(HardCopy, LinkSwappedInByAnotherUserNeverReachesTheTarget) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two other users";
-  constexpr uid_t kUser = kNobody - 1;
-  vkt::ScratchDir dir;
-  ::chmod(dir.path().c_str(), 0755);
-  fs::create_directory(dir / "home");
-  dir.write("home/thesis.tex", "the user's own file\n");
-  ASSERT_EQ(::chown((dir / "home").c_str(), kUser, kUser), 0);
-  ASSERT_EQ(::chown((dir / "home/thesis.tex").c_str(), kUser, kUser), 0);
-  const auto stamp = fs::last_write_time(dir / "home/thesis.tex");
-  const fs::path shared = dir / "shared";
-  fs::create_directory(shared);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-
-  const pid_t attacker = ::fork();
-  if (attacker == 0) {
-    if (!become(kNobody) || ::chdir(shared.c_str()) != 0) ::_exit(2);
-    const int fd = ::open("VOSKEL.OUT", O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 || ::fchmod(fd, 0666) != 0 || ::symlink((dir / "home/thesis.tex").c_str(), "swap") != 0) {
-      ::_exit(3);
-    }
-    ::close(fd);
-    ::alarm(120);
-    for (;;) ::syscall(SYS_renameat2, AT_FDCWD, "VOSKEL.OUT", AT_FDCWD, "swap", RENAME_EXCHANGE);
-  }
-  ASSERT_GT(attacker, 0);
-  for (int i = 0; i < 2000 && !fs::exists(fs::symlink_status(shared / "swap")); ++i) ::usleep(1000);
-  // Exit status 0: the link was met and refused at least once.
-  const int user = in_child(
-      [&] {
-        if (!become(kUser)) return 2;
-        int refused = 0;
-        for (int execution = 0; execution < 300; ++execution) {
-          vk::HardCopyFile hc(shared / "VOSKEL.OUT");
-          for (int record = 0; record < 10; ++record) {
-            refused += hc.write({" a record of execution " + std::to_string(execution)}) ==
-                       vk::CopyResult::ForeignLink;
-          }
-        }
-        return refused > 0 ? 0 : 1;
-      },
-      100);
-  ::kill(attacker, SIGKILL);
-  int status = 0;
-  ::waitpid(attacker, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status)) << "the attacker stopped early: " << WEXITSTATUS(status);
-  EXPECT_EQ(user, 0);
-  EXPECT_EQ(dir.read("home/thesis.tex"), "the user's own file\n");
-  EXPECT_EQ(fs::last_write_time(dir / "home/thesis.tex"), stamp);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "home"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // left beside it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,51 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "hardening/program.h"
 #include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program in `dir`, reading `input` from a pipe, its output dropped;
-// the signals the test sends act as they do by default.
-pid_t start(const fs::path& dir, const std::string& input) {
-  int in[2];
-  if (::pipe(in) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (::chdir(dir.c_str()) != 0 || null < 0 || ::dup2(in[0], 0) < 0 || ::dup2(null, 1) < 0 ||
-        ::dup2(null, 2) < 0) {
-      ::_exit(126);
-    }
-    ::close(in[0]);
-    ::close(in[1]);
-    ::execl(VOSKEL_PROGRAM, "voskel", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  // The whole input fits in the pipe, so this does not wait for the reader.
-  std::size_t done = 0;
-  while (pid > 0 && done < input.size()) {
-    const ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(in[1]);
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
+using vkt::start;
+using vkt::wait_for;
 
 std::size_t entries(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
