@@ -26,7 +26,9 @@ ssize_t FileSystem::write(int fd, const void* data, std::size_t size) { return :
 ssize_t FileSystem::pwrite(int fd, const void* data, std::size_t size, off_t at) {
   return ::pwrite(fd, data, size, at);
 }
-ssize_t FileSystem::pread(int fd, void* data, std::size_t size, off_t at) { return ::pread(fd, data, size, at); }
+ssize_t FileSystem::pread(int fd, void* data, std::size_t size, off_t at) {
+  return ::pread(fd, data, size, at);
+}
 int FileSystem::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }

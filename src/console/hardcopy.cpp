@@ -63,7 +63,8 @@ std::string unguessable() {
   if (::getentropy(&bits, sizeof bits) != 0) {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);
-    bits = static_cast<std::uint64_t>(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(::getpid());
+    bits =
+        static_cast<std::uint64_t>(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(::getpid());
   }
   std::string s;
   for (int i = 0; i < 6; ++i) {
@@ -238,8 +239,8 @@ CopyResult HardCopyFile::later_record(const std::string& text) {
 }
 
 CopyResult HardCopyFile::replace_in_place(const Place& place, const std::string& text) {
-  const int fd = fs_.openat(place.dir(), place.name().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                            0666);
+  const int fd = fs_.openat(place.dir(), place.name().c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return errno == ENXIO ? CopyResult::NotRegular : CopyResult::Failed;
   struct stat st;
   struct statvfs vfs;

@@ -74,7 +74,7 @@ class HardCopyFile {
   std::filesystem::path path_;
   std::string name_;  // the file's name in its folder
   bool stage_beside_;
-  Folder folder_;       // opened at the first record attempt, kept
+  Folder folder_;        // opened at the first record attempt, kept
   bool locked_ = false;  // folder_ flock-ed: this execution owns the file
   int records_ = 0;
   // The file holds this execution's records (or the one of them taken back

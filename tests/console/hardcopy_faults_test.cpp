@@ -18,10 +18,12 @@ namespace fs = std::filesystem;
 using vkt::FaultyFs;
 
 std::size_t entries(const vkt::ScratchDir& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
-const std::vector<std::vector<std::string>> kRecords = {{"0first", " T = 2000."}, {"0second"}, {"0third", " +"}};
+const std::vector<std::vector<std::string>> kRecords = {
+    {"0first", " T = 2000."}, {"0second"}, {"0third", " +"}};
 const std::string& kOld = vkt::kOldHardCopy;
 using vkt::record_text;
 

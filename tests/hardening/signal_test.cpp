@@ -74,9 +74,11 @@ TEST(Signals, EveryRecordIsWholeWhereverTheProgramIsStopped) {
       const std::string file = dir.read("VOSKEL.OUT");
       const std::size_t whole = file.size() / record.size();
       records += static_cast<int>(whole);
-      ASSERT_EQ(file.size() % record.size(), 0u) << "a record cut at byte " << file.size() << " (seed " << seed << ")";
+      ASSERT_EQ(file.size() % record.size(), 0u)
+          << "a record cut at byte " << file.size() << " (seed " << seed << ")";
       for (std::size_t k = 0; k < whole; ++k) {
-        ASSERT_EQ(file.compare(k * record.size(), record.size(), record), 0) << "record " << k << " (seed " << seed << ")";
+        ASSERT_EQ(file.compare(k * record.size(), record.size(), record), 0)
+            << "record " << k << " (seed " << seed << ")";
       }
       ASSERT_LE(entries(dir.path()), 2u) << "a staging file left behind (seed " << seed << ")";
     }

@@ -49,7 +49,7 @@ class FaultyFs : public vk::FileSystem {
   bool folder_unreadable = false;
   int calls = 0;
   std::vector<Call> log;
-  bool held_throughout = true;  // every call made with the terminating signals held
+  bool held_throughout = true;   // every call made with the terminating signals held
   bool folder_readable = false;  // a folder was opened for reading (so it can be synced)
 
   int openat(int dir, const char* name, int flags, mode_t mode) override {
@@ -122,7 +122,8 @@ inline bool synced(const std::vector<Call>& calls, bool folder_readable) {
     if (c.name == "renameat") rename = i;
     if (c.name == "fsync folder") folder_sync = i;
   }
-  return last_change >= 0 && last_sync > last_change && (rename < 0 || !folder_readable || folder_sync > rename);
+  return last_change >= 0 && last_sync > last_change &&
+         (rename < 0 || !folder_readable || folder_sync > rename);
 }
 
 // Records written by one execution through a FaultyFs, and which calls fail.
@@ -174,7 +175,8 @@ inline std::string record_text(const std::vector<std::string>& lines) {
 // that no staging file is left, and that every call was made with the
 // terminating signals held. "" when all holds, else the first fault. The
 // number of calls made goes to *calls.
-inline std::string check_hard_copy(const std::filesystem::path& dir, const HardCopyPlan& plan, int* calls = nullptr) {
+inline std::string check_hard_copy(const std::filesystem::path& dir, const HardCopyPlan& plan,
+                                   int* calls = nullptr) {
   namespace fs = std::filesystem;
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   const fs::path file = dir / "VOSKEL.OUT";
@@ -190,7 +192,9 @@ inline std::string check_hard_copy(const std::filesystem::path& dir, const HardC
   faulty.folder_unreadable = plan.folder_unreadable;
   int record_start = 0;
   int fail_here = -1;
-  faulty.fail_if = [&](const std::string&) { return fail_here >= 0 && faulty.calls - 1 - record_start == fail_here; };
+  faulty.fail_if = [&](const std::string&) {
+    return fail_here >= 0 && faulty.calls - 1 - record_start == fail_here;
+  };
   std::string fault, written;
   int said_written = 0;
   {
@@ -217,7 +221,8 @@ inline std::string check_hard_copy(const std::filesystem::path& dir, const HardC
         fault = where + "a staging file left behind";
       }
     }
-    if (fault.empty() && hc.records() != said_written) fault = "records() says " + std::to_string(hc.records());
+    if (fault.empty() && hc.records() != said_written)
+      fault = "records() says " + std::to_string(hc.records());
   }
   if (fault.empty() && !faulty.held_throughout) fault = "a call made while a signal could end the program";
   if (calls != nullptr) *calls = faulty.calls;
