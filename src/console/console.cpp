@@ -159,6 +159,7 @@ std::string Console::read_line() {
     }
     if (length > kAnswerLimit) {
       ended_ = true;
+      overlong_ = true;
       throw InputEnded();
     }
     if (line.size() < kAnswerKeep) line.push_back(static_cast<char>(c));

@@ -12,7 +12,7 @@
 // Input is one typed line per answer (a trailing CR is dropped). Only the
 // first kAnswerKeep characters of a line are kept, the rest is read past; a
 // line longer than kAnswerLimit is no typed answer and counts as the end of
-// the input. At end of input every read throws InputEnded: the driver turns
+// the input (overlong() tells the driver, which says so). At end of input every read throws InputEnded: the driver turns
 // that into the orderly stop, so no dialogue can ask again for ever.
 //
 // When the input's line ends are echoed on the output (a person typing at the
@@ -89,6 +89,8 @@ class Console {
   void pause();
   // End the line that is still open (at the stop).
   void finish();
+  // Whether the input ended at a line longer than kAnswerLimit.
+  bool overlong() const { return overlong_; }
 
  private:
   void flush();
@@ -104,6 +106,7 @@ class Console {
   bool echoed_input_;
   bool line_open_ = false;
   bool ended_ = false;
+  bool overlong_ = false;
   RecordText printed_;  // the records of the statement being printed
   std::string shown_;   // the characters shown and not yet handed on
   // Characters shown_ may hold before they are handed on: 0 (every statement

@@ -114,6 +114,26 @@ int fail(Console& con, const std::string& message) {
   return 1;
 }
 
+// A library refused: on the console, where a piped transcript keeps it, and
+// on standard error, where whoever ran the program looks for why it ended.
+// Standard error is told after the console, also when the console output
+// fails.
+int refuse_library(Console& con, const std::string& message) {
+  struct AlsoOnStandardError {
+    const std::string& message;
+    ~AlsoOnStandardError() { std::cerr << "voskel: " << message << std::endl; }
+  } also{message};
+  return fail(con, message);
+}
+
+// An answer line beyond the console's limit ends the input: said on standard
+// error, with a failing status.
+int overlong_answer() {
+  std::cerr << "voskel: an answer line is longer than " << Console::kAnswerLimit
+            << " characters; the program ends." << std::endl;
+  return 1;
+}
+
 int execution(Console& con, const std::filesystem::path& dir, const std::filesystem::path& bin_dir) {
   HardCopyFile hardcopy(dir / "VOSKEL.OUT");
   Program p;
@@ -128,13 +148,13 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
   const std::filesystem::path path = locate_library(dir, bin_dir);
   const bool local = path == dir / kLibraryName;
   if (path.empty()) {
-    return fail(con, "cannot open the library file VOSKEL.DAT in this directory or " +
+    return refuse_library(con, "cannot open the library file VOSKEL.DAT in this directory or " +
                          installed_library(bin_dir).lexically_normal().string() + ".");
   }
   const std::string name = local ? std::string(kLibraryName) : path.string();
   const int fd = open_library(path);
   if (fd < 0) {
-    return fail(con, local ? "cannot open the library file VOSKEL.DAT in this directory."
+    return refuse_library(con, local ? "cannot open the library file VOSKEL.DAT in this directory."
                            : "cannot open the library file " + name + ".");
   }
   {
@@ -146,7 +166,7 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
     try {
       voskl0(p, lib);
     } catch (const LibraryError& e) {
-      return fail(con, name + " line " + std::to_string(e.line) + ": " + e.what());
+      return refuse_library(con, name + " line " + std::to_string(e.line) + ": " + e.what());
     }
   }
 
@@ -156,7 +176,8 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
     adiabatic_note(con);
     con.pause();
   } catch (const InputEnded&) {
-    return fail(con, "the input ended before the start-up screens were acknowledged.");
+    const int status = fail(con, "the input ended before the start-up screens were acknowledged.");
+    return con.overlong() ? overlong_answer() : status;
   }
   p.INPUT.NCOPY = 0;
   p.UCONV.INIT = 0;
@@ -172,7 +193,7 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
 
   con.print(R"L(" Stop - Program terminated.")L");
   con.finish();
-  return 0;
+  return con.overlong() ? overlong_answer() : 0;
 }
 
 }  // namespace

@@ -121,6 +121,9 @@ void hard_copy(Program& p, Session& ui, const Report& d, const Lines& block, con
     case CopyResult::ForeignLink:
       ui.con.print(R"L(" VOSKEL.OUT is a link owned by another user: no hard copy is written.")L");
       return;
+    case CopyResult::NotRegular:
+      ui.con.print(R"L(" VOSKEL.OUT is not a regular file: no hard copy is written.")L");
+      return;
     case CopyResult::Failed:
       ui.con.print(R"L(" The hard copy could not be written to file \"VOSKEL.OUT\".")L");
       return;

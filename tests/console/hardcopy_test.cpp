@@ -1,12 +1,18 @@
 // The hard-copy file: untouched until the first record, replaced by it, later
 // records appended, CR LF line ends, whole records only.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -93,8 +99,8 @@ TEST(HardCopy, PlacesThatCannotBeWritten) {
     dir.write("VOSKEL.OUT/inside", "x");
     vk::HardCopyFile hc(dir / "VOSKEL.OUT");
     EXPECT_FALSE(hc.writable());
-    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::Failed);
-    EXPECT_EQ(hc.write({" b"}), vk::CopyResult::Failed);
+    EXPECT_EQ(hc.write({" a"}), vk::CopyResult::NotRegular);
+    EXPECT_EQ(hc.write({" b"}), vk::CopyResult::NotRegular);
     EXPECT_TRUE(fs::is_directory(dir / "VOSKEL.OUT"));
     EXPECT_EQ(dir.read("VOSKEL.OUT/inside"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -254,6 +260,88 @@ TEST(HardCopy, FirstRecordKeepsLinkPermissionsAndTheUsersOtherFiles) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(dir.read("VOSKEL.OUT.new"), "the user's own file\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "kept"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// `body` run in a child process that may take `seconds` at most (a hang ends
+// it by SIGALRM); its exit status, or 128 + the signal that ended it.
+int in_child(const std::function<int()>& body, unsigned seconds = 10) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The unprivileged user a test acts as, where it runs as root.
+constexpr uid_t kNobody = 65534;
+
+bool become(uid_t uid) { return ::setgroups(0, nullptr) == 0 && ::setgid(uid) == 0 && ::setuid(uid) == 0; }
+
+// Something other than a regular file at VOSKEL.OUT (a FIFO, with or without
+// a reader, or the user's link to one), put there before the first record or
+// between two: the record is refused at once, nothing waits on it, and the
+// FIFO stays a FIFO.
+TEST(HardCopy, FifoAtTheNameIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* name;
+    bool after_a_record, reader, through_link;
+  };
+  const Case cases[] = {
+      {"first record, FIFO", false, false, false},
+      {"later record, FIFO", true, false, false},
+      {"later record, FIFO with a reader", true, true, false},
+      {"later record, the user's link to a FIFO", true, false, true},
+      {"first record, the user's link to a FIFO", false, false, true},
+  };
+  for (const Case& c : cases) {
+    vkt::ScratchDir dir;
+    vk::HardCopyFile hc(dir / "VOSKEL.OUT");
+    if (c.after_a_record) {
+      ASSERT_EQ(hc.write({" first"}), vk::CopyResult::Written) << c.name;
+      fs::remove(dir / "VOSKEL.OUT");
+    }
+    const fs::path fifo = dir / (c.through_link ? "pipe" : "VOSKEL.OUT");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (c.through_link) fs::create_symlink("pipe", dir / "VOSKEL.OUT");
+    const int reader = c.reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const int status = in_child([&] { return hc.write({" second"}) == vk::CopyResult::NotRegular ? 0 : 1; });
+    EXPECT_EQ(status, 0) << c.name << (status == 128 + SIGALRM ? ": hung" : ": not refused");
+    if (reader >= 0) {
+      char buf[64];
+      EXPECT_LE(::read(reader, buf, sizeof buf), 0) << c.name << ": written to the FIFO";
+      ::close(reader);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo)) << c.name;
+  }
+}
+
+// A folder one may write and search but not read (mode 0300), as a user who
+// is not root: both records are kept, the second appended to the first.
+TEST(HardCopy, FolderThatCannotBeReadKeepsBothRecords) {
+  vkt::ScratchDir dir;
+  const fs::path folder = dir / "drop";
+  fs::create_directory(folder);
+  ::chmod(dir.path().c_str(), 0755);
+  if (::geteuid() == 0 && ::chown(folder.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot chown";
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+  const int status = in_child([&] {
+    if (::geteuid() == 0 && !become(kNobody)) return 2;
+    vk::HardCopyFile hc(folder / "VOSKEL.OUT");
+    const bool first = hc.write({" one"}) == vk::CopyResult::Written;
+    const bool second = hc.write({" two"}) == vk::CopyResult::Written;
+    return first && second ? 0 : first ? 3 : 4;
+  });
+  EXPECT_EQ(status, 0) << "3: the second record failed, 4: the first";
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(dir.read("drop/VOSKEL.OUT"), " one\r\n two\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 }  // namespace

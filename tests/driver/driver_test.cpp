@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "console/hardcopy.h"
 #include "driver/voskel.h"
 #include "support/session.h"
@@ -240,13 +241,68 @@ TEST(FatalStartUp, LibraryThatCannotBeOpenedEndsBeforeTheBanner) {
     ScratchDir dir;
     dir.write("VOSKEL.OUT", "kept\r\n");
     make(dir);
+    ::testing::internal::CaptureStderr();
     SessionResult r = run_session(dir, kStartup);
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(r.status, 0) << what;
     EXPECT_EQ(r.out.find("V O S K E L"), std::string::npos) << what;
     std::vector<std::string> lines = r.lines();
     ASSERT_EQ(lines.size(), 1u) << what << ": " << r.out;
     EXPECT_NE(lines[0].find("cannot open the library file VOSKEL.DAT"), std::string::npos) << lines[0];
+    // Also on standard error, for whoever keeps the console's transcript.
+    EXPECT_EQ(err, lines[0] + "\n") << what;
     EXPECT_EQ(dir.read("VOSKEL.OUT"), "kept\r\n");
+  }
+}
+
+// A malformed library: refused with its line number, as the last line of
+// the console and on standard error.
+TEST(FatalStartUp, MalformedLibraryIsRefusedOnBothOutputs) {
+  ScratchDir dir;
+  dir.write("VOSKEL.DAT", std::string(2000, 'x') + "\n" + vkt::shipped_library());
+  ::testing::internal::CaptureStderr();
+  SessionResult r = run_session(dir, kStartup);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.lines().empty());
+  EXPECT_EQ(r.lines().back().rfind("voskel: VOSKEL.DAT line 1: the line is longer than 1024 characters", 0), 0u)
+      << r.lines().back();
+  EXPECT_EQ(err, r.lines().back() + "\n");
+}
+
+// An answer line beyond the console's limit is no answer: the input has
+// ended, in order (the records kept, the stop printed), and standard error
+// says why, with status 1. At start-up, the start-up's own message first.
+TEST(Console, OverlongAnswerLineEndsWithStatusOneAndSaysWhy) {
+  const std::string overlong(vk::Console::kAnswerLimit + 1, '0');
+  const std::string why = "voskel: an answer line is longer than 1048576 characters; the program ends.\n";
+  {
+    ScratchDir dir;
+    dir.copy_library();
+    ::testing::internal::CaptureStderr();
+    SessionResult r = run_session(dir, script({kStartup, kRunCopy, {"Y"}, {overlong}}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), why);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.lines().back(), kStop);
+    EXPECT_EQ(dir.read("VOSKEL.OUT").rfind("0\r\n", 0), 0u) << "the record kept";
+  }
+  {
+    ScratchDir dir;
+    dir.copy_library();
+    ::testing::internal::CaptureStderr();
+    SessionResult r = run_session(dir, {"", overlong});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), why);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.lines().back().find("input ended"), std::string::npos) << r.lines().back();
+  }
+  {
+    // One character short of the limit is still an answer.
+    ScratchDir dir;
+    dir.copy_library();
+    ::testing::internal::CaptureStderr();
+    SessionResult r = run_session(dir, script({kStartup, kRunNoCopy, {"N", overlong.substr(2)}}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(r.status, 0);
   }
 }
 
@@ -317,6 +373,56 @@ TEST(HardCopyFile, LinkOfAnotherUserIsRefusedInOneLine) {
   EXPECT_EQ(r.out.find("being appended"), std::string::npos);
   EXPECT_EQ(dir.read("notes.txt"), "the user's own file\n");
   EXPECT_EQ(r.lines().back(), kStop);
+}
+
+// The console input as lines handed out one at a time; `before(k)` is called
+// just before line k (from 0) is handed out.
+class ScriptedInput : public std::streambuf {
+ public:
+  ScriptedInput(std::vector<std::string> lines, std::function<void(std::size_t)> before)
+      : lines_(std::move(lines)), before_(std::move(before)) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ == lines_.size()) return traits_type::eof();
+    before_(next_);
+    line_ = lines_[next_++] + "\n";
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  std::function<void(std::size_t)> before_;
+  std::size_t next_ = 0;
+  std::string line_;
+};
+
+// A FIFO put at VOSKEL.OUT in the middle of a session: the next yes is
+// refused in one line at once, the session goes on, the FIFO is left alone.
+TEST(HardCopyFile, FifoPutThereDuringTheSessionIsRefusedInOneLine) {
+  ::alarm(30);  // a copy that waits on the FIFO ends the test (SIGALRM)
+  ScratchDir dir;
+  dir.copy_library();
+  const std::vector<std::string> lines = script({kStartup, kRunCopy, {"Y"}, kRunCopy, {"N", "Y"}});
+  const std::size_t second_run = kStartup.size() + kRunCopy.size() + 1;
+  ScriptedInput input(lines, [&](std::size_t k) {
+    if (k != second_run) return;
+    std::filesystem::remove(dir / "VOSKEL.OUT");
+    ASSERT_EQ(::mkfifo((dir / "VOSKEL.OUT").c_str(), 0600), 0);
+  });
+  std::istream in(&input);
+  std::ostringstream out;
+  SessionResult r;
+  r.status = vk::voskel(in, out, dir.path());
+  r.out = out.str();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(count_lines(r.lines(), "VOSKEL.OUT is not a regular file: no hard copy is written."), 1);
+  EXPECT_EQ(count_lines(r.lines(), "Data and results are being appended to"), 1);
+  EXPECT_EQ(r.lines().back(), kStop);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "VOSKEL.OUT"));
+  ::alarm(0);
 }
 
 // An output that takes the first `room` bytes only, like a file that reaches

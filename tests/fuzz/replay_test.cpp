@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "fuzz/fuzz_checks.h"
+#include "support/faulty_fs.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ TEST(FuzzCorpus, LibraryFilesAreReadOrRefused) {
   EXPECT_FALSE(files.empty());
   for (const fs::path& f : files) {
     EXPECT_EQ(vkt::check_library_file(dir, slurp(f)), "") << f.filename();
+  }
+}
+
+// Each saved input read as the hard-copy harness reads it.
+TEST(FuzzCorpus, HardCopySequencesKeepWholeRecords) {
+  vkt::ScratchDir dir;
+  auto files = corpus("hardcopy");
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& f : files) {
+    const vkt::HardCopyPlan plan = vkt::hard_copy_plan(slurp(f));
+    EXPECT_EQ(vkt::check_hard_copy(dir.path(), plan), "") << f.filename();
   }
 }
 
