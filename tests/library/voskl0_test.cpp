@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                  elements(3) + "THER\n" + species("O2", "O   2") + fx::header("H2", "H   2") + " 1.0\n", 13,
                  "inside the species entry of line 11"},
         FailCase{"an 81st species entry",
-                 elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41),
+                 elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41, "F"),
                  10 + 40 * 4 + 1 + 40 * 4, "81st species"},
         FailCase{"a letter in an atom count", elements(2) + "THER\n" + bad_header("H   x"), 6,
                  "columns 27-29"},
