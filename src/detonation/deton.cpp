@@ -58,6 +58,7 @@ DetonOutcome no_state(DetonOutcome& out, const char* why) {
 // Takes one solve's outcome into the detonation's; true when it was singular.
 bool singular(DetonOutcome& out, SolveOutcome&& solve) {
   out.warnings.insert(out.warnings.end(), solve.warnings.begin(), solve.warnings.end());
+  if (solve.result != SolveResult::Converged) out.solves_converged = false;
   if (solve.singular_matrix) {
     out.singular_matrix = true;
     out.singular_after.push_back(out.warnings.size());
