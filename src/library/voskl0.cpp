@@ -370,9 +370,13 @@ void species_section(Program& p, LineReader& in) {
       }
     }
     if (tlow > thigh) {
-      throw LibraryError(in.number(), "columns 46-65 (temperature bounds) give the fit range " +
-                                          printable(in.cols(46, 55)) + " to " + printable(in.cols(56, 65)) +
-                                          " K, which runs downwards");
+      const auto bound = [&in](int first) {
+        const std::string b = printable(in.cols(first, first + 9));
+        const std::size_t from = b.find_first_not_of(' ');
+        return from == std::string::npos ? std::string("0") : b.substr(from, b.find_last_not_of(' ') - from + 1);
+      };
+      throw LibraryError(in.number(), "columns 46-65 (temperature bounds) give the fit range " + bound(46) +
+                                          " to " + bound(56) + " K, which runs downwards");
     }
     header_line[NS] = in.number();
 
