@@ -121,7 +121,14 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
       if (!file) throw Bad{"--output: " + why};
     }
   } catch (const Bad& b) {
-    err << "voskel-batch: " << b.message << "\n";
+    // A name the message quotes in whole (--y) is cut to a line's length,
+    // and kept to one line.
+    constexpr std::size_t kLongest = 400;
+    std::string line = b.message.substr(0, kLongest);
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    }
+    err << "voskel-batch: " << line << (b.message.size() > kLongest ? "..." : "") << "\n";
     return 2;
   }
   engine->state_problem(o.study);

@@ -570,8 +570,9 @@ Parsed parse_options(int argc, const char* const* argv) {
     }
     out.options = std::move(o);
   } catch (const BadOption& b) {
+    // A value the message quotes in whole is cut to a line's length.
     out.status = 2;
-    out.error = b.message;
+    out.error = excerpt_message(b.message);
   }
   return out;
 }
