@@ -13,7 +13,6 @@
 #include <deque>
 #include <istream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "batch/lists.h"

@@ -149,11 +149,14 @@ def test_the_library_and_its_messages(tmp_path):
 def unshare_works():
     if shutil.which("unshare") is None or os.geteuid() != 0:
         return False
+    with open(BATCH, "rb") as f:
+        if b"__asan_init" in f.read():
+            return False  # the sanitizer runtime itself needs /proc
     r = subprocess.run(["unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc"], capture_output=True, timeout=30)
     return r.returncode == 0
 
 
-@pytest.mark.skipif(not unshare_works(), reason="a mount namespace with an empty /proc cannot be made here")
+@pytest.mark.skipif(not unshare_works(), reason="a mount namespace with an empty /proc cannot be made here (or an instrumented build)")
 def test_an_installed_tree_finds_its_library_without_proc(tmp_path):
     prefix = tmp_path / "prefix"
     (prefix / "bin").mkdir(parents=True)
