@@ -115,9 +115,15 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::strin
     if (::realpath(name.c_str(), resolved) != nullptr) {
       target = resolved;
     } else {
-      std::error_code ec;
-      const fs::path weak = fs::weakly_canonical(name, ec);
-      if (!ec) target = weak.string();
+      // A link to what has no path (/dev/stdout on a pipe) is opened
+      // through the link and written directly, if it is no regular file.
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, {}));
+      }
+      if (fd >= 0) ::close(fd);
+      why = "cannot write " + in_quotes(name) + ": its link names no file that can be written";
+      return nullptr;
     }
   }
   const bool exists = ::lstat(target.c_str(), &st) == 0;
@@ -126,10 +132,17 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::strin
     return nullptr;
   }
   if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    // A device or a FIFO: written directly.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // A device or a FIFO: written directly. Opened without following a link
+    // (one swapped in since it was looked at), and looked at again through
+    // the descriptor: never a regular file written in place.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
       why = "cannot write " + in_quotes(name) + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      why = "cannot write " + in_quotes(name) + ": it changed while it was opened";
       return nullptr;
     }
     return std::unique_ptr<OutputFile>(new OutputFile(fd, name, target, {}));
