@@ -107,9 +107,10 @@ def test_a_table_cut_by_a_full_file_system_leaves_the_old_file(tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["out.csv", "t.csv"]
 
 
-def test_a_dash_is_standard_output(tmp_path):
-    r = batch("--species", "CO2", "--output", "-", cwd=tmp_path)
-    assert r.returncode == 0 and r.stdout.startswith(b"point,problem,")
+def test_a_dash_and_dev_stdout_are_standard_output(tmp_path):
+    for name in ("-", "/dev/stdout"):  # the latter a link to a pipe here
+        r = batch("--species", "CO2", "--output", name, cwd=tmp_path)
+        assert r.returncode == 0 and r.stdout.startswith(b"point,problem,"), (name, r.stderr)
     assert os.listdir(tmp_path) == []
 
 
