@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <istream>
 #include <memory>
 #include <thread>
@@ -134,17 +135,20 @@ class CaseFile : public CLI::Config {
   // The files in the order of the command line; the argument library reads
   // the last first.
   mutable std::deque<CaseText> files;
+  // Where each key was first given: "FILE line N", for a message about the
+  // value it gave.
+  mutable std::map<std::string, std::string> origin;
 
   std::vector<CLI::ConfigItem> from_config(std::istream&) const override {
     if (files.empty()) return {};
     const CaseText& file = files.back();
-    std::vector<CLI::ConfigItem> items = parse(file);
+    std::vector<CLI::ConfigItem> items = parse(file, origin);
     files.pop_back();
     return items;
   }
 
  private:
-  static std::vector<CLI::ConfigItem> parse(const CaseText& file) {
+  static std::vector<CLI::ConfigItem> parse(const CaseText& file, std::map<std::string, std::string>& origin) {
     std::vector<CLI::ConfigItem> items;
     const std::string where = "--case: \"" + excerpt(file.name) + "\" line ";
     std::size_t from = 0;
@@ -177,6 +181,7 @@ class CaseFile : public CLI::Config {
           value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
       }
+      origin.emplace(key, "\"" + excerpt(file.name) + "\" line " + std::to_string(number));
       auto same = std::find_if(items.begin(), items.end(),
                                [&key](const CLI::ConfigItem& c) { return c.name == key; });
       if (same != items.end()) {
@@ -569,9 +574,18 @@ Parsed parse_options(int argc, const char* const* argv) {
     }
     out.options = std::move(o);
   } catch (const BadOption& b) {
-    // A value the message quotes in whole is cut to a line's length.
+    // A value the message quotes in whole is cut to a line's length; a value
+    // the case file gave is said to come from its line.
     out.status = 2;
     out.error = excerpt_message(b.message);
+    const std::string option = b.message.substr(0, b.message.find(':'));
+    const auto given = [&args, &option](std::size_t i) {
+      return args[i] == option || args[i].rfind(option + "=", 0) == 0;
+    };
+    bool on_command_line = false;
+    for (std::size_t i = 1; i < args.size(); ++i) on_command_line = on_command_line || given(i);
+    const auto from = option.size() > 2 ? case_file->origin.find(option.substr(2)) : case_file->origin.end();
+    if (!on_command_line && from != case_file->origin.end()) out.error += " (--case " + from->second + ")";
   }
   return out;
 }

@@ -241,6 +241,12 @@ TEST(BatchOptions, CaseFileGivesTheSameOptionsAsTheCommandLine) {
   const Parsed badlist = parse({"--case", (dir / "badlist.case").string()});
   EXPECT_EQ(badlist.status, 2);
   EXPECT_NE(badlist.error.find("--ratio"), std::string::npos) << badlist.error;
+  // A value the file gave is said to come from its line.
+  dir.write("values.case", "# a study\nratio = 0.9\nfuel = CH4:1,CH4:2\n");
+  const Parsed values = parse({"--case", (dir / "values.case").string()});
+  EXPECT_EQ(values.error, "--fuel: \"CH4\" is listed twice (give its moles once) (--case \"" +
+                              (dir / "values.case").string() + "\" line 3)");
+  EXPECT_TRUE(parse({"--case", (dir / "values.case").string(), "--fuel", "CH4"}).options.has_value());
 }
 
 // A case file is a regular file of at most 1 MB with lines of at most 4096
