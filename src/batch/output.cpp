@@ -195,8 +195,9 @@ bool OutputFile::commit(std::string& why) {
     return false;
   }
   int failed = 0;
-  // A regular file reaches the disk before it replaces the old one.
-  if (!staging_.empty() && ::fsync(fd_) != 0) failed = errno;
+  // A regular file reaches the disk before it replaces the old one (a file
+  // system that cannot sync at all, EINVAL, has still taken the writes).
+  if (!staging_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) failed = errno;
   if (::close(fd_) != 0 && failed == 0) failed = errno;
   fd_ = -1;
   if (failed == 0 && !staging_.empty() && ::rename(staging_.c_str(), target_.c_str()) != 0) failed = errno;
