@@ -25,6 +25,7 @@ bool same_terminal() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  vk::remember_program_path(argc > 0 ? argv[0] : nullptr);
   const std::filesystem::path bin_dir = vk::executable_dir();
   if (const auto status = vk::command_line(args, std::cout, std::cerr, ".", bin_dir)) {
     std::cout.flush();

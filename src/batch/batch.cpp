@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "batch/names.h"
 #include "batch/options.h"
+#include "batch/output.h"
 #include "batch/plot.h"
 #include "batch/runner.h"
 #include "batch/sweep.h"
@@ -69,7 +69,11 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   Parsed parsed = parse_options(argc, argv);
   if (!parsed.options) {
     if (parsed.status == 0) {
-      out << parsed.text;
+      out << parsed.text << std::flush;
+      if (!out) {
+        err << "voskel-batch: cannot write to standard output: " << write_failure(out) << "\n";
+        return 1;
+      }
       return 0;
     }
     err << "voskel-batch: " << parsed.error << "\n";
@@ -88,12 +92,14 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
       why = std::string("cannot open the library file ") + kLibraryName + " in this directory or " +
             installed_library(executable_dir()).lexically_normal().string();
     }
-    err << "voskel-batch: --library: " << why << "\n";
+    err << "voskel-batch: " << (o.library.empty() ? "" : "--library: ") << why << "\n";
     return 2;
   }
   const TableLayout layout(o.study, engine->catalogue());
   std::optional<PlotY> plot_y;
-  std::ofstream file, plot_file;
+  // "-" is standard output, as no --output is.
+  const bool to_stdout = o.output.empty() || o.output == "-";
+  std::unique_ptr<OutputFile> file, plot_file;
   try {
     check_names(o, engine->catalogue());
     if (point_count(o) > kMaxPoints) {
@@ -104,28 +110,30 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
       plot_y = resolve_plot_y(o.plot->y, layout, why);
       if (!plot_y) throw Bad{"--y: " + why};
     }
+    // Opened (a regular file: its temporary file made) before anything is
+    // computed; an unfinished one is removed when it goes out of scope.
     if (o.plot) {
-      plot_file.open(o.plot->file, std::ios::binary | std::ios::trunc);
-      if (!plot_file) throw Bad{"--plot: cannot write \"" + o.plot->file + "\""};
+      plot_file = OutputFile::open(o.plot->file, why);
+      if (!plot_file) throw Bad{"--plot: " + why};
     }
-    if (!o.output.empty()) {
-      file.open(o.output, std::ios::binary | std::ios::trunc);
-      if (!file) {
-        if (o.plot) {
-          plot_file.close();
-          std::error_code ec;
-          std::filesystem::remove(o.plot->file, ec);
-        }
-        throw Bad{"--output: cannot write \"" + o.output + "\""};
-      }
+    if (!to_stdout) {
+      file = OutputFile::open(o.output, why);
+      if (!file) throw Bad{"--output: " + why};
     }
   } catch (const Bad& b) {
-    err << "voskel-batch: " << b.message << "\n";
+    // A name the message quotes in whole (--y) is cut to a line's length,
+    // and kept to one line.
+    constexpr std::size_t kLongest = 400;
+    std::string line = b.message.substr(0, kLongest);
+    for (char& c : line) {
+      if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    }
+    err << "voskel-batch: " << line << (b.message.size() > kLongest ? "..." : "") << "\n";
     return 2;
   }
   engine->state_problem(o.study);
 
-  std::ostream& table = o.output.empty() ? out : file;
+  std::ostream& table = to_stdout ? out : file->stream();
   std::unique_ptr<TableWriter> writer = o.format == Format::Json ? json_writer(table) : csv_writer(table);
   const std::vector<Point> points = expand(o);
 
@@ -162,10 +170,24 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     for (const TableRow& row : held) writer->write(row.rendered);
   }
   writer->end();
-  if (o.plot) {
-    plot_file << render_svg(o, *plot_y, points, plot_values);
-    plot_file.close();
+  // Every write checked: the table (on standard output, or its file), then
+  // the chart; only when both are whole are the files put in place.
+  const auto failed = [&err](const std::string& message) {
+    err << "voskel-batch: " << message << "\n";
+    return 1;
+  };
+  if (to_stdout) {
+    out.flush();
+    if (!out) return failed("cannot write the table to standard output: " + write_failure(out));
+  } else if (!file->good(why)) {
+    return failed("--output: " + why);
   }
+  if (o.plot) {
+    plot_file->stream() << render_svg(o, *plot_y, points, plot_values);
+    if (!plot_file->good(why)) return failed("--plot: " + why);
+  }
+  if (file && !file->commit(why)) return failed("--output: " + why);
+  if (plot_file && !plot_file->commit(why)) return failed("--plot: " + why);
   return all_converged ? 0 : 3;
 }
 

@@ -1,6 +1,8 @@
 // voskel-batch as a function: the command line in, the table on `out` (or
 // the --output file), messages on `err`, the exit status back: 0 when every
-// point converged, 3 when some did not, 2 for a bad option (nothing written).
+// point converged, 3 when some did not, 2 for a bad option (nothing written),
+// 1 when the table or the chart could not be written whole (a file named by
+// --output or --plot then stays as it was).
 #pragma once
 
 #include <iosfwd>

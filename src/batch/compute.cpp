@@ -60,7 +60,7 @@ class VoskelEngine : public Engine {
       FileInput buffer(fd);
       std::istream lib(&buffer);
       try {
-        voskl0(p, lib);
+        voskl0(p, lib, NulBytes::Refused);
       } catch (const LibraryError& e) {
         error = library.string() + " line " + std::to_string(e.line) + ": " + e.what();
         return false;

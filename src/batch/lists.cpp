@@ -24,15 +24,25 @@ std::optional<F> parse_number(std::string_view text) {
   return v;
 }
 
-std::optional<std::vector<float>> parse_range(std::string_view a, std::string_view b, std::string_view c) {
+// The number of values of a range, or nullopt when it is malformed.
+std::optional<double> range_count(std::string_view a, std::string_view b, std::string_view c) {
   const auto start = parse_number<double>(a);
   const auto stop = parse_number<double>(b);
   const auto step = parse_number<double>(c);
   if (!start || !stop || !step || *step == 0.0) return std::nullopt;
   const double q = (*stop - *start) / *step;
-  if (q < -1e-9) return std::nullopt;
+  if (!(q >= -1e-9)) return std::nullopt;
   // A step that lands on the stop within rounding includes it.
-  const double n = std::floor(q + 1e-9);
+  return std::floor(q + 1e-9) + 1;
+}
+
+std::optional<std::vector<float>> parse_range(std::string_view a, std::string_view b, std::string_view c) {
+  const auto start = parse_number<double>(a);
+  const auto stop = parse_number<double>(b);
+  const auto step = parse_number<double>(c);
+  const auto count = range_count(a, b, c);
+  if (!count) return std::nullopt;
+  const double n = *count - 1;
   if (n + 1 > static_cast<double>(kMaxListValues)) return std::nullopt;
   std::vector<float> values;
   for (int i = 0; i <= static_cast<int>(n); ++i) {
@@ -47,6 +57,31 @@ std::optional<std::vector<float>> parse_range(std::string_view a, std::string_vi
 }  // namespace
 
 std::optional<float> parse_float(std::string_view text) { return parse_number<float>(text); }
+
+bool list_too_long(std::string_view text) {
+  text = trim(text);
+  const std::size_t c1 = text.find(':');
+  if (c1 != std::string_view::npos) {
+    const std::size_t c2 = text.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || text.find(':', c2 + 1) != std::string_view::npos ||
+        text.find(',') != std::string_view::npos) {
+      return false;
+    }
+    const auto count = range_count(text.substr(0, c1), text.substr(c1 + 1, c2 - c1 - 1), text.substr(c2 + 1));
+    return count && *count > static_cast<double>(kMaxListValues);
+  }
+  // A comma list of well-formed values, too many of them.
+  std::size_t values = 0;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', from);
+    if (!parse_float(text.substr(from, comma == std::string_view::npos ? comma : comma - from))) return false;
+    ++values;
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  return values > kMaxListValues;
+}
 
 std::optional<std::vector<float>> parse_list(std::string_view text) {
   text = trim(text);

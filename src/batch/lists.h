@@ -17,6 +17,10 @@ inline constexpr std::size_t kMaxListValues = 100000;
 // the stop, more than kMaxListValues values).
 std::optional<std::vector<float>> parse_list(std::string_view text);
 
+// Whether `text` is refused by parse_list only because it holds more than
+// kMaxListValues values.
+bool list_too_long(std::string_view text);
+
 // A finite number, the whole of `text` but surrounding blanks; nullopt otherwise.
 std::optional<float> parse_float(std::string_view text);
 

@@ -22,6 +22,27 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string name_fault(std::string_view name) {
+  std::string shown;
+  bool odd = false;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool printable = u >= 0x20 && u < 0x7f;
+    odd = odd || !printable || c == ',' || c == ':';
+    if (shown.size() < 40) shown += printable ? c : '?';
+  }
+  const std::string quoted = "\"" + shown + (name.size() > 40 ? "..." : "") + "\"";
+  if (odd) {
+    return "the name " + quoted +
+           " holds a character a name cannot (a name is printable ASCII, without ',' or ':')";
+  }
+  const auto b = name.find_first_not_of(' ');
+  if (b == std::string_view::npos || name.find_last_not_of(' ') - b + 1 > 12) {
+    return "the name " + quoted + " is not 1 to 12 characters";
+  }
+  return {};
+}
+
 std::string unknown_name(const Study& study, const Catalogue& cat, const StudyWords& w) {
   const std::string compounds = w.compounds;
   if (cat.species.size() + study.compounds.size() > static_cast<std::size_t>(MAXSP)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "batch/engine.h"
 #include "batch/study.h"
@@ -22,6 +23,12 @@ struct StudyWords {
 
 inline constexpr StudyWords kOptionWords{"--user-compound", "--fuel", "--oxidizer", "user compounds",
                                          "a --user-compound"};
+
+// What is wrong with a species or compound name as the options or the
+// module's arguments give it, or empty when nothing: a name is 1 to 12
+// characters of printable ASCII, as the menus take it (blanks only within
+// it), without the separators of the option lists (',' and ':').
+std::string name_fault(std::string_view name);
 
 // The first name of the study the library cannot resolve, as a one-line
 // message in those words; empty when every name is known.

@@ -1,15 +1,23 @@
 #include "batch/options.h"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <deque>
+#include <map>
 #include <istream>
 #include <memory>
 #include <thread>
 
 #include "batch/lists.h"
+#include "batch/names.h"
 #include "records/units.h"
 
 namespace vk::batch {
@@ -59,32 +67,131 @@ int choice(const std::string& word, const Arr1<const char*, N>& names) {
   return 0;
 }
 
+// A piece of text a message quotes: at most 80 characters, a byte that is
+// no printable character shown as '?', "..." where it was cut.
+std::string excerpt(std::string_view text) {
+  constexpr std::size_t kQuoted = 80;
+  std::string s(text.substr(0, kQuoted));
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+  }
+  if (text.size() > kQuoted) s += "...";
+  return s;
+}
+
+// A case file is a regular file of at most kMaxCaseBytes, its lines at most
+// kMaxCaseLine characters: anything else is refused before it is read, or as
+// soon as the read passes the bound.
+constexpr std::size_t kMaxCaseBytes = 1 << 20;
+constexpr std::size_t kMaxCaseLine = 4096;
+
+struct CaseText {
+  std::string name;
+  std::string text;
+};
+
+// The case file's text, opened without waiting (a FIFO or a device is
+// refused at once, never read) and read to at most kMaxCaseBytes; nullopt
+// with `why` set when it cannot be used.
+std::optional<std::string> read_case_file(const std::string& name, std::string& why) {
+  const std::string quoted = "\"" + excerpt(name) + "\"";
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = "cannot open " + quoted + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = quoted + " is not a regular file";
+  } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxCaseBytes) {
+    why = quoted + " is larger than 1 MB (" + std::to_string(kMaxCaseBytes) + " bytes)";
+  } else {
+    std::string got(kMaxCaseBytes + 1, '\0');
+    std::size_t n = 0;
+    for (;;) {
+      const ssize_t r = ::read(fd, got.data() + n, got.size() - n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        why = "cannot read " + quoted + ": " + std::strerror(errno);
+        break;
+      }
+      if (r == 0) {
+        got.resize(n);
+        text = std::move(got);
+        break;
+      }
+      n += static_cast<std::size_t>(r);
+      if (n > kMaxCaseBytes) {
+        why = quoted + " is larger than 1 MB (" + std::to_string(kMaxCaseBytes) + " bytes)";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 // The case file: "key = value" lines; blank lines and lines starting with '#'
 // or ';' are skipped; a key may be written with its leading "--"; a value may
 // be quoted. A repeated key gives the option several values (--user-compound).
+// The files are read by parse_options before the argument library sees the
+// command line (which is then given an empty stand-in for each): it takes
+// them here, in the order it asks for them.
 class CaseFile : public CLI::Config {
  public:
   std::string to_config(const CLI::App*, bool, bool, std::string) const override { return {}; }
 
-  std::vector<CLI::ConfigItem> from_config(std::istream& in) const override {
+  // The files in the order of the command line; the argument library reads
+  // the last first.
+  mutable std::deque<CaseText> files;
+  // Where each key was first given: "FILE line N", for a message about the
+  // value it gave.
+  mutable std::map<std::string, std::string> origin;
+
+  std::vector<CLI::ConfigItem> from_config(std::istream&) const override {
+    if (files.empty()) return {};
+    const CaseText& file = files.back();
+    std::vector<CLI::ConfigItem> items = parse(file, origin);
+    files.pop_back();
+    return items;
+  }
+
+ private:
+  static std::vector<CLI::ConfigItem> parse(const CaseText& file, std::map<std::string, std::string>& origin) {
     std::vector<CLI::ConfigItem> items;
-    std::string line;
+    const std::string where = "--case: \"" + excerpt(file.name) + "\" line ";
+    std::size_t from = 0;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (from < file.text.size()) {
+      std::size_t end = file.text.find('\n', from);
+      if (end == std::string::npos) end = file.text.size();
+      const std::string_view line = std::string_view(file.text).substr(from, end - from);
+      from = end + 1;
       ++number;
+      if (line.size() > kMaxCaseLine) {
+        throw CLI::ConfigError(where + std::to_string(number) + " is longer than " +
+                               std::to_string(kMaxCaseLine) + " characters: \"" + excerpt(line) + "\"");
+      }
       const std::string t = trim(line);
       if (t.empty() || t.front() == '#' || t.front() == ';') continue;
       const std::size_t eq = t.find('=');
-      if (eq == std::string::npos) {
-        throw CLI::ConfigError("--case: line " + std::to_string(number) + " is not a key = value line");
-      }
-      std::string key = trim(std::string_view(t).substr(0, eq));
+      std::string key = eq == std::string::npos ? std::string() : trim(std::string_view(t).substr(0, eq));
       if (key.rfind("--", 0) == 0) key.erase(0, 2);
+      // A key is an option's name: letters and hyphens.
+      const bool word = !key.empty() && key.size() <= 32 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+      });
+      if (!word) {
+        throw CLI::ConfigError(where + std::to_string(number) + " is not a key = value line: \"" +
+                               excerpt(line) + "\"");
+      }
       std::string value = trim(std::string_view(t).substr(eq + 1));
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
           value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
       }
+      origin.emplace(key, "\"" + excerpt(file.name) + "\" line " + std::to_string(number));
       auto same = std::find_if(items.begin(), items.end(),
                                [&key](const CLI::ConfigItem& c) { return c.name == key; });
       if (same != items.end()) {
@@ -100,6 +207,18 @@ class CaseFile : public CLI::Config {
   }
 };
 
+// A message of the argument library, which may quote a whole value: cut to
+// a few lines' length.
+std::string excerpt_message(std::string_view message) {
+  constexpr std::size_t kLongest = 240;
+  std::string s(message.substr(0, kLongest));
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  }
+  if (message.size() > kLongest) s += "...";
+  return s;
+}
+
 struct BadOption {
   std::string message;
 };
@@ -110,7 +229,13 @@ struct BadOption {
 
 std::vector<float> list_of(const std::string& option, const std::string& text) {
   auto values = parse_list(text);
-  if (!values) bad(option, "malformed list \"" + text + "\" (a value, a comma list or start:stop:step)");
+  if (!values) {
+    if (list_too_long(text)) {
+      bad(option, "the list \"" + excerpt(text) + "\" holds more than " + std::to_string(kMaxListValues) +
+                      " values");
+    }
+    bad(option, "malformed list \"" + excerpt(text) + "\" (a value, a comma list or start:stop:step)");
+  }
   return *values;
 }
 
@@ -123,8 +248,18 @@ std::optional<std::vector<Component>> parse_stream(const std::string& text, std:
     Component c;
     c.name = trim(std::string_view(part).substr(0, colon));
     if (c.name.empty() || c.name.size() > 12) {
-      why = "malformed component \"" + part + "\" (NAME:moles, a name of at most 12 characters)";
+      why = "malformed component \"" + excerpt(part) + "\" (NAME:moles, a name of at most 12 characters)";
       return std::nullopt;
+    }
+    if (std::string fault = name_fault(c.name); !fault.empty()) {
+      why = fault;
+      return std::nullopt;
+    }
+    for (const Component& earlier : comps) {
+      if (earlier.name == c.name) {
+        why = "\"" + c.name + "\" is listed twice (give its moles once)";
+        return std::nullopt;
+      }
     }
     if (colon != std::string::npos) {
       const auto m = parse_float(std::string_view(part).substr(colon + 1));
@@ -147,7 +282,11 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
   const std::vector<std::string> parts = split(text, ':');
   UserCompound u;
   if (parts.size() < 2 || parts.size() > 3 || parts[0].empty() || parts[0].size() > 12) {
-    why = "malformed compound \"" + text + "\" (NAME:C=3,H=8:hf=-104689.67 or :lhv=46350)";
+    why = "malformed compound \"" + excerpt(text) + "\" (NAME:C=3,H=8:hf=-104689.67 or :lhv=46350)";
+    return std::nullopt;
+  }
+  if (std::string fault = name_fault(parts[0]); !fault.empty()) {
+    why = fault;
     return std::nullopt;
   }
   u.name = parts[0];
@@ -156,7 +295,12 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
     const auto n = eq == std::string::npos ? std::nullopt : parse_float(std::string_view(a).substr(eq + 1));
     const std::string sym = eq == std::string::npos ? std::string() : trim(std::string_view(a).substr(0, eq));
     if (!n || sym.empty()) {
-      why = "malformed atom count \"" + a + "\" in \"" + text + "\" (ELEMENT=count)";
+      why = "malformed atom count \"" + excerpt(a) + "\" in \"" + excerpt(text) + "\" (ELEMENT=count)";
+      return std::nullopt;
+    }
+    // As the compound dialogue asks again for a negative count.
+    if (*n < 0.0f) {
+      why = "\"" + u.name + "\": the atoms of " + excerpt(sym) + " are negative (" + excerpt(a) + ")";
       return std::nullopt;
     }
     u.atoms.emplace_back(sym, *n);
@@ -200,11 +344,44 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
 }
 
 Parsed parse_options(int argc, const char* const* argv) {
+  Parsed out;
+  // The case files are read here, within their bounds, and the argument
+  // library given an empty stand-in for each, so that it never opens one
+  // itself (an open of a FIFO would wait).
+  auto case_file = std::make_shared<CaseFile>();
+  std::vector<std::string> args(argv, argv + argc);
+  constexpr const char* kStandIn = "/dev/null";
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string* value = nullptr;
+    std::string name;
+    if (args[i] == "--") break;
+    if (args[i] == "--case" && i + 1 < args.size()) {
+      value = &args[++i];
+      name = *value;
+      *value = kStandIn;
+    } else if (args[i].rfind("--case=", 0) == 0) {
+      name = args[i].substr(7);
+      args[i] = std::string("--case=") + kStandIn;
+      value = &args[i];
+    }
+    if (value == nullptr) continue;
+    std::string why;
+    std::optional<std::string> text = read_case_file(name, why);
+    if (!text) {
+      out.status = 2;
+      out.error = "--case: " + why;
+      return out;
+    }
+    case_file->files.push_back({name, std::move(*text)});
+  }
+  std::vector<const char*> arg_pointers;
+  for (const std::string& a : args) arg_pointers.push_back(a.c_str());
+
   CLI::App app{
       "voskel-batch: chemical equilibrium of combustion products over a sweep of problems,\n"
       "one row per point, as CSV or JSON, with an optional SVG line chart.",
       "voskel-batch"};
-  app.config_formatter(std::make_shared<CaseFile>());
+  app.config_formatter(case_file);
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.set_config("--case", "",
                  "Read options from FILE, one `key = value` line each (e.g. ratio = 0.6:1.4:0.1)");
@@ -258,9 +435,8 @@ Parsed parse_options(int argc, const char* const* argv) {
   auto* o_y = app.add_option("--y", y, "Quantity on the chart's y axis, e.g. --y T or --y NO:EI");
   auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
 
-  Parsed out;
   try {
-    app.parse(argc, argv);
+    app.parse(argc, arg_pointers.data());
   } catch (const CLI::CallForHelp&) {
     out.text = app.help();
     return out;
@@ -271,9 +447,10 @@ Parsed parse_options(int argc, const char* const* argv) {
     out.text = std::string(e.what()) + "\n";
     return out;
   } catch (const CLI::Error& e) {
-    // Every error of the argument library is a bad option.
+    // Every error of the argument library is a bad option; a value it quotes
+    // is cut to a line's length.
     out.status = 2;
-    out.error = e.what();
+    out.error = excerpt_message(e.what());
     return out;
   }
 
@@ -359,8 +536,10 @@ Parsed parse_options(int argc, const char* const* argv) {
     o.output = output;
     if (o_species->count() > 0) {
       o.species = split(species, ',');
-      for (const std::string& n : *o.species) {
-        if (n.empty()) bad("--species", "malformed list \"" + species + "\"");
+      for (auto n = o.species->begin(); n != o.species->end(); ++n) {
+        if (n->empty()) bad("--species", "malformed list \"" + excerpt(species) + "\"");
+        if (std::string fault = name_fault(*n); !fault.empty()) bad("--species", fault);
+        if (std::find(o.species->begin(), n, *n) != n) bad("--species", "\"" + *n + "\" is listed twice");
       }
     }
     if (o_threads->count() > 0) {
@@ -403,8 +582,18 @@ Parsed parse_options(int argc, const char* const* argv) {
     }
     out.options = std::move(o);
   } catch (const BadOption& b) {
+    // A value the message quotes in whole is cut to a line's length; a value
+    // the case file gave is said to come from its line.
     out.status = 2;
-    out.error = b.message;
+    out.error = excerpt_message(b.message);
+    const std::string option = b.message.substr(0, b.message.find(':'));
+    const auto given = [&args, &option](std::size_t i) {
+      return args[i] == option || args[i].rfind(option + "=", 0) == 0;
+    };
+    bool on_command_line = false;
+    for (std::size_t i = 1; i < args.size(); ++i) on_command_line = on_command_line || given(i);
+    const auto from = option.size() > 2 ? case_file->origin.find(option.substr(2)) : case_file->origin.end();
+    if (!on_command_line && from != case_file->origin.end()) out.error += " (--case " + from->second + ")";
   }
   return out;
 }

@@ -57,6 +57,7 @@ DetonOutcome no_state(DetonOutcome& out, DetonFailure why) {
 bool singular(DetonOutcome& out, const SolveOutcome& solve) {
   if (solve.result == SolveResult::NotConverged)
     out.events.push_back({SolveEvent::Kind::NotConverged, solve.iterations});
+  if (solve.result != SolveResult::Converged) out.solves_converged = false;
   if (solve.singular_matrix) {
     out.singular_matrix = true;
     out.events.push_back({SolveEvent::Kind::SingularMatrix, 0});

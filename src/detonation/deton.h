@@ -35,6 +35,10 @@ struct DetonOutcome {
   DetonResult result = DetonResult::Converged;
   DetonFailure failure = DetonFailure::None;
   int passes = 0;  // passes of the Rayleigh line and Hugoniot made
+  // Every equilibrium the detonation solved (its first trial state and each
+  // pass's) converged; a state found from one that did not is not converged
+  // either, whatever the passes did.
+  bool solves_converged = true;
   bool singular_matrix = false;
   std::vector<SolveEvent> events;
 };

@@ -11,10 +11,12 @@
 // Every line is read with the full layout of its section, so the end lines
 // and the ENDP line must have blank or numeric number columns too. A file that
 // ends early, overflows a table, holds a malformed number, an atomic weight
-// that is not positive, a NUL character in a symbol, a formula symbol that
-// names no element of the file, species before any element, or a line longer
-// than kLineLimit is refused with a LibraryError naming the line; nothing is
-// ever stored past a table.
+// that is not positive, a NUL character in a line of a section, a formula
+// symbol that names no element of the file, a negative atom count, a species
+// of no atoms, a species listed twice, a fit range whose lower bound lies
+// above its upper one, species before any element, or a line longer than
+// kLineLimit is refused with a LibraryError naming the line; nothing is ever
+// stored past a table.
 #include "library/voskl0.h"
 
 #include <algorithm>
@@ -154,10 +156,20 @@ std::optional<float> library_real(std::string_view field, int d) {
 
 namespace {
 
+// A field of the file as a message may quote it: a byte that is no
+// printable character is shown as '?'.
+std::string printable(std::string_view field) {
+  std::string s(field);
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
+  }
+  return s;
+}
+
 // Sequential reader of the library, one whole line at a time.
 class LineReader {
  public:
-  explicit LineReader(std::istream& in) : in_(in) {}
+  LineReader(std::istream& in, NulBytes nul) : in_(in), nul_(nul) {}
 
   // The next line, blank-padded to the columns a read uses and without a
   // carriage return before its end; false at the end of the file. The line
@@ -177,6 +189,9 @@ class LineReader {
                                           " characters: no library line is that long");
     }
     ++number_;
+    const void* nul = std::memchr(raw_, '\0', length);
+    nul_column_ = nul ? static_cast<const char*>(nul) - raw_ + 1 : 0;
+    if (nul_column_ != 0 && nul_ == NulBytes::Refused) refuse_nul();
     std::size_t kept = std::min(length, kLineWidth + 1);
     if (kept == length && kept > 0 && raw_[kept - 1] == '\r') --kept;
     line_.assign(raw_, std::min(kept, kLineWidth));
@@ -192,6 +207,12 @@ class LineReader {
 
   int number() const { return number_; }
 
+  // A line the reader takes as data (an element line, a species entry, an
+  // end line) holds no NUL character in any column, read or not.
+  void text_only() const {
+    if (nul_column_ != 0) refuse_nul();
+  }
+
   // Columns first..last (1-based) of the current line.
   std::string_view cols(int first, int last) const {
     return std::string_view(line_).substr(static_cast<std::size_t>(first - 1),
@@ -204,7 +225,7 @@ class LineReader {
     const std::optional<float> v = library_real(field, d);
     if (!v) {
       throw LibraryError(number_, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" +
-                                      what + ") are not a number: \"" + std::string(field) + "\"");
+                                      what + ") are not a number: \"" + printable(field) + "\"");
     }
     return *v;
   }
@@ -224,7 +245,14 @@ class LineReader {
   }
 
  private:
+  [[noreturn]] void refuse_nul() const {
+    throw LibraryError(number_, "column " + std::to_string(nul_column_) +
+                                    " holds a NUL character: a library is a text file");
+  }
+
   std::istream& in_;
+  NulBytes nul_;
+  std::size_t nul_column_ = 0;  // the current line's first NUL, 1-based; 0: none
   // One line as read: at most kLineLimit + 1 characters and the terminator
   // getline stores.
   char raw_[kLineLimit + 2];
@@ -251,6 +279,7 @@ void element_section(Program& p, LineReader& in) {
       throw LibraryError(in.number(), "a seventh element line: the library holds at most 6 elements");
     }
     p.SPNAME.ELNAM(j).set(in.symbol(1, 2, "element symbol"));
+    in.text_only();
     p.ELCOMP.ELDAT(1, j) = weight;
     p.ELCOMP.ELDAT(2, j) = valence;
     if (end) break;
@@ -284,8 +313,16 @@ void coefficients(const LineReader& in, float (&a)[5], int n) {
   for (int k = 0; k < n; ++k) a[k] = in.real(1 + 15 * k, 15 + 15 * k, 8, "polynomial coefficient");
 }
 
+// A species name without its padding blanks, for a message.
+std::string trimmed_name(const Text<12>& name) {
+  std::string s = name.str();
+  const auto e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
 void species_section(Program& p, LineReader& in) {
   int& NS = p.STATE.NS;
+  int header_line[MAXSP + 1] = {};  // the line of each entry's header, for a name listed twice
   NS = 1;
   p.UCONV.NPROD = 13;
 
@@ -305,6 +342,7 @@ void species_section(Program& p, LineReader& in) {
     }
     const float tlow = in.real(46, 55, 3, "lower temperature bound");
     const float thigh = in.real(56, 65, 3, "upper temperature bound");
+    in.text_only();
 
     if (in.blank(1, 4)) break;
     if (in.cols(1, 4) == "ENDP") {
@@ -315,6 +353,33 @@ void species_section(Program& p, LineReader& in) {
     if (NS > MAXSP) {
       throw LibraryError(in.number(), "an 81st species entry: the library holds at most 80 species");
     }
+    // A species entry names a species once, of no negative atoms, fitted
+    // over a range that runs upwards.
+    for (int i = 1; i < NS; ++i) {
+      if (p.SPNAME.SNAM(i) == name) {
+        throw LibraryError(in.number(), "the species \"" + printable(trimmed_name(name)) +
+                                            "\" is listed twice (first at line " +
+                                            std::to_string(header_line[i]) + ")");
+      }
+    }
+    for (int m = 0; m < 4; ++m) {
+      if (count[m] < 0.0f) {
+        const int c = 27 + 5 * m;
+        throw LibraryError(in.number(), "columns " + std::to_string(c) + "-" + std::to_string(c + 2) +
+                                            " (atom count) hold \"" + printable(in.cols(c, c + 2)) +
+                                            "\": an atom count cannot be negative");
+      }
+    }
+    if (tlow > thigh) {
+      const auto bound = [&in](int first) {
+        const std::string b = printable(in.cols(first, first + 9));
+        const std::size_t from = b.find_first_not_of(' ');
+        return from == std::string::npos ? std::string("0") : b.substr(from, b.find_last_not_of(' ') - from + 1);
+      };
+      throw LibraryError(in.number(), "columns 46-65 (temperature bounds) give the fit range " + bound(46) +
+                                          " to " + bound(56) + " K, which runs downwards");
+    }
+    header_line[NS] = in.number();
 
     // Coefficient lines: upper fit a1..a7, then lower fit a1..a7.
     const int header = in.number();
@@ -328,10 +393,13 @@ void species_section(Program& p, LineReader& in) {
     };
     entry_line();
     coefficients(in, c2, 5);
+    in.text_only();
     entry_line();
     coefficients(in, c3, 5);
+    in.text_only();
     entry_line();
     coefficients(in, c4, 4);
+    in.text_only();
     for (int k = 1; k <= 5; ++k) p.THDATA.COEF(k, 1, NS) = c2[k - 1];
     p.THDATA.COEF(6, 1, NS) = c3[0];
     p.THDATA.COEF(7, 1, NS) = c3[1];
@@ -361,6 +429,12 @@ void species_section(Program& p, LineReader& in) {
                                        "\", which the element section does not define");
       }
     }
+    bool atoms = false;
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) atoms = atoms || p.ELCOMP.AEL(j, NS) != 0.0f;
+    if (!atoms) {
+      throw LibraryError(header, "the species \"" + printable(trimmed_name(name)) +
+                                     "\" holds no atoms (columns 25-44 name no element with a count)");
+    }
     p.THDATA.WMOL(NS) = w;
     p.THDATA.TLOW(NS) = tlow;
     p.THDATA.THIGH(NS) = thigh;
@@ -384,8 +458,8 @@ void species_section(Program& p, LineReader& in) {
 
 }  // namespace
 
-void voskl0(Program& p, std::istream& lib) {
-  LineReader in(lib);
+void voskl0(Program& p, std::istream& lib, NulBytes nul) {
+  LineReader in(lib, nul);
   bool elements = false;
   for (;;) {
     if (!in.next()) {

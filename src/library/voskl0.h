@@ -17,10 +17,16 @@ struct LibraryError : std::runtime_error {
   int line;
 };
 
+// Where a NUL byte may stand in a library file. The interactive program
+// skips the free lines before and between the sections whatever they hold;
+// voskel-batch and the Python module refuse a file holding one anywhere (a
+// library is a text file, and a NUL is the mark of one that is not).
+enum class NulBytes { SkippedInFreeLines, Refused };
+
 // Reads the element and species tables from the library file (positioned at
 // its first line), sets NEL, NS, NPROD, the derived sizes, the lookup indices
 // and RGAS, RINV. Throws LibraryError; never writes past a table.
-void voskl0(Program& p, std::istream& lib);
+void voskl0(Program& p, std::istream& lib, NulBytes nul = NulBytes::SkippedInFreeLines);
 
 // A number column of a library line (the whole field, with d implied
 // decimals): the value read_real_field gives, found faster for the plain

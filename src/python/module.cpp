@@ -7,6 +7,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -44,14 +46,37 @@ namespace {
 using Stream = std::optional<std::vector<std::pair<std::string, float>>>;
 using CompoundArg = std::tuple<std::string, std::vector<std::pair<std::string, float>>, int, float, int>;
 
+// What tells one version of a library file from another: the file itself
+// (device and inode: a file renamed over the name is another), its size and
+// its modification and change times (the change time moves on any write,
+// even one that sets the modification time back).
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  std::int64_t modified_ns = 0, changed_ns = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+FileVersion version_of(const std::string& path) {
+  FileVersion v;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return v;
+  v.device = st.st_dev;
+  v.inode = st.st_ino;
+  v.size = st.st_size;
+  v.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  v.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return v;
+}
+
 // A library file's engine, loaded once per file (and again when the file
 // changes). One problem is stated on it at a time: the lock is held from the
 // statement to the last point.
 struct Loaded {
   std::unique_ptr<Engine> engine;
   std::unique_ptr<WorkerState> single;  // the worker of one-point calls
-  fs::file_time_type written;
-  std::uintmax_t size = 0;
+  FileVersion version;
   std::mutex use;
 };
 
@@ -59,20 +84,17 @@ std::mutex cache_lock;
 std::map<std::string, std::shared_ptr<Loaded>> cache;
 
 std::shared_ptr<Loaded> engine_for(const std::string& library) {
-  std::error_code ec;
-  const fs::file_time_type written = fs::last_write_time(library, ec);
-  const std::uintmax_t size = ec ? 0 : fs::file_size(library, ec);
+  const FileVersion version = version_of(library);
   std::lock_guard<std::mutex> lock(cache_lock);
   auto it = cache.find(library);
-  if (it != cache.end() && it->second->written == written && it->second->size == size) return it->second;
+  if (it != cache.end() && it->second->version == version) return it->second;
   std::string error;
   std::unique_ptr<Engine> engine = load_voskel_engine(library, error);
   if (!engine) throw py::value_error("library: " + error);
   auto loaded = std::make_shared<Loaded>();
   loaded->engine = std::move(engine);
   loaded->single = loaded->engine->make_worker();
-  loaded->written = written;
-  loaded->size = size;
+  loaded->version = version;
   cache[library] = loaded;
   return loaded;
 }
@@ -308,7 +330,7 @@ py::list species(const std::string& library) {
   engine_for(library);  // a library that cannot be read is refused as for a computation
   std::ifstream in(library);
   auto p = std::make_unique<Program>();
-  voskl0(*p, in);
+  voskl0(*p, in, vk::NulBytes::Refused);
   py::list out;
   for (int i = 1; i <= p->STATE.NS; ++i) {
     py::dict formula;

@@ -36,7 +36,7 @@ RunOutcome run_problem(Program& p) {
   if (p.INPUT.IPROB == kCJ) {
     const DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
-    out.converged = cj.result == DetonResult::Converged;
+    out.converged = cj.result == DetonResult::Converged && cj.solves_converged;
     out.passes = cj.passes;
     out.singular_matrix = cj.singular_matrix;
     words = words_of(cj);

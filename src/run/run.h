@@ -15,7 +15,8 @@ namespace vk {
 
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it
-  bool converged = false;        // solved, and the solution (or detonation) converged
+  bool converged = false;        // solved, and the solution (for a detonation: the passes and every
+                                 // equilibrium solved on the way) converged
   int passes = 0;                // a detonation's passes; 0 for an assigned state
   bool singular_matrix = false;  // a solve met a singular matrix
   // For each "Singular matrix." met, the number of warning lines before it.

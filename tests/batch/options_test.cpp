@@ -1,8 +1,10 @@
 // The command line on its own: value lists, stream and compound texts, and
 // the one-line message that names a bad option.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,20 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--plot", "a.svg", "--y", "T", "--x", "ratio", "--shard", "0/2"}, "--plot"},
       {{"--y", "T"}, "--y"},
       {{"--case", "/no/such/case/file"}, "/no/such/case/file"},
+      // As the compound dialogue and the module refuse them, naming the atom.
+      {{"--user-compound", "X:C=1,H=4,O=-1:hf=0"}, "\"X\": the atoms of O are negative"},
+      {{"--user-compound", "X:C=1,H=-4:hf=0"}, "\"X\": the atoms of H are negative"},
+      // A name once in a list; a name of printable ASCII without the separators.
+      {{"--fuel", "CH4:1,CH4:1"}, "--fuel: \"CH4\" is listed twice"},
+      {{"--oxidizer", "O2,N2:3.76,O2:2"}, "--oxidizer: \"O2\" is listed twice"},
+      {{"--species", "NO,CO,NO"}, "--species: \"NO\" is listed twice"},
+      {{"--user-compound", "A,B:C=1:hf=0"}, "--user-compound: the name \"A,B\" holds a character"},
+      {{"--fuel", "H2\nX:1"}, "--fuel: the name \"H2?X\" holds a character"},
+      {{"--fuel", "H2\rX"}, "--fuel: the name \"H2?X\" holds a character"},
+      {{"--user-compound", "X\xc3\xa9:C=1:hf=0"}, "--user-compound: the name \"X??\" holds a character"},
+      {{"--species", "CO2,N\tO"}, "--species: the name \"N?O\" holds a character"},
+      // The list limit is said as such.
+      {{"--ratio", "0:200000:1"}, "--ratio: the list \"0:200000:1\" holds more than 100000 values"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -110,6 +126,22 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
     EXPECT_EQ(p.status, 2);
     EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << "one line: " << p.error;
+  }
+}
+
+TEST(BatchOptions, ListsOverTheLimitAndLongValuesAreQuotedInPart) {
+  std::string many = "1";
+  for (int k = 0; k < 100000; ++k) many += ",1";
+  const Parsed p = parse({"--pressure", many});
+  EXPECT_EQ(p.status, 2);
+  EXPECT_NE(p.error.find("holds more than 100000 values"), std::string::npos) << p.error.substr(0, 200);
+  // A long malformed value is quoted in its first 80 characters.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--ratio", std::string(100000, 'x')}, {"--fuel", std::string(100000, 'y')},
+        {"--threads", std::string(100000, 'z')}, {"--user-compound", std::string(100000, 'u') + ":C=1:hf=0"}}) {
+    const Parsed bad = parse(args);
+    EXPECT_EQ(bad.status, 2) << args[0];
+    EXPECT_LT(bad.error.size(), 400u) << args[0] << ": " << bad.error.substr(0, 400);
   }
 }
 
@@ -200,10 +232,59 @@ TEST(BatchOptions, CaseFileGivesTheSameOptionsAsTheCommandLine) {
   EXPECT_NE(bad.error.find("line 2"), std::string::npos) << bad.error;
   dir.write("unknown.case", "colour = red\n");
   EXPECT_EQ(parse({"--case", (dir / "unknown.case").string()}).status, 2);
+  // A line without "=" is quoted in its first 80 characters, with the file
+  // name and the line number.
+  dir.write("long.case", "ratio = 1\n" + std::string(3000, 'k') + "\n");
+  const Parsed longline = parse({"--case", (dir / "long.case").string()});
+  EXPECT_EQ(longline.status, 2);
+  EXPECT_EQ(longline.error, "--case: \"" + (dir / "long.case").string() + "\" line 2 is not a key = value line: \"" +
+                                std::string(80, 'k') + "...\"");
   dir.write("badlist.case", "ratio = 1:2\n");
   const Parsed badlist = parse({"--case", (dir / "badlist.case").string()});
   EXPECT_EQ(badlist.status, 2);
   EXPECT_NE(badlist.error.find("--ratio"), std::string::npos) << badlist.error;
+  // A value the file gave is said to come from its line.
+  dir.write("values.case", "# a study\nratio = 0.9\nfuel = CH4:1,CH4:2\n");
+  const Parsed values = parse({"--case", (dir / "values.case").string()});
+  EXPECT_EQ(values.error, "--fuel: \"CH4\" is listed twice (give its moles once) (--case \"" +
+                              (dir / "values.case").string() + "\" line 3)");
+  EXPECT_TRUE(parse({"--case", (dir / "values.case").string(), "--fuel", "CH4"}).options.has_value());
+}
+
+// A case file is a regular file of at most 1 MB with lines of at most 4096
+// characters: a device or a FIFO is refused without a read (which would never
+// end, or wait), a larger file or a longer line with the name and line.
+TEST(BatchOptions, CaseFileIsBounded) {
+  vkt::ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.case").c_str(), 0600), 0);
+  dir.write("big.case", "# " + std::string(1 << 20, 'c') + "\n");
+  dir.write("wide.case", "ratio = 1\nfuel = " + std::string(5000, 'H') + "\n");
+  dir.write("fine.case", "# " + std::string(4000, 'c') + "\nratio = 0.9\n");
+  std::filesystem::create_directory(dir / "folder.case");
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const std::string d = dir.path().string();
+  const Case cases[] = {
+      {"/dev/zero", "--case: \"/dev/zero\" is not a regular file"},
+      {d + "/fifo.case", "--case: \"" + d + "/fifo.case\" is not a regular file"},
+      {d + "/folder.case", "--case: \"" + d + "/folder.case\" is not a regular file"},
+      {d + "/big.case", "--case: \"" + d + "/big.case\" is larger than 1 MB (1048576 bytes)"},
+      {d + "/wide.case", "--case: \"" + d + "/wide.case\" line 2 is longer than 4096 characters: \"fuel = " +
+                             std::string(73, 'H') + "...\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const std::string& form : {std::string("--case"), std::string("--case=")}) {
+      const Parsed p = form == "--case" ? parse({"--case", c.file}) : parse({"--case=" + c.file});
+      EXPECT_EQ(p.status, 2);
+      EXPECT_EQ(p.error, c.message);
+    }
+  }
+  const Parsed fine = parse({"--case", d + "/fine.case"});
+  ASSERT_TRUE(fine.options.has_value()) << fine.error;
+  EXPECT_EQ(fine.options->ratio, std::vector<float>{0.9f});
 }
 
 }  // namespace

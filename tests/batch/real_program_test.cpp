@@ -155,6 +155,18 @@ TEST(BatchRealProgram, DetonationSweepReachesItsChapmanJouguetStates) {
   }
 }
 
+// A detonation whose equilibria did not converge (reactants at 1e9 K) is not
+// converged either, though its passes met.
+TEST(BatchRealProgram, DetonationOnEquilibriaThatDidNotConvergeIsNotConverged) {
+  const BatchTable r =
+      batch({"--problem", "CJ", "--air-temperature", "1e9", "--ratio", "2.4,1", "--species", "CO2"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  ASSERT_EQ(r.rows.size(), 3u);
+  auto hot = row_map(r.rows, 1);
+  EXPECT_EQ(hot["status"], "not-converged");
+  EXPECT_NE(hot["message"].find("NOT CONVERGED"), std::string::npos) << hot["message"];
+}
+
 }  // namespace
 
 namespace {

@@ -63,3 +63,44 @@ TEST(LocateLibrary, TheInstalledCopyIsOneFolderAboveTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own folder without /proc: from the path it was started by,
+// looked up in PATH when it holds no slash, through links to the file itself.
+TEST(ExecutableDir, WithoutProcTheStartedPathAndPathTell) {
+  vkt::ScratchDir dir;
+  fs::create_directories(dir / "prefix/bin");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / "links");
+  dir.write("prefix/bin/voskel", "#!/bin/sh\n");
+  fs::permissions(dir / "prefix/bin/voskel", fs::perms::owner_all);
+  dir.write("elsewhere/voskel", "not executable\n");
+  fs::create_symlink(dir / "prefix/bin/voskel", dir / "links/voskel");
+  const fs::path bin = fs::canonical(dir / "prefix/bin");
+  const auto no_proc = []() -> std::optional<fs::path> { return std::nullopt; };
+  struct Case {
+    const char* what;
+    std::string argv0;
+    std::optional<std::string> path;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {"an absolute path", (dir / "prefix/bin/voskel").string(), std::nullopt, bin},
+      {"a link, resolved", (dir / "links/voskel").string(), std::nullopt, bin},
+      {"a bare name found in PATH, past a folder whose file is not executable",
+       "voskel", (dir / "elsewhere").string() + ":" + (dir / "links").string(), bin},
+      {"a bare name in no PATH folder", "voskel", (dir / "elsewhere").string(), {}},
+      {"no name at all", "", std::nullopt, {}},
+      {"a path to nothing", (dir / "prefix/bin/none").string(), std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vk::executable_dir({no_proc, c.argv0, c.path}), c.expected);
+  }
+  // The kernel's link, where there is one, wins.
+  const auto proc = []() -> std::optional<fs::path> { return fs::path("/opt/voskel/bin/voskel"); };
+  EXPECT_EQ(vk::executable_dir({proc, "voskel", std::nullopt}), fs::path("/opt/voskel/bin"));
+}
+
+}  // namespace

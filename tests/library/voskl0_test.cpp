@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                  elements(3) + "THER\n" + species("O2", "O   2") + fx::header("H2", "H   2") + " 1.0\n", 13,
                  "inside the species entry of line 11"},
         FailCase{"an 81st species entry",
-                 elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41),
+                 elements() + "THER\n" + species_lines(40) + "ENDP\n" + species_lines(41, "F"),
                  10 + 40 * 4 + 1 + 40 * 4, "81st species"},
         FailCase{"a letter in an atom count", elements(2) + "THER\n" + bad_header("H   x"), 6,
                  "columns 27-29"},
@@ -320,17 +320,76 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"a NUL character in a formula symbol",
                  elements() + "THER\n" + species("H2", "H   2").replace(25, 1, 1, '\0') + "\n", 10,
                  "columns 25-26 (element symbol) hold a NUL"},
+        // Entries that describe no molecule, or one twice: each would give
+        // wrong figures with no message (a second H2O moves the flame).
+        FailCase{"a species listed twice",
+                 elements() + "THER\n" + species("H2O", "H   2O   1") + species("CO2", "C   1O   2") +
+                     species("H2O", "H   2O   1") + "\n",
+                 18, "\"H2O\" is listed twice (first at line 10)"},
+        FailCase{"a negative atom count", elements() + "THER\n" + species("X", "C   1H   4O  -1") + "\n", 10,
+                 "columns 37-39 (atom count) hold \" -1\": an atom count cannot be negative"},
+        FailCase{"a species of no atoms", elements() + "THER\n" + species("H2", "H   2") + species("E", "") + "\n",
+                 14, "\"E\" holds no atoms"},
+        FailCase{"a fit range from a blank bound down to a negative one",
+                 elements() + "THER\n" + fx::header("H2", "H   2").replace(45, 20, "              -5.000") +
+                     species("H2", "H   2").substr(fx::header("H2", "H   2").size()) + "\n",
+                 10, "the fit range 0 to -5.000 K"},
+        FailCase{"a species whose counts are all zero",
+                 elements() + "THER\n" + species("Z", "H   0C 0.0") + "\n", 10, "\"Z\" holds no atoms"},
+        FailCase{"a fit range that runs downwards (5000 to 200 K)",
+                 elements() + "THER\n" + species("H2", "H   2") +
+                     fx::header("O2", "O   2").replace(45, 20, "  5000.000   200.000") +
+                     species("H2", "H   2").substr(fx::header("H2", "H   2").size()) + "\n",
+                 14, "the fit range 5000.000 to 200.000 K, which runs downwards"},
+        // A NUL in a line the reader takes as data, read or not; the message
+        // quotes no NUL.
+        FailCase{"a NUL character in a species name",
+                 elements() + "THER\n" + species("H2", "H   2").replace(1, 1, 1, '\0') + "\n", 10,
+                 "column 2 holds a NUL character"},
+        FailCase{"a NUL character after the columns of a coefficient line",
+                 elements() + "THER\n" + species("H2", "H   2").insert(fx::header("H2", "H   2").size() + 77, 1, '\0') +
+                     "\n",
+                 11, "column 78 holds a NUL character"},
+        FailCase{"a NUL character in a number",
+                 ("ELEM\n" + fx::element("H", 1.0, 1.0) + "\n").replace(17, 1, 1, '\0'), 2,
+                 "(atomic weight) are not a number: \"   ?.00000\""},
         FailCase{"a comment line longer than any library line",
                  elements(2) + "! " + std::string(1023, 'x') + "\n", 5, "longer than 1024 characters"},
         FailCase{"a file of NUL bytes without a line end", std::string(100000, '\0'), 1,
                  "longer than 1024 characters"}),
     [](const ::testing::TestParamInfo<FailCase>& info) { return "case" + std::to_string(info.index); });
 
+// A NUL byte in a free line before the element section: skipped as the
+// free line it is by the interactive program's read, refused with its line
+// by voskel-batch's and the module's.
+TEST(NulBytes, SkippedInFreeLinesOrRefusedAnywhere) {
+  const std::string library = std::string("! a comment\n! binary ") + '\0' + " junk\n" + elements() + "THER\n" +
+                              species("H2", "H   2") + "\n";
+  fx::State interactive;
+  ASSERT_NO_THROW(interactive.read(library));
+  EXPECT_EQ(interactive.p.STATE.NS, 1);
+  vk::Program p;
+  std::istringstream lib(library);
+  try {
+    vk::voskl0(p, lib, vk::NulBytes::Refused);
+    FAIL() << "a NUL byte accepted";
+  } catch (const vk::LibraryError& e) {
+    EXPECT_EQ(e.line, 2);
+    EXPECT_STREQ(e.what(), "column 10 holds a NUL character: a library is a text file");
+  }
+}
+
 // The shipped library: read whole, with the sizes and indices the program
 // relies on.
 TEST(ShippedLibrary, ReadsWithTheExpectedTables) {
   fx::State s;
   ASSERT_NO_THROW(s.read(vkt::shipped_library()));
+  {
+    // As voskel-batch and the module read it, too.
+    vk::Program strict;
+    std::istringstream lib(vkt::shipped_library());
+    ASSERT_NO_THROW(vk::voskl0(strict, lib, vk::NulBytes::Refused));
+  }
   const vk::Program& p = s.p;
   EXPECT_EQ(p.COUNTS.NEL, 6);
   EXPECT_EQ(p.ELINDX.IES, 6);

@@ -105,7 +105,10 @@ def _choice(argument, value, names):
 def _real(argument, value):
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{argument}: expected a number, got {type(value).__name__}")
-    v = float(value)
+    try:
+        v = float(value)
+    except OverflowError:
+        raise ValueError(f"{argument}: the number is beyond the range of the program's reals") from None
     if not math.isfinite(v):
         raise ValueError(f"{argument}: {value!r} is not a finite number")
     if abs(v) > _FLOAT_MAX:
@@ -129,10 +132,16 @@ def _reals(argument, value):
 
 
 def _name(argument, name):
+    """A species or compound name as the menus take it: 1 to 12 characters of
+    printable ASCII (blanks only within it), without the separators of
+    voskel-batch's lists (',' and ':')."""
     if not isinstance(name, str):
         raise TypeError(f"{argument}: a species name must be a string, got {type(name).__name__}")
+    if any(not " " <= c <= "~" or c in ",:" for c in name):
+        raise ValueError(f"{argument}: {name[:40]!r} holds a character a name cannot (a name is printable "
+                         "ASCII, without ',' or ':')")
     if not name.strip() or len(name) > 12:
-        raise ValueError(f"{argument}: {name!r} is not a species name of 1 to 12 characters")
+        raise ValueError(f"{argument}: {name[:40]!r} is not a species name of 1 to 12 characters")
     return name.strip()
 
 
@@ -164,6 +173,8 @@ def _stream(argument, value):
         m = _real(f"{argument}[{name!r}]", moles)
         if m <= 0:
             raise ValueError(f"{argument}: the moles of {name!r} are not a positive number")
+        if any(n == earlier for earlier, _ in stream):
+            raise ValueError(f"{argument}: {n!r} is listed twice (give its moles once)")
         stream.append((n, m))
     return stream
 
@@ -276,7 +287,12 @@ def _library(library):
         return os.path.abspath(path)
     if not isinstance(library, (str, os.PathLike)):
         raise TypeError(f"library: expected a path, got {type(library).__name__}")
-    return os.path.abspath(os.fspath(library))
+    path = os.fspath(library)
+    if not isinstance(path, str):
+        raise TypeError(f"library: expected a path of text, got {type(path).__name__}")
+    if "\0" in path:
+        raise ValueError("library: a path cannot hold a NUL character")
+    return os.path.abspath(path)
 
 
 def _shortest(v):
