@@ -54,15 +54,22 @@ with tempfile.TemporaryDirectory() as tmp:
     # Found as the interactive program finds it: the folder's VOSKEL.DAT, else
     # the installed copy; neither here, so the message names both places. A
     # FIFO of that name is refused at once, not waited on.
+    # The build tree holds the library where the installed layout has it, so
+    # the built program runs from any folder.
     p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    check("the build tree's library is found from another folder", p.returncode == 0 and ",converged," in p.stdout)
+    # A copy of the program with no library installed beside it.
+    os.mkdir(os.path.join(tmp, "bin"))
+    lone = shutil.copy(exe, os.path.join(tmp, "bin", "voskel-batch"))
+    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
     check("no library anywhere: exit 2 naming both places",
           p.returncode == 2 and "in this directory or" in p.stderr and "share/voskel/VOSKEL.DAT" in p.stderr)
     os.mkfifo(os.path.join(tmp, "VOSKEL.DAT"))
-    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=20, cwd=tmp)
+    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=20, cwd=tmp)
     check("a FIFO as the library: exit 2 at once", p.returncode == 2 and "VOSKEL.DAT" in p.stderr)
     os.remove(os.path.join(tmp, "VOSKEL.DAT"))
     shutil.copy(library, os.path.join(tmp, "VOSKEL.DAT"))
-    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
     check("the folder's VOSKEL.DAT is found", p.returncode == 0 and ",converged," in p.stdout)
     rc, out, err = run("--help")
     check("--help exits 0 and lists --shard", rc == 0 and "--shard" in out)
