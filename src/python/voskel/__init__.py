@@ -449,10 +449,11 @@ values raise TypeError or ValueError naming the argument.
 """
 
 
-def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
-          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
-          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-          compounds=None, library=None, threads=None):
+def _sweep_problem(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
+                   pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+                   air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+                   compounds=None, library=None, threads=None):
+    """sweep's arguments, checked: the problem and the thread count."""
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library)
     if threads is None:
@@ -461,10 +462,40 @@ def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, rat
         raise TypeError(f"threads: expected an integer, got {type(threads).__name__}")
     elif not 1 <= threads <= 1024:
         raise ValueError("threads: must be 1 to 1024")
-    columns = _voskel.sweep(*p.statement(), p.pressure, p.fuel_temperature, p.air_temperature,
-                            p.product_temperature, p.ratio, int(threads))
+    return p, int(threads)
+
+
+def _lists(p):
+    return (p.pressure, p.fuel_temperature, p.air_temperature, p.product_temperature, p.ratio)
+
+
+def _arrays(columns):
     return {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
             for key, value in columns.items()}
+
+
+def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
+          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+          compounds=None, library=None, threads=None):
+    p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
+                                fuel_temperature, air_temperature, product_temperature, temperature_unit,
+                                compounds, library, threads)
+    return _arrays(_voskel.sweep(*p.statement(), *_lists(p), threads))
+
+
+def _sweep_size(**arguments):
+    """The number of points of sweep(**arguments)."""
+    p, _ = _sweep_problem(**arguments)
+    return _voskel.sweep_size(*p.statement(), *_lists(p))
+
+
+def _sweep_range(first, stop, csv=False, **arguments):
+    """Points first..stop-1 of sweep(**arguments) with every product species'
+    columns: a dict of arrays, or with csv the bytes of voskel-batch's CSV."""
+    p, threads = _sweep_problem(**arguments)
+    out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv))
+    return out if csv else _arrays(out)
 
 
 sweep.__doc__ = """Chemical equilibrium over the cartesian product of the arguments.
