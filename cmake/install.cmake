@@ -12,7 +12,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/VOSKEL.DAT DESTINATION ${CMAKE_INSTALL_DATAD
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The figures the README shows, where its relative links find them, and the
 # licence in Debian's machine-readable copyright format.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/voskel-batch-flame.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+file(GLOB VOSKEL_FIGURES ${PROJECT_SOURCE_DIR}/doc/*.svg ${PROJECT_SOURCE_DIR}/doc/*.png)
+install(FILES ${VOSKEL_FIGURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages, compressed as Debian ships them (-n: no name or time stamp in

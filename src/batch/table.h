@@ -31,7 +31,7 @@ struct TableRow {
   std::int32_t iterations = -1;  // -1: none
   std::array<float, kQuantities> q{};
   std::vector<float> x, ei;  // every product species, catalogue order
-  std::optional<float> plot_y;
+  std::vector<std::optional<float>> plot_y;  // the chart's values, one per panel
   std::string rendered;  // the row's text, once rendered
 };
 

@@ -328,7 +328,7 @@ Computed compute_points(Loaded& loaded, const TableLayout& layout, const Options
   c.rows.reserve(points.size());
   std::lock_guard<std::mutex> lock(loaded.use);
   loaded.engine->state_problem(o.study);
-  run_points(*loaded.engine, layout, points, threads, std::nullopt,
+  run_points(*loaded.engine, layout, points, threads, {},
              [&c](TableRow&& row) { c.rows.push_back(std::move(row)); });
   c.species = choose_species(layout, o, c.rows);
   return c;
