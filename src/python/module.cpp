@@ -9,10 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -149,27 +151,38 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
   return s;
 }
 
-// The value as the batch program writes it (the shortest decimal that reads
-// back as the same float), as a Python float; None when empty.
+// The shortest decimal that reads back as the float (what the batch
+// program writes) as the nearest double: 0.7f becomes 0.7, not 0.699999988.
+double shortest(float v) {
+  if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  double d = 0.0;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+// The value as the batch program writes it, as a Python float; None when empty.
 py::object number(float v) {
   if (!std::isfinite(v)) return py::none();
-  return py::float_(std::stod(number_text(v)));
+  return py::float_(shortest(v));
 }
 
 py::object number(const std::optional<float>& v) { return v ? number(*v) : py::none(); }
 
 // The table's columns over the rows, keyed by the batch program's column
-// names: numbers as float32 arrays (NaN: empty), the point and iteration
-// counts as integer arrays (-1: none), texts as lists.
+// names: numbers as float64 arrays holding the decimals the table prints
+// (NaN: empty), the point and iteration counts as integer arrays (-1: none),
+// texts as lists. Beside the table's own columns, the mass fractions y_NAME.
 py::dict columns_of(const Study& study, const TableLayout& layout, const std::vector<TableRow>& rows,
                     const std::vector<std::size_t>& species) {
   const std::size_t n = rows.size();
   py::dict out;
   const std::vector<std::string>& names = layout.columns();
   auto floats = [n](auto value) {
-    py::array_t<float> a(static_cast<py::ssize_t>(n));
-    float* d = a.mutable_data();
-    for (std::size_t i = 0; i < n; ++i) d[i] = value(i);
+    py::array_t<double> a(static_cast<py::ssize_t>(n));
+    double* d = a.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) d[i] = shortest(value(i));
     return a;
   };
   auto texts = [n](auto value) {
@@ -216,6 +229,9 @@ py::dict columns_of(const Study& study, const TableLayout& layout, const std::ve
   }
   for (std::size_t j : species) {
     out[py::str("x_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].x[j]; });
+  }
+  for (std::size_t j : species) {
+    out[py::str("y_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].y[j]; });
   }
   for (std::size_t j : species) {
     out[py::str("EI_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].ei[j]; });

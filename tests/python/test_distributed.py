@@ -95,7 +95,7 @@ def test_to_a_folder_one_whole_csv_per_task(client, library, tmp_path):
     assert [r["status"] for r in rows] == list(want["status"])
     for name in ("T_K", "x_CO2", "x_NO"):
         for r, w in zip(rows, want[name]):
-            assert (r[name] == "" and np.isnan(w)) or np.float32(r[name]) == w
+            assert (r[name] == "" and np.isnan(w)) or float(r[name]) == w
 
 
 @pytest.mark.parametrize("arguments, error", [

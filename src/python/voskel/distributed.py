@@ -86,7 +86,7 @@ def _join(parts):
     shown = {key[2:] for key, values in columns.items()
              if key.startswith("x_") and np.any(values >= _SHOWN)}
     return {key: values for key, values in columns.items()
-            if not (key.startswith(("x_", "EI_")) and key.split("_", 1)[1] not in shown)}
+            if not (key.startswith(("x_", "y_", "EI_")) and key.split("_", 1)[1] not in shown)}
 
 
 def sweep(client, task_size=10000, to=None, **arguments):
