@@ -1,7 +1,7 @@
 # Installation and the Debian package: the programs in bin, the shipped library
 # in share/voskel (where the programs look for it, relative to their own
 # folder), the manual pages gzipped in share/man/man1, the README in
-# share/doc/voskel.
+# share/doc/voskel with its figures and the copyright file.
 include(GNUInstallDirs)
 
 install(TARGETS voskel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -10,6 +10,11 @@ if(TARGET voskel-batch)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/VOSKEL.DAT DESTINATION ${CMAKE_INSTALL_DATADIR}/voskel)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The figures the README shows, where its relative links find them, and the
+# licence in Debian's machine-readable copyright format.
+file(GLOB VOSKEL_FIGURES ${PROJECT_SOURCE_DIR}/doc/*.svg ${PROJECT_SOURCE_DIR}/doc/*.png)
+install(FILES ${VOSKEL_FIGURES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages, compressed as Debian ships them (-n: no name or time stamp in
 # the archive, so the package is reproducible).

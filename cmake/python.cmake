@@ -50,17 +50,18 @@ foreach(lib format console library thermo solver assigned mixture detonation run
 endforeach()
 
 # The package's Python file and the library beside the build tree's package.
+file(GLOB VOSKEL_PACKAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/python/voskel/*.py)
 add_custom_command(OUTPUT ${VOSKEL_PACKAGE_BUILD_DIR}/__init__.py ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel/VOSKEL.DAT
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VOSKEL_PACKAGE_BUILD_DIR} ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py ${VOSKEL_PACKAGE_BUILD_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${VOSKEL_PACKAGE_FILES} ${VOSKEL_PACKAGE_BUILD_DIR}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/VOSKEL.DAT ${VOSKEL_PYTHON_BUILD_PREFIX}/share/voskel/
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py ${PROJECT_SOURCE_DIR}/VOSKEL.DAT VERBATIM)
+  DEPENDS ${VOSKEL_PACKAGE_FILES} ${PROJECT_SOURCE_DIR}/VOSKEL.DAT VERBATIM)
 add_custom_target(voskel_python_package ALL DEPENDS ${VOSKEL_PACKAGE_BUILD_DIR}/__init__.py)
 add_dependencies(voskel_python voskel_python_package)
 
 # Installed where Debian's interpreter looks for the prefix's packages.
 install(TARGETS voskel_python LIBRARY DESTINATION ${VOSKEL_PYTHON_DIR}/voskel)
-install(FILES ${PROJECT_SOURCE_DIR}/src/python/voskel/__init__.py DESTINATION ${VOSKEL_PYTHON_DIR}/voskel)
+install(FILES ${VOSKEL_PACKAGE_FILES} DESTINATION ${VOSKEL_PYTHON_DIR}/voskel)
 if(VOSKEL_DEB_DEPENDS)
   string(APPEND VOSKEL_DEB_DEPENDS ", ")
 endif()

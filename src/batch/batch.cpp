@@ -96,7 +96,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     return 2;
   }
   const TableLayout layout(o.study, engine->catalogue());
-  std::optional<PlotY> plot_y;
+  std::vector<PlotY> plot_y;
   // "-" is standard output, as no --output is.
   const bool to_stdout = o.output.empty() || o.output == "-";
   std::unique_ptr<OutputFile> file, plot_file;
@@ -107,8 +107,11 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
                 std::to_string(kMaxPoints)};
     }
     if (o.plot) {
-      plot_y = resolve_plot_y(o.plot->y, layout, why);
-      if (!plot_y) throw Bad{"--y: " + why};
+      for (const std::string& y : o.plot->y) {
+        std::optional<PlotY> one = resolve_plot_y(y, layout, why);
+        if (!one) throw Bad{"--y: " + why};
+        plot_y.push_back(*one);
+      }
     }
     // Opened (a regular file: its temporary file made) before anything is
     // computed; an unfinished one is removed when it goes out of scope.
@@ -141,7 +144,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   // they come; otherwise the column choice needs every row first.
   const bool stream = o.species.has_value() || o.sharded;
   std::vector<TableRow> held;
-  std::vector<std::optional<float>> plot_values;
+  std::vector<std::vector<std::optional<float>>> plot_values;
   bool all_converged = true;
   std::size_t done = 0;
   {
@@ -154,7 +157,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
         *engine, layout, points, o.threads, plot_y,
         [&](TableRow&& row) {
           all_converged = all_converged && row.status == Status::Converged;
-          if (plot_y) plot_values.push_back(row.plot_y);
+          if (o.plot) plot_values.push_back(std::move(row.plot_y));
           if (stream) {
             writer->write(row.rendered);
           } else {
@@ -183,7 +186,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     return failed("--output: " + why);
   }
   if (o.plot) {
-    plot_file->stream() << render_svg(o, *plot_y, points, plot_values);
+    plot_file->stream() << render_svg(o, plot_y, points, plot_values);
     if (!plot_file->good(why)) return failed("--plot: " + why);
   }
   if (file && !file->commit(why)) return failed("--output: " + why);

@@ -4,6 +4,7 @@
 // the row taken from the report it derives.
 #include "batch/compute.h"
 
+#include <cmath>
 #include <istream>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "library/open.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "batch/table.h"
 #include "records/program.h"
 #include "records/units.h"
 #include "run/report.h"
@@ -74,6 +76,7 @@ class VoskelEngine : public Engine {
         product_slot_[p.SPNAME.SNAM(i).str()] = cat_.products.size() - 1;
       }
     }
+    library_species_ = p.STATE.NS;
     default_problem(p);
     base_ = p;
     return true;
@@ -153,12 +156,20 @@ class VoskelEngine : public Engine {
       r.message = joined(r.warnings);
       return r;
     }
+    // The user compounds among the fuel's components (the slots after the
+    // library's species), before the run changes the species count.
+    std::vector<std::string> user_fuels;
+    for (int k = 1; k <= p.INPUT.NCOMP(1); ++k) {
+      const int slot = p.INPUT.ISPEC(1, k);
+      if (slot > library_species_) user_fuels.push_back(trimmed(p.SPNAME.SNAM(slot).str()));
+    }
     RunOutcome run = run_problem(p);
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.
     add_lines(r.warnings, run.warnings);
     add_lines(r.warnings, run.refusal);
     if (run.solved) add_lines(r.warnings, run.report.range_warnings);
+    if (run.solved) user_compound_warnings(p, user_fuels, r.warnings);
     r.message = joined(r.warnings);
     if (!run.solved) {
       r.status = p.INPUT.IPROB == kCJ ? Status::NoCjState : Status::Singular;
@@ -210,10 +221,32 @@ class VoskelEngine : public Engine {
   }
 
  private:
+  // A user compound carries its heat of formation at every temperature (no
+  // heat capacity is known for it), which holds at the 298 K of the data
+  // only; and the reactants' frozen Cp/Cv, on which the CJ Mach number
+  // rests, is taken over the library species alone. Said where it matters.
+  static void user_compound_warnings(const Program& p, const std::vector<std::string>& user_fuels,
+                                     std::vector<std::string>& warnings) {
+    if (user_fuels.empty()) return;
+    const float t = p.INPUT.IPROB == kHP ? p.INPUT.TFU : p.INPUT.TAIR;
+    const float kelvin = to_kelvin(t, p.INPUT.ITUNIT);
+    std::string names;
+    for (const std::string& n : user_fuels) names += (names.empty() ? "" : ", ") + n;
+    if (std::fabs(kelvin - kTref) > 1.0f) {
+      warnings.push_back("WARNING: " + names + " (user compound) enters at " + number_text(kelvin) +
+                         " K with its 298 K enthalpy of formation: no heat capacity is known for it");
+    }
+    if (p.INPUT.IPROB == kCJ) {
+      warnings.push_back("WARNING: the Mach number takes the reactants' frozen Cp/Cv over the library species "
+                         "only, without " + names);
+    }
+  }
+
   Catalogue cat_;
   std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
   Records base_;     // the library as read, with the default problem
   Records problem_;  // base_ with the study's fixed statement
+  int library_species_ = 0;  // the library's species slots; user compounds follow
 };
 
 }  // namespace

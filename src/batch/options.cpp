@@ -390,7 +390,9 @@ Parsed parse_options(int argc, const char* const* argv) {
 
   std::string problem = "HP", fuel, oxidizer, ratio, ratio_unit = "phi", pressure, pressure_unit = "atm";
   std::string tfuel, tair, tprod, tunit = "K", format = "csv", output, species, shard, library;
-  std::string plot, y, x;
+  std::string plot, x;
+  std::vector<std::string> y;
+  bool log_y = false;
   std::vector<std::string> compounds;
   int threads = 0;
 
@@ -432,7 +434,11 @@ Parsed parse_options(int argc, const char* const* argv) {
                  "Library FILE (default VOSKEL.DAT in the current folder, else the installed copy), e.g. "
                  "--library ../VOSKEL.DAT");
   auto* o_plot = app.add_option("--plot", plot, "Write an SVG line chart to FILE.svg, e.g. --plot flame.svg");
-  auto* o_y = app.add_option("--y", y, "Quantity on the chart's y axis, e.g. --y T or --y NO:EI");
+  auto* o_y = app.add_option("--y", y,
+                             "Quantity on the chart's y axis, e.g. --y T or --y NO:EI; several (--y T,NO or "
+                             "--y T --y NO) are stacked panels sharing the x axis")
+                  ->delimiter(',');
+  auto* o_log_y = app.add_flag("--log-y", log_y, "Logarithmic y axes on the chart, e.g. --y NO --log-y");
   auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
 
   try {
@@ -576,9 +582,10 @@ Parsed parse_options(int argc, const char* const* argv) {
           (xk == 5 && !takes_product_temperature(s.problem))) {
         bad("--x", std::string(type) + " problems take no " + x);
       }
-      o.plot = PlotRequest{plot, y, x};
-    } else if (o_y->count() > 0 || o_x->count() > 0) {
-      bad(o_y->count() > 0 ? "--y" : "--x", "is only used with --plot FILE.svg");
+      if (y.size() > 6) bad("--y", "at most 6 panels");
+      o.plot = PlotRequest{plot, y, x, log_y};
+    } else if (o_y->count() > 0 || o_x->count() > 0 || o_log_y->count() > 0) {
+      bad(o_y->count() > 0 ? "--y" : o_x->count() > 0 ? "--x" : "--log-y", "is only used with --plot FILE.svg");
     }
     out.options = std::move(o);
   } catch (const BadOption& b) {

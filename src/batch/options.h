@@ -15,8 +15,11 @@ enum class Format { Csv, Json };
 
 struct PlotRequest {
   std::string file;
-  std::string y;  // a quantity ("T", "Cp_eq"), a column name ("T_K") or a species ("NO", "NO:x", "NO:EI")
+  // One panel each, stacked over the shared x axis: a quantity ("T",
+  // "Cp_eq"), a column name ("T_K") or a species ("NO", "NO:x", "NO:EI").
+  std::vector<std::string> y;
   std::string x;  // a swept option: ratio, pressure, fuel-temperature, air-temperature, product-temperature
+  bool log_y = false;  // logarithmic y axes
 };
 
 struct Options {

@@ -1,6 +1,8 @@
-// The SVG line chart of one column against one swept option: one polyline
-// per combination of the other swept options, with axes, ticks, units and a
-// legend. Each polyline also carries its data values (data-values="x,y ...")
+// The SVG line chart of one or more columns against one swept option: a
+// panel per column, stacked over the shared x axis, one polyline per
+// combination of the other swept options, with a title naming what is held
+// fixed, axes labelled with quantity and unit, linear or logarithmic, and a
+// legend above the panels. Each polyline also carries its data values (data-values="x,y ...")
 // so that the chart can be checked against the table.
 #pragma once
 
@@ -27,8 +29,14 @@ struct PlotY {
 std::optional<PlotY> resolve_plot_y(const std::string& y, const TableLayout& layout, std::string& why);
 std::optional<float> plot_value(const PlotY& y, const PointResult& r);
 
-// The chart's text. `y` holds each point's value (empty: left out of its line).
-std::string render_svg(const Options& o, const PlotY& plot_y, const std::vector<Point>& points,
-                       const std::vector<std::optional<float>>& y);
+// The chart's text: one panel per quantity of `plot_y`, stacked over the
+// shared x axis. `y[k][i]` is point k's value of quantity i (empty, or not
+// positive on a logarithmic axis: left out of its line).
+std::string render_svg(const Options& o, const std::vector<PlotY>& plot_y, const std::vector<Point>& points,
+                       const std::vector<std::vector<std::optional<float>>>& y);
+
+// The chart's words: "Temperature, K", "NO mole fraction", "Fuel-air
+// equivalence ratio", "P = 10 atm".
+std::string quantity_label(const PlotY& y, const Study& study);
 
 }  // namespace vk::batch

@@ -12,7 +12,7 @@ namespace vk::batch {
 namespace {
 
 TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
-                 const std::optional<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
+                 const std::vector<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
   PointResult r;
   try {
     r = engine.compute(pt, state);
@@ -22,7 +22,7 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
     r.message = std::string("internal error: ") + e.what();
   }
   TableRow row = layout.format(pt, r);
-  if (plot_y) row.plot_y = plot_value(*plot_y, r);
+  for (const PlotY& y : plot_y) row.plot_y.push_back(plot_value(y, r));
   if (finish) finish(row);
   return row;
 }
@@ -30,7 +30,7 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
 }  // namespace
 
 void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
-                int threads, const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
+                int threads, const std::vector<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
                 const std::function<void(TableRow&)>& finish) {
   const std::size_t n = points.size();
   const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n);

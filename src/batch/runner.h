@@ -15,10 +15,10 @@ namespace vk::batch {
 
 // Computes `points` on `threads` workers (1: on the calling thread) and hands
 // every row to `sink`, on the calling thread, in the order of `points`. With
-// `plot_y`, each row's plot value is filled in too; `finish`, when given,
+// `plot_y`, each row's chart values are filled in too; `finish`, when given,
 // runs on the worker after the row is formatted (to render its text there).
 void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
-                int threads, const std::optional<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
+                int threads, const std::vector<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
                 const std::function<void(TableRow&)>& finish = {});
 
 // Renders every row (render_on_worker) on `threads` threads, in blocks.

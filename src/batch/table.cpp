@@ -94,9 +94,11 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
   }
   const std::size_t n = products_.size();
   row.x.assign(n, kEmpty);
+  row.y.assign(n, kEmpty);
   row.ei.assign(n, kEmpty);
   for (std::size_t i = 0; i < n; ++i) {
     if (i < r.x.size() && r.x[i]) row.x[i] = *r.x[i];
+    if (i < r.y.size() && r.y[i]) row.y[i] = *r.y[i];
     if (i < r.ei.size() && r.ei[i]) row.ei[i] = *r.ei[i];
   }
   return row;

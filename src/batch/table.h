@@ -30,8 +30,8 @@ struct TableRow {
   std::string message;
   std::int32_t iterations = -1;  // -1: none
   std::array<float, kQuantities> q{};
-  std::vector<float> x, ei;  // every product species, catalogue order
-  std::optional<float> plot_y;
+  std::vector<float> x, y, ei;  // mole and mass fractions, emission indices: every product species
+  std::vector<std::optional<float>> plot_y;  // the chart's values, one per panel
   std::string rendered;  // the row's text, once rendered
 };
 

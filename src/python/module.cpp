@@ -9,13 +9,16 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -148,27 +151,38 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
   return s;
 }
 
-// The value as the batch program writes it (the shortest decimal that reads
-// back as the same float), as a Python float; None when empty.
+// The shortest decimal that reads back as the float (what the batch
+// program writes) as the nearest double: 0.7f becomes 0.7, not 0.699999988.
+double shortest(float v) {
+  if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  double d = 0.0;
+  std::from_chars(buf, end, d);
+  return d;
+}
+
+// The value as the batch program writes it, as a Python float; None when empty.
 py::object number(float v) {
   if (!std::isfinite(v)) return py::none();
-  return py::float_(std::stod(number_text(v)));
+  return py::float_(shortest(v));
 }
 
 py::object number(const std::optional<float>& v) { return v ? number(*v) : py::none(); }
 
 // The table's columns over the rows, keyed by the batch program's column
-// names: numbers as float32 arrays (NaN: empty), the point and iteration
-// counts as integer arrays (-1: none), texts as lists.
+// names: numbers as float64 arrays holding the decimals the table prints
+// (NaN: empty), the point and iteration counts as integer arrays (-1: none),
+// texts as lists. Beside the table's own columns, the mass fractions y_NAME.
 py::dict columns_of(const Study& study, const TableLayout& layout, const std::vector<TableRow>& rows,
                     const std::vector<std::size_t>& species) {
   const std::size_t n = rows.size();
   py::dict out;
   const std::vector<std::string>& names = layout.columns();
   auto floats = [n](auto value) {
-    py::array_t<float> a(static_cast<py::ssize_t>(n));
-    float* d = a.mutable_data();
-    for (std::size_t i = 0; i < n; ++i) d[i] = value(i);
+    py::array_t<double> a(static_cast<py::ssize_t>(n));
+    double* d = a.mutable_data();
+    for (std::size_t i = 0; i < n; ++i) d[i] = shortest(value(i));
     return a;
   };
   auto texts = [n](auto value) {
@@ -215,6 +229,9 @@ py::dict columns_of(const Study& study, const TableLayout& layout, const std::ve
   }
   for (std::size_t j : species) {
     out[py::str("x_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].x[j]; });
+  }
+  for (std::size_t j : species) {
+    out[py::str("y_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].y[j]; });
   }
   for (std::size_t j : species) {
     out[py::str("EI_" + layout.products()[j])] = floats([&](std::size_t i) { return rows[i].ei[j]; });
@@ -291,6 +308,48 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
   return out;
 }
 
+// A sweep's statement and lists as voskel-batch's options, at most
+// kMaxPoints points.
+Options sweep_options(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
+                      const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                      int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
+                      std::vector<float> air_temperature, std::vector<float> product_temperature,
+                      std::vector<float> ratio) {
+  Options o = make_options(
+      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
+      std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+      std::move(product_temperature), std::move(ratio));
+  if (point_count(o) > kMaxPoints) {
+    throw py::value_error("the sweep has " + std::to_string(point_count(o)) + " points, more than " +
+                          std::to_string(kMaxPoints));
+  }
+  return o;
+}
+
+// Computes the points [first, stop) of the sweep (every point for stop < 0)
+// on `threads` workers with the interpreter lock released; the rows in point
+// order, and the species columns chosen as voskel-batch chooses them.
+struct Computed {
+  std::vector<TableRow> rows;
+  std::vector<std::size_t> species;
+};
+Computed compute_points(Loaded& loaded, const TableLayout& layout, const Options& o, int threads,
+                        std::int64_t first, std::int64_t stop) {
+  Computed c;
+  py::gil_scoped_release free;
+  std::vector<Point> points = expand(o);
+  if (stop >= 0) {
+    std::erase_if(points, [&](const Point& p) { return p.index < first || p.index >= stop; });
+  }
+  c.rows.reserve(points.size());
+  std::lock_guard<std::mutex> lock(loaded.use);
+  loaded.engine->state_problem(o.study);
+  run_points(*loaded.engine, layout, points, threads, {},
+             [&c](TableRow&& row) { c.rows.push_back(std::move(row)); });
+  c.species = choose_species(layout, o, c.rows);
+  return c;
+}
+
 // The cartesian product of the lists, computed on `threads` workers with the
 // interpreter lock released; the columns of the table in point order.
 py::dict sweep(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
@@ -300,28 +359,55 @@ py::dict sweep(const std::string& library, int problem, const Stream& fuel, cons
                std::vector<float> ratio, int threads) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
-  const Options o = make_options(
-      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
-      std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
-      std::move(product_temperature), std::move(ratio));
-  if (point_count(o) > kMaxPoints) {
-    throw py::value_error("the sweep has " + std::to_string(point_count(o)) + " points, more than " +
-                          std::to_string(kMaxPoints));
-  }
+  const Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
+                                  temperature_unit, std::move(pressure), std::move(fuel_temperature),
+                                  std::move(air_temperature), std::move(product_temperature), std::move(ratio));
   const TableLayout layout(o.study, cat);
-  std::vector<TableRow> rows;
-  std::vector<std::size_t> species;
+  const Computed c = compute_points(*loaded, layout, o, threads, 0, -1);
+  return columns_of(o.study, layout, c.rows, c.species);
+}
+
+// The number of points of a sweep.
+std::int64_t sweep_size(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                        const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                        int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
+                        std::vector<float> air_temperature, std::vector<float> product_temperature,
+                        std::vector<float> ratio) {
+  std::shared_ptr<Loaded> loaded = engine_for(library);
+  return point_count(sweep_options(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
+                                   pressure_unit, temperature_unit, std::move(pressure),
+                                   std::move(fuel_temperature), std::move(air_temperature),
+                                   std::move(product_temperature), std::move(ratio)));
+}
+
+// The points [first, stop) of a sweep, one task of a sweep split over many
+// processes, with every product species' columns (as a voskel-batch shard
+// has them), so that the tasks' tables join into the whole sweep's: as
+// columns, or with `csv` as the text voskel-batch writes for them.
+py::object sweep_range(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                       const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                       int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
+                       std::vector<float> air_temperature, std::vector<float> product_temperature,
+                       std::vector<float> ratio, int threads, std::int64_t first, std::int64_t stop, bool csv) {
+  if (first < 0 || stop < first) throw py::value_error("the point range is empty or reversed");
+  std::shared_ptr<Loaded> loaded = engine_for(library);
+  const Catalogue& cat = loaded->engine->catalogue();
+  Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
+                            std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+                            std::move(product_temperature), std::move(ratio));
+  o.sharded = true;  // every product species
+  const TableLayout layout(o.study, cat);
+  Computed c = compute_points(*loaded, layout, o, threads, first, stop);
+  if (!csv) return columns_of(o.study, layout, c.rows, c.species);
+  std::ostringstream text;
   {
     py::gil_scoped_release free;
-    const std::vector<Point> points = expand(o);
-    rows.reserve(points.size());
-    std::lock_guard<std::mutex> lock(loaded->use);
-    loaded->engine->state_problem(o.study);
-    run_points(*loaded->engine, layout, points, threads, std::nullopt,
-               [&rows](TableRow&& row) { rows.push_back(std::move(row)); });
-    species = choose_species(layout, o, rows);
+    std::unique_ptr<TableWriter> writer = csv_writer(text);
+    writer->begin(layout, c.species);
+    for (const TableRow& row : c.rows) writer->row(row);
+    writer->end();
   }
-  return columns_of(o.study, layout, rows, species);
+  return py::bytes(text.str());
 }
 
 // The library's species: name, formula (element symbol to atoms) and whether
@@ -352,6 +438,8 @@ PYBIND11_MODULE(_voskel, m) {
   m.doc() = "The computing core of the voskel package (use the package's functions).";
   m.def("equilibrate", &equilibrate);
   m.def("sweep", &sweep);
+  m.def("sweep_size", &sweep_size);
+  m.def("sweep_range", &sweep_range);
   m.def("species", &species);
   // The library to open when none is named: the current folder's VOSKEL.DAT,
   // else the copy installed under `prefix` (PREFIX/share/voskel), found as the

@@ -320,7 +320,8 @@ for line in root.iter("{http://www.w3.org/2000/svg}polyline"):
     pts = [tuple(map(float, p.split(","))) for p in line.get("points").split()]
     print(line.get("data-label") + "|" + line.get("data-values") + "|" + ("rising" if all(b[0] > a[0] for a, b in zip(pts, pts[1:])) else "not"))
 texts = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
-print("labels|" + ("ratio (phi)" in texts and "T_K" in texts and "pressure 10 atm" in texts and "ok" or "missing"))
+print("labels|" + ("Fuel-air equivalence ratio" in texts and "Temperature, K" in texts and "P = 10 atm" in texts and "ok" or "missing"))
+print("title|" + [t.text for t in root.iter("{http://www.w3.org/2000/svg}text") if t.get("class") == "subtitle"][0])
 )PY");
   const std::string cmd = "python3 " + (dir / "check.py").string() + " " + svg;
   FILE* pipe = popen(cmd.c_str(), "r");
@@ -330,10 +331,11 @@ print("labels|" + ("ratio (phi)" in texts and "T_K" in texts and "pressure 10 at
   while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
   ASSERT_EQ(pclose(pipe), 0) << got;
   EXPECT_EQ(got,
-            "pressure 1 atm|0.6,601 0.8,801 1,1001 1.2,1201|rising\n"
-            "pressure 10 atm|0.6,610 0.8,810 1,1010 1.2,1210|rising\n"
-            "pressure 100 atm|0.6,700 0.8,900 1,1100 1.2,1300|rising\n"
-            "labels|ok\n");
+            "P = 1 atm|0.6,601 0.8,801 1,1001 1.2,1201|rising\n"
+            "P = 10 atm|0.6,610 0.8,810 1,1010 1.2,1210|rising\n"
+            "P = 100 atm|0.6,700 0.8,900 1,1100 1.2,1300|rising\n"
+            "labels|ok\n"
+            "title|held fixed: T fuel = 298 K, T air = 750 K\n");
 
   // A species' emission index against the air temperature, one line per ratio;
   // a point without the value is left out of its line.
@@ -350,9 +352,60 @@ print("labels|" + ("ratio (phi)" in texts and "T_K" in texts and "pressure 10 at
                 .status,
             0);
   const std::string text = dir.read("chart.svg");
-  EXPECT_NE(text.find("data-label=\"ratio 1 phi\" data-values=\"300,3 600,6\""), std::string::npos) << text;
-  EXPECT_NE(text.find("data-label=\"ratio 2 phi\" data-values=\"600,6\""), std::string::npos) << text;
-  EXPECT_NE(text.find(">EI_NO</text>"), std::string::npos);
+  EXPECT_NE(text.find("data-label=\"phi = 1\" data-values=\"300,3 600,6\""), std::string::npos) << text;
+  EXPECT_NE(text.find("data-label=\"phi = 2\" data-values=\"600,6\""), std::string::npos) << text;
+  EXPECT_NE(text.find(">NO emission index, g/kg fuel</text>"), std::string::npos);
+  EXPECT_NE(text.find(">Air temperature, K</text>"), std::string::npos);
+}
+
+// Several --y: one panel each, stacked over one x axis (its tick labels under
+// the last panel only), every panel with its own label and lines; --log-y
+// puts the panels on decades and leaves out the values that are not positive.
+TEST(BatchFrontEnd, ChartPanelsShareTheXAxisAndLogAxesLeaveOutNonPositiveValues) {
+  vkt::ScratchDir dir;
+  const std::string svg = (dir / "panels.svg").string();
+  FakeEngine engine;
+  const auto normal = engine.result;
+  engine.result = [normal](const Point& p) {
+    PointResult res = normal(p);
+    res.x[0] = p.ratio < 0.7f ? 0.0f : static_cast<float>(std::pow(10.0, -8.0 + 4.0 * p.ratio));
+    return res;
+  };
+  ASSERT_EQ(run_batch({"--ratio", "0.6:1.2:0.2", "--pressure", "1,10", "--plot", svg, "--y", "T", "--y",
+                       engine.catalogue().products[0] + ":x", "--log-y", "--x", "ratio"},
+                      engine)
+                .status,
+            0);
+  dir.write("check.py", R"PY(
+import sys, xml.etree.ElementTree as ET
+S = "{http://www.w3.org/2000/svg}"
+root = ET.parse(sys.argv[1]).getroot()
+panels = [g for g in root.iter(S + "g") if g.get("class") == "panel"]
+print(len(panels), [g.get("data-y") for g in panels])
+for g in panels:
+    lines = [l for l in g.iter(S + "polyline")]
+    print(len(lines), [l.get("data-values") for l in lines][0],
+          [t.text for t in g.iter(S + "text") if t.get("class") == "ylabel"][0])
+# x tick labels (centred texts) appear under the last panel only
+print([len([t for t in g.iter(S + "text") if t.get("text-anchor") == "middle" and t.get("class") is None])
+       for g in panels])
+print([t.text for t in root.iter(S + "text") if t.get("class") == "xlabel"])
+)PY");
+  const std::string cmd = "python3 " + (dir / "check.py").string() + " " + svg;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string got;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
+  ASSERT_EQ(pclose(pipe), 0) << got;
+  const std::string species = engine.catalogue().products[0];
+  EXPECT_EQ(got, "2 ['T_K', 'x_" + species + "']\n"
+                 "2 0.6,601 0.8,801 1,1001 1.2,1201 Temperature, K\n"
+                 "2 0.8,1.5848933e-05 1,1e-04 1.2,0.0006309576 " + species + " mole fraction\n"
+                 "[0, 4]\n"
+                 "['Fuel-air equivalence ratio']\n")
+      << dir.read("panels.svg");
 }
 
 }  // namespace
+

@@ -204,3 +204,39 @@ TEST(BatchRealProgram, PointCarriesMassFractionsWarningLinesAndPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user compound carries its 298 K heat of formation at any temperature and
+// is left out of the reactants' frozen Cp/Cv: the rows say so where it
+// matters, and only there.
+TEST(BatchRealProgram, UserCompoundWarningsWhereTheirModelDoesNotHold) {
+  const std::string propane = "PROPANE:C=3,H=8:hf=-104689.67";
+  struct Case {
+    std::vector<std::string> args;
+    bool enthalpy_warning, mach_warning;
+  } cases[] = {
+      {{"--fuel", "PROPANE:1", "--user-compound", propane, "--fuel-temperature", "298"}, false, false},
+      {{"--fuel", "PROPANE:1", "--user-compound", propane, "--fuel-temperature", "298.9"}, false, false},
+      {{"--fuel", "PROPANE:1", "--user-compound", propane, "--fuel-temperature", "500"}, true, false},
+      // the reactants at the air temperature: 25 C is 298.15 K
+      {{"--problem", "UV", "--fuel", "PROPANE:1", "--user-compound", propane, "--air-temperature", "25",
+        "--temperature-unit", "C"}, false, false},
+      {{"--problem", "CJ", "--fuel", "PROPANE:1,H2:1", "--user-compound", propane, "--air-temperature", "600"},
+       true, true},
+      {{"--problem", "CJ", "--fuel", "C3H8:1", "--air-temperature", "600"}, false, false},  // the library's
+  };
+  for (const Case& c : cases) {
+    const BatchTable t = batch(c.args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    const std::string message = row_map(t.rows, 1)["message"];
+    EXPECT_EQ(message.find("PROPANE (user compound) enters at") != std::string::npos, c.enthalpy_warning)
+        << message;
+    EXPECT_EQ(message.find("Mach number takes the reactants' frozen Cp/Cv over the library species only") !=
+                  std::string::npos,
+              c.mach_warning)
+        << message;
+  }
+}
+
+}  // namespace

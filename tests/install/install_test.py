@@ -11,6 +11,7 @@ problem there with Debian's interpreter, and the manual pages render.
 """
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -33,9 +34,22 @@ def run(cmd, cwd=None, stdin=""):
 
 def check_tree(prefix):
     for rel in ("bin/voskel", "share/voskel/VOSKEL.DAT", "share/man/man1/voskel.1.gz",
-                "share/man/man1/voskel-batch.1.gz", "share/doc/voskel/README.md"):
+                "share/man/man1/voskel-batch.1.gz", "share/doc/voskel/README.md",
+                "share/doc/voskel/copyright"):
         if not os.path.exists(os.path.join(prefix, rel)):
             fail(f"{rel} is not installed under {prefix}")
+    # Every figure the installed README links to is installed beside it.
+    doc = os.path.join(prefix, "share", "doc", "voskel")
+    with open(os.path.join(doc, "README.md"), encoding="utf-8") as f:
+        for link in re.findall(r"!\[[^\]]*\]\(([^)]+)\)", f.read()):
+            if not os.path.exists(os.path.join(doc, link)):
+                fail(f"the installed README links to {link}, which is not installed")
+    # The copyright file is in Debian's machine-readable format and names the licence.
+    with open(os.path.join(doc, "copyright"), encoding="utf-8") as f:
+        text = f.read()
+    if not text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/") \
+            or "License: BSD-3-Clause" not in text:
+        fail("share/doc/voskel/copyright is not a machine-readable copyright file naming BSD-3-Clause")
 
 
 def check_programs(prefix, scratch):

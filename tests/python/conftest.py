@@ -187,6 +187,4 @@ def same_cell(text, value):
         return text == ""
     if isinstance(value, (int, np.integer)) and value == -1:
         return text == ""
-    if isinstance(value, np.float32):
-        return text != "" and np.float32(text) == value  # a sweep's array element
-    return float(text) == float(value)
+    return text != "" and float(text) == float(value)  # the decimal the table prints

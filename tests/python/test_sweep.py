@@ -23,12 +23,15 @@ def test_points_in_the_batch_order_each_equal_to_its_single_state(library):
     assert list(t["fuel_temperature_K"]) == [f for _ in pressure for f in fuel_t for _ in ratio]
     assert np.allclose(t["ratio"], ratio * 4)
     assert set(t["status"]) == {"converged"}
-    assert t["T_K"].dtype == np.float32
+    # float64 arrays: the inputs as given, the results as the decimals the table prints.
+    assert t["T_K"].dtype == np.float64 and t["ratio"].dtype == np.float64
+    assert list(t["ratio"][:3]) == [0.6, 0.8, 1.0]
     for k in (0, 5, 11):
         r = voskel.equilibrate(ratio=float(t["ratio"][k]), pressure=float(t["pressure_atm"][k]),
                                fuel_temperature=float(t["fuel_temperature_K"][k]), library=library)
-        assert r.T == float(str(t["T_K"][k]))
-        assert r.x["NO"] == float(str(t["x_NO"][k]))
+        assert r.T == t["T_K"][k]
+        assert r.x["NO"] == t["x_NO"][k]
+        assert r.y["NO"] == t["y_NO"][k]  # the mass fractions beside the table's columns
 
 
 def test_any_number_of_threads_gives_the_same_arrays(library):
@@ -68,7 +71,9 @@ def test_failed_points_keep_their_place_with_nan_and_their_status(library, three
 def test_a_sweep_equals_the_batch_table(kwargs, tmp_path, library):
     t = voskel.sweep(library=library, **kwargs)
     header, rows, _ = run_batch(tmp_path, batch_arguments(**kwargs))
-    assert list(t) == header
+    # The table's columns, and a mass fraction y_NAME for each species x_NAME.
+    assert [key for key in t if not key.startswith("y_")] == header
+    assert [key[2:] for key in t if key.startswith("y_")] == [key[2:] for key in header if key.startswith("x_")]
     assert len(rows) == len(t["point"])
     for k, row in enumerate(rows):
         for column in header:
@@ -79,6 +84,28 @@ def test_dataframe_ready(library):
     pandas = pytest.importorskip("pandas")
     frame = pandas.DataFrame(voskel.sweep(ratio=[0.8, 1.0], library=library))
     assert frame.shape[0] == 2 and frame["T_K"].iloc[1] > frame["T_K"].iloc[0]
+    # to_frame holds the sweep's own arrays; a Result becomes a Series of its row.
+    table = voskel.sweep(ratio=[0.8, 1.0], library=library)
+    frame = voskel.to_frame(table)
+    assert np.shares_memory(frame["T_K"].to_numpy(), table["T_K"])
+    series = voskel.equilibrate(ratio=1.0, library=library).to_series()
+    assert series["T_K"] == frame["T_K"].iloc[1] and series["ratio"] == 1.0
+
+
+def test_a_sweep_merges_with_its_own_csv_on_the_inputs(tmp_path, library):
+    """Inputs come back as given: a sweep joins its voskel-batch table on them."""
+    pandas = pytest.importorskip("pandas")
+    kwargs = dict(ratio=[0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.4], pressure=[1.0, 3.3, 10.0],
+                  fuel_temperature=[298.15, 310.7])
+    table = voskel.to_frame(voskel.sweep(library=library, **kwargs))
+    path = tmp_path / "t.csv"
+    subprocess.run([os.environ["VOSKEL_BATCH_PROGRAM"], "--library", library, "--output", str(path),
+                    *batch_arguments(**kwargs)], check=True, timeout=120)
+    csv = pandas.read_csv(path)
+    keys = ["ratio", "pressure_atm", "fuel_temperature_K"]
+    joined = table.merge(csv, on=keys, suffixes=("", "_csv"))
+    assert len(joined) == len(table) == len(csv) == 54
+    assert (joined["T_K"] == joined["T_K_csv"]).all() and (joined["x_NO"] == joined["x_NO_csv"]).all()
 
 
 def test_species_of_the_library(library, three_products):

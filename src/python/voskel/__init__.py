@@ -13,9 +13,10 @@ state or a whole sweep at once:
     (1804.0626, 5.115095)
     >>> table = voskel.sweep(fuel="CH4", ratio=[0.6, 0.8, 1.0, 1.2], air_temperature=298.0)
     >>> table["T_K"]                       # numpy arrays, keyed as voskel-batch's columns
-    array([1664.9257, 2000.2902, 2255.6658, 2139.9978], dtype=float32)
+    array([1664.9257, 2000.2902, 2255.6658, 2139.9978])
 
-Functions: equilibrate, sweep, species. Classes: Compound (a fuel the library
+Functions: equilibrate, sweep, to_frame, species; voskel.distributed.sweep
+runs a sweep on a Dask cluster. Classes: Compound (a fuel the library
 lacks), Result. Exceptions: Error and its kinds Refused, NoEquilibrium,
 NoCJState; the warning NotConvergedWarning.
 
@@ -33,7 +34,7 @@ import numpy as np
 
 from . import _voskel
 
-__all__ = ["equilibrate", "sweep", "species", "Compound", "Result", "Error", "Refused", "NoEquilibrium",
+__all__ = ["equilibrate", "sweep", "to_frame", "species", "Compound", "Result", "Error", "Refused", "NoEquilibrium",
            "NoCJState", "NotConvergedWarning"]
 
 
@@ -352,6 +353,8 @@ class Result:
         them; an empty value is NaN."""
         row = {}
         for key, values in self._row.items():
+            if key.startswith("y_"):
+                continue  # the mass fractions are the result's y, not a column of the batch table
             v = values[0]
             if isinstance(v, np.floating):
                 v = _shortest(v)
@@ -359,6 +362,11 @@ class Result:
                 v = int(v)
             row[key] = v
         return row
+
+    def to_series(self):
+        """as_dict() as a pandas Series (pandas is imported only here)."""
+        import pandas
+        return pandas.Series(self.as_dict(), name=f"{self.problem} point")
 
     def __repr__(self):
         t, p = self.temperature_unit, self.pressure_unit
@@ -449,10 +457,11 @@ values raise TypeError or ValueError naming the argument.
 """
 
 
-def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
-          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
-          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-          compounds=None, library=None, threads=None):
+def _sweep_problem(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
+                   pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+                   air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+                   compounds=None, library=None, threads=None):
+    """sweep's arguments, checked: the problem and the thread count."""
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library)
     if threads is None:
@@ -461,10 +470,56 @@ def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, rat
         raise TypeError(f"threads: expected an integer, got {type(threads).__name__}")
     elif not 1 <= threads <= 1024:
         raise ValueError("threads: must be 1 to 1024")
-    columns = _voskel.sweep(*p.statement(), p.pressure, p.fuel_temperature, p.air_temperature,
-                            p.product_temperature, p.ratio, int(threads))
-    return {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
-            for key, value in columns.items()}
+    return p, int(threads)
+
+
+def _lists(p):
+    return (p.pressure, p.fuel_temperature, p.air_temperature, p.product_temperature, p.ratio)
+
+
+# The input columns of a table, in the order of the point expansion
+# (pressure outermost, the ratio varying fastest).
+_INPUT_COLUMNS = ("pressure_", "fuel_temperature_", "air_temperature_", "product_temperature_", "ratio")
+
+
+def _arrays(p, columns):
+    """The extension's columns as numpy arrays, the inputs as float64 arrays
+    of the values given (the computation took them as the program's floats)."""
+    table = {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
+             for key, value in columns.items()}
+    given = (p.pressure, p.fuel_temperature, p.air_temperature, p.product_temperature, p.ratio)
+    rest = table["point"].astype(np.int64)
+    for prefix, values in reversed(list(zip(_INPUT_COLUMNS, given))):
+        place = rest % len(values)
+        rest = rest // len(values)
+        for key in table:
+            if key == prefix or (prefix.endswith("_") and key.startswith(prefix)):
+                table[key] = np.asarray(values, dtype=np.float64)[place]
+    return table
+
+
+def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
+          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
+          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
+          compounds=None, library=None, threads=None):
+    p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
+                                fuel_temperature, air_temperature, product_temperature, temperature_unit,
+                                compounds, library, threads)
+    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads))
+
+
+def _sweep_size(**arguments):
+    """The number of points of sweep(**arguments)."""
+    p, _ = _sweep_problem(**arguments)
+    return _voskel.sweep_size(*p.statement(), *_lists(p))
+
+
+def _sweep_range(first, stop, csv=False, **arguments):
+    """Points first..stop-1 of sweep(**arguments) with every product species'
+    columns: a dict of arrays, or with csv the bytes of voskel-batch's CSV."""
+    p, threads = _sweep_problem(**arguments)
+    out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv))
+    return out if csv else _arrays(p, out)
 
 
 sweep.__doc__ = """Chemical equilibrium over the cartesian product of the arguments.
@@ -479,17 +534,26 @@ Returns a dict of numpy arrays keyed by voskel-batch's column names: point,
 problem, ratio, ratio_unit, pressure_atm, the temperatures taken
 (fuel_temperature_K, ...), status, message, iterations (-1: none), T_K,
 P_atm, phi, Qeff_kJ_per_kg, ..., for CJ D_m_per_s, Mach1, P_ZND_atm,
-T_ZND_K, Mach_ZND, then x_NAME and EI_NAME for the species reaching a mole
-fraction of 1e-6 somewhere. A point that could not be computed keeps its
+T_ZND_K, Mach_ZND, then x_NAME, y_NAME (mass fraction) and EI_NAME for the
+species reaching a mole fraction of 1e-6 somewhere. The numbers are float64
+arrays: the inputs hold the values given, the results the decimals that
+voskel-batch's table prints. A point that could not be computed keeps its
 place, with its status and message and NaN values.
 
     >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10],
     ...                  air_temperature=298.0)
     >>> t["T_K"].reshape(2, -1)           # one row per pressure
     array([[1664.4613, 2223.8591, 1978.4034],
-           [1665.0654, 2266.6938, 1980.3203]], dtype=float32)
-    >>> import pandas; frame = pandas.DataFrame(t)   # when pandas is installed
+           [1665.0654, 2266.6938, 1980.3203]])
+    >>> frame = voskel.to_frame(t)        # a pandas DataFrame, when pandas is installed
 """
+
+
+def to_frame(table):
+    """A sweep's dict of arrays as a pandas DataFrame that holds the arrays
+    themselves (no copy of the numeric columns; pandas is imported only here)."""
+    import pandas
+    return pandas.DataFrame(table, copy=False)
 
 
 def species(library=None):
