@@ -99,7 +99,7 @@ void BM_Sweep10000(benchmark::State& state) {
     auto writer = csv_writer(out);
     writer->begin(layout, all_species());
     run_points(
-        engine, layout, points, static_cast<int>(state.range(0)), std::nullopt,
+        engine, layout, points, static_cast<int>(state.range(0)), {},
         [&](TableRow&& row) { writer->write(row.rendered); },
         [&writer](TableRow& row) { render_on_worker(*writer, row); });
     writer->end();
@@ -124,7 +124,7 @@ void BM_SweepNoWrite(benchmark::State& state) {
   for (auto _ : state) {
     std::size_t bytes = 0;
     run_points(
-        engine, layout, points, static_cast<int>(state.range(0)), std::nullopt,
+        engine, layout, points, static_cast<int>(state.range(0)), {},
         [&](TableRow&& row) { bytes += row.rendered.size(); },
         [&writer](TableRow& row) { render_on_worker(*writer, row); });
     benchmark::DoNotOptimize(bytes);
