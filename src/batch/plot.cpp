@@ -41,6 +41,17 @@ QuantityWords quantity_words(Quantity q) {
     case Quantity::P_ZND: return {"P_ZND", "ZND pressure", "P"};
     case Quantity::T_ZND: return {"T_ZND", "ZND temperature", "T"};
     case Quantity::Mach2: return {"Mach_ZND", "Mach number behind the leading shock", ""};
+    case Quantity::dlnV_dlnP_T: return {"dlnV_dlnP_T", "(d ln v/d ln p) at constant T", ""};
+    case Quantity::dlnV_dlnT_P: return {"dlnV_dlnT_P", "(d ln v/d ln T) at constant p", ""};
+    case Quantity::gamma_s: return {"gamma_s", "Isentropic exponent gamma_s", ""};
+    case Quantity::rho: return {"rho", "Density, kg/m3", ""};
+    case Quantity::rho2_rho1: return {"rho2_rho1", "Density ratio across the wave", ""};
+    case Quantity::u2: return {"u2", "Gas speed behind the wave, relative to it, m/s", ""};
+    case Quantity::v2: return {"v2", "Gas speed behind the wave, laboratory, m/s", ""};
+    case Quantity::P_reflected: return {"P_reflected", "Reflected-shock pressure", "P"};
+    case Quantity::T_reflected: return {"T_reflected", "Reflected-shock temperature", "T"};
+    case Quantity::rho_reflected_rho1: return {"rho_reflected_rho1", "Reflected-shock density ratio", ""};
+    case Quantity::u_reflected: return {"u_reflected", "Reflected-shock speed, m/s", ""};
   }
   return {"", "", ""};
 }
