@@ -228,6 +228,8 @@ class VoskelEngine : public Engine {
     set(Quantity::gamma_s, d.gamma_s);
     set(Quantity::rho, d.rho);
     if (is_wave(study_.problem)) set_wave(r, wave.wave, p);
+    // The gas alone has no fuel-air ratio.
+    if (study_.gas_alone) r.q[static_cast<std::size_t>(Quantity::phi)].reset();
     // The report lists the species above the trace amount; the others are
     // absent from the products (0).
     const std::size_t n = cat_.products.size();
