@@ -216,7 +216,7 @@ class VoskelEngine : public Engine {
     set(Quantity::gamma_frozen, d.gam_fr);
     set(Quantity::a_eq, d.a_eq);
     set(Quantity::a_frozen, d.a_fr);
-    if (p.INPUT.IPROB == kCJ) {
+    if (p.INPUT.IPROB == kCJ && !is_wave(study_.problem)) {
       set(Quantity::D, d.velocity * 1000.0f);  // the report's km/s in m/s
       set(Quantity::Mach1, d.mach);
       set(Quantity::P_ZND, d.znd_pressure);
