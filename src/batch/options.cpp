@@ -618,13 +618,14 @@ Parsed parse_options(int argc, const char* const* argv) {
     if (o_plot->count() > 0) {
       if (o_y->count() == 0 || o_x->count() == 0) bad("--plot", "needs --y QUANTITY and --x OPTION");
       if (o.sharded) bad("--plot", "a chart needs the whole sweep, not one --shard");
-      const int xk =
-          choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature"});
+      const int xk = choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature",
+                                "overdrive", "shock-speed", "shock-mach"});
       if (xk == 0)
         bad("--x",
             "\"" + x + "\" is not ratio, pressure, fuel-temperature, air-temperature or product-temperature");
       if ((xk == 3 && !takes_fuel_temperature(s.problem)) || (xk == 4 && !takes_air_temperature(s.problem)) ||
-          (xk == 5 && !takes_product_temperature(s.problem))) {
+          (xk == 5 && !takes_product_temperature(s.problem)) || (xk == 6 && s.wave != WaveInput::Overdrive) ||
+          (xk == 7 && s.wave != WaveInput::ShockSpeed) || (xk == 8 && s.wave != WaveInput::ShockMach)) {
         bad("--x", std::string(type) + " problems take no " + x);
       }
       if (y.size() > 6) bad("--y", "at most 6 panels");

@@ -57,9 +57,17 @@ QuantityWords quantity_words(Quantity q) {
 }
 
 // The swept options, in the order of the point expansion.
-enum Axis { kPressure, kFuelT, kAirT, kProductT, kRatio, kAxes };
+// kWave: the DET and SHOCK list, named after what it holds.
+enum Axis { kPressure, kFuelT, kAirT, kProductT, kRatio, kWave, kAxes };
 const char* const kAxisNames[kAxes] = {"pressure", "fuel-temperature", "air-temperature",
-                                       "product-temperature", "ratio"};
+                                       "product-temperature", "ratio", "overdrive"};
+
+std::string axis_name(const Options& o, int a) {
+  if (a != kWave) return kAxisNames[a];
+  return o.study.wave == WaveInput::ShockSpeed ? "shock-speed"
+         : o.study.wave == WaveInput::ShockMach ? "shock-mach"
+                                                 : "overdrive";
+}
 
 float axis_value(const Point& p, int a) {
   switch (a) {
@@ -71,6 +79,8 @@ float axis_value(const Point& p, int a) {
       return p.air_temperature;
     case kProductT:
       return p.product_temperature;
+    case kWave:
+      return p.wave;
     default:
       return p.ratio;
   }
@@ -87,6 +97,8 @@ const std::vector<float>* axis_list(const Options& o, int a) {
       return takes_air_temperature(t) ? &o.air_temperature : nullptr;
     case kProductT:
       return takes_product_temperature(t) ? &o.product_temperature : nullptr;
+    case kWave:
+      return is_wave(t) ? &o.wave : nullptr;
     default:
       return &o.ratio;
   }
@@ -234,6 +246,10 @@ AxisWords axis_words(const Options& o, int a) {
                                       : AxisWords{"Air temperature, " + t, "T air", t};
     case kProductT:
       return {"Product temperature, " + t, "T products", t};
+    case kWave:
+      if (st.wave == WaveInput::ShockSpeed) return {"Shock speed, m/s", "u1", "m/s"};
+      if (st.wave == WaveInput::ShockMach) return {"Shock Mach number", "Mach1", ""};
+      return {"Overdrive D/D_CJ", "D/D_CJ", ""};
     default:
       break;
   }
@@ -278,6 +294,10 @@ const char* problem_words(ProblemType t) {
       return "Adiabatic combustion at constant volume (UV)";
     case ProblemType::TV:
       return "Equilibrium at assigned temperature and density (TV)";
+    case ProblemType::DET:
+      return "Equilibrium Chapman-Jouguet detonation (DET)";
+    case ProblemType::SHOCK:
+      return "Incident and reflected shocks (SHOCK)";
     default:
       return "Chapman-Jouguet detonation (CJ)";
   }
@@ -356,7 +376,11 @@ std::string quantity_label(const PlotY& y, const Study& study) {
     default:
       break;
   }
-  const QuantityWords w = quantity_words(static_cast<Quantity>(y.index));
+  const Quantity q = static_cast<Quantity>(y.index);
+  QuantityWords w = quantity_words(q);
+  // A shock's wave speed and Mach number are not a detonation's.
+  if (study.problem == ProblemType::SHOCK && q == Quantity::D) w.words = "Shock speed, m/s";
+  if (study.problem == ProblemType::SHOCK && q == Quantity::Mach1) w.words = "Shock Mach number";
   if (*w.words == '\0') return y.label;
   std::string s = w.words;
   if (*w.unit != '\0') s += ", " + unit_words(w.unit, study);
@@ -367,7 +391,7 @@ std::string render_svg(const Options& o, const std::vector<PlotY>& plot_y, const
                        const std::vector<std::vector<std::optional<float>>>& y) {
   int xaxis = kRatio;
   for (int a = 0; a < kAxes; ++a) {
-    if (o.plot && o.plot->x == kAxisNames[a]) xaxis = a;
+    if (o.plot && o.plot->x == axis_name(o, a) && axis_list(o, a) != nullptr) xaxis = a;
   }
   const bool log_y = o.plot && o.plot->log_y;
   // The other swept options tell the lines apart; those with one value are

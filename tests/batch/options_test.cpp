@@ -126,6 +126,7 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--problem", "CJ", "--overdrive", "1.1"}, "--overdrive"},
       {{"--problem", "HP", "--shock-chemistry", "frozen"}, "--shock-chemistry"},
       {{"--problem", "DET", "--fuel-temperature", "300"}, "--fuel-temperature"},
+      {{"--problem", "SHOCK", "--shock-mach", "2,3", "--plot", "a.svg", "--y", "T", "--x", "overdrive"}, "--x"},
   };
   for (const Case& c : cases) {
     std::string joined;
