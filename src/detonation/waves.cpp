@@ -15,12 +15,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
+#include "format/format.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -291,6 +291,15 @@ struct Kept {
   }
 };
 
+// A value to one decimal, shown by an A field in its shortest form (5466.4, 200).
+float tenths(double v) { return static_cast<float>(std::round(v * 10.0) / 10.0); }
+
+// One line of the layout, without its control character.
+std::string plain_line(std::string_view layout, std::initializer_list<FArg> args) {
+  const std::vector<std::string> records = format(layout, args);
+  return records.empty() || records.front().empty() ? std::string() : records.front().substr(1);
+}
+
 // The state in the records against the fitted range common to the species it
 // holds, as a warning line naming the state.
 void range_warning(const Program& p, const char* what, std::vector<std::string>& lines) {
@@ -305,16 +314,9 @@ void range_warning(const Program& p, const char* what, std::vector<std::string>&
   }
   const float t = p.STATE.TK;
   if (!any || (t >= lo && t <= hi)) return;
-  char line[160];
-  std::snprintf(line, sizeof line, "WARNING: THE %s, %.1f K, IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, %.1f TO %.1f K",
-                what, static_cast<double>(t), static_cast<double>(lo), static_cast<double>(hi));
-  lines.emplace_back(line);
-}
-
-std::string speed_text(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.1f m/s", v);
-  return s;
+  lines.push_back(plain_line(R"L(" WARNING: THE " A ", " A " K, IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, " A
+                                 " TO " A " K")L",
+                             {what, tenths(t), tenths(lo), tenths(hi)}));
 }
 
 // The frozen leading shock at the detonation speed.
@@ -395,11 +397,9 @@ GasAhead gas_ahead(Program& p) {
 WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdrive) {
   WaveOutcome out;
   if (!(overdrive >= 1.0f) || !std::isfinite(overdrive)) {
-    char line[120];
-    std::snprintf(line, sizeof line, "The overdrive %g is below 1: a detonation runs at least at its CJ speed.",
-                  static_cast<double>(overdrive));
     out.result = WaveResult::Refused;
-    out.refusal.emplace_back(line);
+    out.refusal.push_back(plain_line(R"L(" The overdrive " A " is below 1: a detonation runs at least at its CJ speed.")L",
+                                     {overdrive}));
     return out;
   }
   // The start: the specified method's state (frozen sound speed at the CJ
@@ -474,8 +474,9 @@ WaveOutcome incident_shock(Program& p, const GasAhead& g, float speed, WaveChemi
   WaveOutcome out;
   if (!(speed > g.a) || !std::isfinite(speed)) {
     out.result = WaveResult::Refused;
-    out.refusal.emplace_back("The shock speed " + speed_text(speed) +
-                             " is at or below the frozen sound speed of the gas ahead, " + speed_text(g.a) + ".");
+    out.refusal.push_back(plain_line(
+        R"L(" The shock speed " A " m/s is at or below the frozen sound speed of the gas ahead, " A " m/s.")L",
+        {tenths(speed), tenths(g.a)}));
     return out;
   }
   if (chemistry == WaveChemistry::Frozen && !g.fitted) {
