@@ -165,7 +165,7 @@ Solution newton(Gas& gas, const System& system, const Admissible& admissible, do
     double lambda = big > kMaxStep ? kMaxStep / big : 1.0;
     Eval trial;
     bool taken = false;
-    for (int k = 0; k < kHalvings && !taken; ++k, lambda *= 0.5) {
+    for (int k = 0; k < kHalvings; ++k, lambda *= 0.5) {
       taken = gas.at(std::exp(x + lambda * dx), std::exp(y + lambda * dy), trial) && admissible(trial);
       if (taken) break;
     }
