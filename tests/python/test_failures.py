@@ -16,6 +16,10 @@ import voskel
     ({"library": "three", "problem": "CJ"}, voskel.NoCJState, "the equilibrium system is singular"),
     ({"problem": "CJ", "fuel": "COLD", "compounds": [voskel.Compound("COLD", {"C": 1, "H": 4}, hf=-3e6)]},
      voskel.NoCJState, "the Rayleigh line does not meet the Hugoniot"),
+    ({"library": "three", "problem": "DET"}, voskel.NoCJState, "the equilibrium system is singular"),
+    ({"problem": "DET", "fuel": "COLD", "compounds": [voskel.Compound("COLD", {"C": 1, "H": 4}, hf=-3e6)]},
+     voskel.NoCJState, "the Rayleigh line does not meet the Hugoniot"),
+    ({"library": "three", "problem": "SHOCK", "shock_mach": 3}, voskel.NoEquilibrium, "could not be formed"),
 ])
 def test_a_state_that_cannot_be_computed_raises_its_kind(kwargs, kind, said, library, three_products):
     kwargs.setdefault("library", library)
