@@ -402,7 +402,7 @@ WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdriv
                                      {overdrive}));
     return out;
   }
-  // The start: the specified method's state (frozen sound speed at the CJ
+  // The start: the CJ problem's state (frozen sound speed at the CJ
   // point), a few per cent off the equilibrium one in pressure.
   const DetonOutcome start = deton(p);
   if (start.result == DetonResult::Failed) {
