@@ -1,18 +1,11 @@
 #include "batch/wave_run.h"
 
+#include <utility>
+
 #include "run/report.h"
+#include "run/words.h"
 
 namespace vk::batch {
-
-namespace {
-
-// Plain lines as records: the report's warning records begin with their
-// control character, which the row's message drops.
-void add_records(std::vector<std::string>& records, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) records.push_back(" " + l);
-}
-
-}  // namespace
 
 WaveRun run_wave(Program& p, const Study& study, float value) {
   WaveRun out;
@@ -30,8 +23,9 @@ WaveRun run_wave(Program& p, const Study& study, float value) {
   run.solved = w.result == WaveResult::Converged || w.result == WaveResult::NotConverged;
   run.converged = w.result == WaveResult::Converged;
   run.passes = w.iterations;
-  add_records(run.warnings, w.warnings);
-  add_records(run.refusal, w.refusal);
+  SolutionWords words = words_of(w);
+  run.warnings = std::move(words.warnings);
+  run.refusal = std::move(words.refusal);
   if (run.solved) {
     // The report of the state in the records, its pressure that of the
     // state (as for the assigned-density types, not the entered one).

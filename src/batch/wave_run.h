@@ -12,7 +12,7 @@
 namespace vk::batch {
 
 struct WaveRun {
-  RunOutcome run;  // solved: a main state to report; its warnings and refusal as records
+  RunOutcome run;  // solved: a main state to report; the wave's warnings and refusal worded as records
   WaveOutcome wave;
 };
 

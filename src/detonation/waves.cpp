@@ -20,7 +20,6 @@
 
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
-#include "format/format.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -291,18 +290,9 @@ struct Kept {
   }
 };
 
-// A value to one decimal, shown by an A field in its shortest form (5466.4, 200).
-float tenths(double v) { return static_cast<float>(std::round(v * 10.0) / 10.0); }
-
-// One line of the layout, without its control character.
-std::string plain_line(std::string_view layout, std::initializer_list<FArg> args) {
-  const std::vector<std::string> records = format(layout, args);
-  return records.empty() || records.front().empty() ? std::string() : records.front().substr(1);
-}
-
 // The state in the records against the fitted range common to the species it
-// holds, as a warning line naming the state.
-void range_warning(const Program& p, const char* what, std::vector<std::string>& lines) {
+// holds, as a warning naming the state.
+void range_warning(const Program& p, WaveState what, std::vector<WaveWarning>& warnings) {
   float lo = 0.0f;
   float hi = std::numeric_limits<float>::max();
   bool any = false;
@@ -314,15 +304,13 @@ void range_warning(const Program& p, const char* what, std::vector<std::string>&
   }
   const float t = p.STATE.TK;
   if (!any || (t >= lo && t <= hi)) return;
-  lines.push_back(plain_line(R"L(" WARNING: THE " A ", " A " K, IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, " A
-                                 " TO " A " K")L",
-                             {what, tenths(t), tenths(lo), tenths(hi)}));
+  warnings.push_back({WaveWarning::Kind::OutsideFits, what, t, lo, hi});
 }
 
 // The frozen leading shock at the detonation speed.
 void leading_shock(Program& p, const GasAhead& g, WaveOutcome& out) {
   if (!g.fitted) {
-    out.warnings.emplace_back("No leading-shock (ZND) state: a reactant has no fits for its frozen properties.");
+    out.warnings.push_back({WaveWarning::Kind::NoFits, WaveState::LeadingShock});
     return;
   }
   Gas gas(p, WaveChemistry::Frozen);
@@ -334,14 +322,14 @@ void leading_shock(Program& p, const GasAhead& g, WaveOutcome& out) {
                             [&](const Eval& e) { return e.rho > e1.rho * 1.0001; }, std::log(g.p * pr),
                             std::log(g.T * tr));
   if (s.result != WaveResult::Converged) {
-    out.warnings.emplace_back("No leading-shock (ZND) state: its iteration did not converge.");
+    out.warnings.push_back({WaveWarning::Kind::NotConverged, WaveState::LeadingShock});
     return;
   }
   const double u = out.D * e1.rho / s.e.rho;
   out.has_znd = true;
   out.znd = side(s.e, u);
   out.mach_znd = static_cast<float>(u / std::sqrt(s.e.gamma_s * s.e.pv));
-  range_warning(p, "LEADING-SHOCK (ZND) STATE", out.warnings);
+  range_warning(p, WaveState::LeadingShock, out.warnings);
 }
 
 // The shock reflected from a closed end into the state `two` (the records'
@@ -357,16 +345,16 @@ void reflected_shock(Program& p, WaveChemistry chemistry, const Eval& two, doubl
                             [&](const Eval& e) { return e.rho > two.rho * 1.0001; }, std::log(two.p * pr),
                             std::log(two.T * tr));
   if (s.result == WaveResult::NoState) {
-    out.warnings.emplace_back("No reflected-shock state: an equilibrium could not be formed.");
+    out.warnings.push_back({WaveWarning::Kind::NoState, WaveState::ReflectedShock});
     return;
   }
   if (s.result == WaveResult::NotConverged) {
-    out.warnings.emplace_back("WARNING: THE REFLECTED-SHOCK ITERATION DID NOT CONVERGE (LAST ESTIMATE SHOWN)");
+    out.warnings.push_back({WaveWarning::Kind::NotConverged, WaveState::ReflectedShock});
   }
   out.has_reflected = true;
   out.u_reflected = static_cast<float>(v2 / (s.e.rho / two.rho - 1.0));
   out.reflected = side(s.e, out.u_reflected);
-  range_warning(p, "REFLECTED-SHOCK STATE", out.warnings);
+  range_warning(p, WaveState::ReflectedShock, out.warnings);
 }
 
 }  // namespace
@@ -396,21 +384,19 @@ GasAhead gas_ahead(Program& p) {
 
 WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdrive) {
   WaveOutcome out;
+  out.overdrive = overdrive;
+  out.sound = g.a;
   if (!(overdrive >= 1.0f) || !std::isfinite(overdrive)) {
     out.result = WaveResult::Refused;
-    out.refusal.push_back(plain_line(R"L(" The overdrive " A " is below 1: a detonation runs at least at its CJ speed.")L",
-                                     {overdrive}));
+    out.failure = WaveFailure::OverdriveBelowOne;
     return out;
   }
   // The start: the CJ problem's state (frozen sound speed at the CJ
   // point), a few per cent off the equilibrium one in pressure.
-  const DetonOutcome start = deton(p);
-  if (start.result == DetonResult::Failed) {
+  out.start = deton(p);
+  if (out.start.result == DetonResult::Failed) {
     out.result = WaveResult::NoState;
-    for (const std::string& l : start.refusal) {
-      const auto b = l.find_first_not_of(' ', 1);
-      if (b != std::string::npos) out.refusal.push_back(l.substr(b));
-    }
+    out.failure = WaveFailure::StartFailed;
     return out;
   }
   Gas gas(p, WaveChemistry::Equilibrium);
@@ -421,7 +407,8 @@ WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdriv
   out.ahead = {g.p, g.T, g.rho, g.h, 0.0f};
   if (cj.result == WaveResult::NoState) {
     out.result = WaveResult::NoState;
-    out.refusal.emplace_back("No Chapman-Jouguet state was found: an equilibrium behind the wave could not be formed.");
+    out.failure = WaveFailure::NoEquilibrium;
+    out.failed_state = WaveState::ChapmanJouguet;
     return out;
   }
   const double a2 = std::sqrt(cj.e.gamma_s * cj.e.pv);
@@ -430,7 +417,7 @@ WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdriv
   double D = dcj;
   out.result = cj.result;
   if (cj.result == WaveResult::NotConverged) {
-    out.warnings.emplace_back("WARNING: THE CHAPMAN-JOUGUET ITERATION DID NOT CONVERGE (LAST ESTIMATE SHOWN)");
+    out.warnings.push_back({WaveWarning::Kind::NotConverged, WaveState::ChapmanJouguet});
   } else if (overdrive > 1.0f) {
     // The strong branch: above the CJ pressure, where the Rayleigh line of
     // the faster wave meets the equilibrium Hugoniot a second time.
@@ -444,11 +431,12 @@ WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdriv
     out.iterations = od.steps;
     if (od.result == WaveResult::NoState) {
       out.result = WaveResult::NoState;
-      out.refusal.emplace_back("No overdriven detonation state was found at this overdrive.");
+      out.failure = WaveFailure::NoEquilibrium;
+      out.failed_state = WaveState::Overdriven;
       return out;
     }
     if (od.result == WaveResult::NotConverged) {
-      out.warnings.emplace_back("WARNING: THE OVERDRIVEN-DETONATION ITERATION DID NOT CONVERGE (LAST ESTIMATE SHOWN)");
+      out.warnings.push_back({WaveWarning::Kind::NotConverged, WaveState::Overdriven});
     }
     out.result = od.result;
     main = od.e;
@@ -472,16 +460,16 @@ WaveOutcome equilibrium_detonation(Program& p, const GasAhead& g, float overdriv
 
 WaveOutcome incident_shock(Program& p, const GasAhead& g, float speed, WaveChemistry chemistry) {
   WaveOutcome out;
+  out.sound = g.a;
   if (!(speed > g.a) || !std::isfinite(speed)) {
     out.result = WaveResult::Refused;
-    out.refusal.push_back(plain_line(
-        R"L(" The shock speed " A " m/s is at or below the frozen sound speed of the gas ahead, " A " m/s.")L",
-        {tenths(speed), tenths(g.a)}));
+    out.failure = WaveFailure::SpeedAtOrBelowSound;
+    out.D = speed;
     return out;
   }
   if (chemistry == WaveChemistry::Frozen && !g.fitted) {
     out.result = WaveResult::Refused;
-    out.refusal.emplace_back("A frozen shock needs the fits of every reactant; a user compound has none.");
+    out.failure = WaveFailure::FrozenWithoutFits;
     return out;
   }
   Gas gas(p, chemistry);
@@ -504,12 +492,13 @@ WaveOutcome incident_shock(Program& p, const GasAhead& g, float speed, WaveChemi
   out.ahead = {g.p, g.T, g.rho, static_cast<float>(h1), speed};
   if (s.result == WaveResult::NoState) {
     out.result = WaveResult::NoState;
-    out.refusal.emplace_back("No shocked state was found: the state behind the shock could not be formed.");
+    out.failure = WaveFailure::NoEquilibrium;
+    out.failed_state = WaveState::Shock;
     return out;
   }
   out.result = s.result;
   if (s.result == WaveResult::NotConverged) {
-    out.warnings.emplace_back("WARNING: THE SHOCK ITERATION DID NOT CONVERGE (LAST ESTIMATE SHOWN)");
+    out.warnings.push_back({WaveWarning::Kind::NotConverged, WaveState::Shock});
   }
   const double u2 = u1 * rho1 / s.e.rho;
   out.behind = side(s.e, u2);

@@ -11,9 +11,9 @@
 // set out the detonation and shock equations and their Jacobian.
 #pragma once
 
-#include <string>
 #include <vector>
 
+#include "detonation/deton.h"
 #include "records/program.h"
 
 namespace vk {
@@ -47,17 +47,49 @@ enum class WaveResult {
   NoState,       // no detonation state was found, or an equilibrium could not be formed
 };
 
+// The states a wave computation forms, as its events name them.
+enum class WaveState { ChapmanJouguet, Overdriven, Shock, LeadingShock, ReflectedShock };
+
+// One thing a wave computation met that its caller reports, in the order met.
+struct WaveWarning {
+  enum class Kind {
+    NotConverged,  // the state's iteration ran out: a main or reflected state keeps its last
+                   // estimate, a leading shock is dropped
+    NoFits,        // no leading shock: a reactant has no fits for its frozen properties
+    NoState,       // no reflected shock: an equilibrium behind it could not be formed
+    OutsideFits,   // the state's temperature lies outside the fitted range common to its species
+  };
+  Kind kind = Kind::NotConverged;
+  WaveState state = WaveState::ChapmanJouguet;
+  float T = 0, low = 0, high = 0;  // OutsideFits: the temperature and the range, K
+};
+
+// Why a wave computation found no main state.
+enum class WaveFailure {
+  None,
+  OverdriveBelowOne,    // (Refused) `overdrive` is below 1 or not a number
+  SpeedAtOrBelowSound,  // (Refused) the shock speed `D` is not above the gas ahead's frozen sound speed
+  FrozenWithoutFits,    // (Refused) a frozen shock into reactants of which one has no fits
+  StartFailed,          // (NoState) the CJ problem's detonation, the start, found no state: `start`
+  NoEquilibrium,        // (NoState) no equilibrium behind the wave: `failed_state` names the state
+};
+
 // What a wave computation found. The main state (the detonation's CJ or
 // overdriven state, the incident shock's state) is left in the records, as a
 // solve leaves its solution, for the report values: composition, TK, PA,
 // TMOLE and the equilibrium derivatives in EQPROP (for a frozen state its
 // frozen values). NS is the product count, or for a frozen state the
-// library species' count: the caller puts it back as after any run.
+// library species' count: the caller puts it back as after any run. The
+// numerics word nothing: the run layer words the warnings and the failure.
 struct WaveOutcome {
   WaveResult result = WaveResult::Converged;
-  int iterations = 0;                 // the Newton steps of the main state
-  std::vector<std::string> warnings;  // plain lines
-  std::vector<std::string> refusal;   // plain lines: why there is no state
+  int iterations = 0;  // the Newton steps of the main state
+  std::vector<WaveWarning> warnings;
+  WaveFailure failure = WaveFailure::None;
+  WaveState failed_state = WaveState::ChapmanJouguet;
+  float overdrive = 1;  // as asked
+  float sound = 0;      // the gas ahead's frozen sound speed, m/s
+  DetonOutcome start;   // DET: the CJ problem's detonation the iteration started from
 
   float D = 0;      // wave speed, m/s (the detonation velocity, the shock speed)
   float mach1 = 0;  // D over the frozen sound speed of the gas ahead

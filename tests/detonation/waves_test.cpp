@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,17 +14,22 @@
 #include "detonation/waves.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
+#include "records/units.h"
 #include "run/run.h"
-#include "support/scratch.h"
+#include "run/words.h"
+#include "support/program.h"
 
 namespace vkt {
 namespace {
 
 using vk::GasAhead;
 using vk::WaveChemistry;
+using vk::WaveFailure;
 using vk::WaveOutcome;
 using vk::WaveResult;
 using vk::WaveSide;
+using vk::WaveState;
+using vk::WaveWarning;
 
 // A gas stated as the batch program states DET and SHOCK: the reactants of
 // a CJ problem, in bar; with no fuel the oxidizer stream alone (all the mass
@@ -40,8 +44,7 @@ struct Gas {
 
 struct WaveProblem {
   explicit WaveProblem(const Gas& g) : p(std::make_unique<vk::Program>()) {
-    std::istringstream lib(shipped_library());
-    vk::voskl0(*p, lib);
+    read_library(*p);
     vk::default_problem(*p);
     const bool alone = g.fuel.empty();
     const std::vector<Part>* streams[2] = {alone ? &g.oxid : &g.fuel, &g.oxid};
@@ -50,7 +53,7 @@ struct WaveProblem {
       int k = 0;
       for (const Part& c : *streams[s - 1]) {
         ++k;
-        p->INPUT.ISPEC(s, k) = slot(*p, c.name);
+        p->INPUT.ISPEC(s, k) = species_slot(*p, c.name);
         p->INPUT.RMOLE(s, k) = c.moles;
       }
     }
@@ -61,12 +64,9 @@ struct WaveProblem {
     p->INPUT.PRESIN = g.pbar;
     p->UCONV.IRUNIT = alone ? 1 : 5;
     p->INPUT.RATIO = alone ? 0.0f : g.phi;
-    p->INPUT.IPROB = vk::kCJ;
-    p->PHYS.TFIX = false;
-    p->STATE.VFIX = false;
-    p->COUNTS.MODE = vk::kGibbs;
-    const std::vector<std::string> why = vk::reactant_setup(*p);
-    EXPECT_TRUE(why.empty()) << (why.empty() ? "" : why.front());
+    vk::set_problem_type(*p, vk::kCJ);
+    const std::vector<vk::SetupFault> faults = vk::reactant_setup(*p);
+    EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : vk::words_of(*p, faults).front());
     ahead = vk::gas_ahead(*p);
     vk::start_run(*p);
   }
@@ -144,7 +144,7 @@ TEST(EquilibriumDetonation, PublishedChapmanJouguetStates) {
     ASSERT_TRUE(d.has_znd) << c.name;
     expect_balanced(d.ahead, d.znd, std::string(c.name) + " ZND");
     expect_reflection_balanced(d, c.name);
-    EXPECT_TRUE(d.warnings.empty()) << c.name << ": " << d.warnings.front();
+    EXPECT_TRUE(d.warnings.empty()) << c.name << ": " << vk::words_of(d).warnings.front();
   }
 }
 
@@ -195,8 +195,10 @@ TEST(EquilibriumDetonation, OverdriveBelowOneIsRefused) {
   WaveProblem w(h2_o2());
   const WaveOutcome o = w.det(0.9f);
   EXPECT_EQ(o.result, WaveResult::Refused);
-  ASSERT_EQ(o.refusal.size(), 1u);
-  EXPECT_NE(o.refusal[0].find("0.9"), std::string::npos) << o.refusal[0];
+  EXPECT_EQ(o.failure, WaveFailure::OverdriveBelowOne);
+  const std::vector<std::string> refusal = vk::words_of(o).refusal;
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0], " The overdrive 0.9 is below 1: a detonation runs at least at its CJ speed.");
 }
 
 // The reflected detonation is the SHOCK reflection applied to the CJ
@@ -255,11 +257,16 @@ TEST(IncidentShock, EquilibriumShocksInAirAndTheFitRangeWarning) {
     if (c.T5 > 5000.0) {
       // Beyond the library's fits: the state is computed, and says so.
       ASSERT_EQ(s.warnings.size(), 1u) << at;
-      EXPECT_NE(s.warnings[0].find("REFLECTED-SHOCK STATE"), std::string::npos) << s.warnings[0];
-      EXPECT_NE(s.warnings[0].find("OUTSIDE THE FITTED RANGE"), std::string::npos) << s.warnings[0];
+      EXPECT_EQ(s.warnings[0].kind, WaveWarning::Kind::OutsideFits);
+      EXPECT_EQ(s.warnings[0].state, WaveState::ReflectedShock);
+      EXPECT_GT(s.warnings[0].T, s.warnings[0].high);
+      const std::vector<std::string> lines = vk::words_of(s).warnings;
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].rfind(" WARNING: THE REFLECTED-SHOCK STATE, ", 0), 0u) << lines[0];
+      EXPECT_NE(lines[0].find(" K, IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, "), std::string::npos) << lines[0];
       continue;
     }
-    EXPECT_TRUE(s.warnings.empty()) << at;
+    EXPECT_TRUE(s.warnings.empty()) << at << ": " << vk::words_of(s).warnings.front();
     EXPECT_NEAR(s.reflected.p / kBar, c.p5, 1e-3 * c.p5) << at;
     EXPECT_NEAR(s.reflected.T, c.T5, 2.0) << at;
     EXPECT_NEAR(s.u_reflected, c.uR, 1e-3 * c.uR) << at;
@@ -302,8 +309,10 @@ TEST(IncidentShock, SpeedAtOrBelowTheFrozenSoundSpeedIsRefusedNamingIt) {
   for (const float u : {w.ahead.a, 100.0f, -5.0f}) {
     const WaveOutcome s = w.shock(u);
     EXPECT_EQ(s.result, WaveResult::Refused) << u;
-    ASSERT_EQ(s.refusal.size(), 1u);
-    EXPECT_NE(s.refusal[0].find("322.6 m/s"), std::string::npos) << s.refusal[0];
+    EXPECT_EQ(s.failure, WaveFailure::SpeedAtOrBelowSound) << u;
+    const std::vector<std::string> refusal = vk::words_of(s).refusal;
+    ASSERT_EQ(refusal.size(), 1u);
+    EXPECT_NE(refusal[0].find("frozen sound speed of the gas ahead, 322.6 m/s."), std::string::npos) << refusal[0];
   }
 }
 
