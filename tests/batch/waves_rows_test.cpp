@@ -13,6 +13,7 @@
 #include "batch/batch.h"
 #include "batch/compute.h"
 #include "fake_engine.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -156,6 +157,26 @@ TEST(DerivativeColumns, AgainstTheSoundSpeedAndNeighbouringStates) {
   EXPECT_NEAR(num(mid, "dlnV_dlnT_P"), (lnv(1, 2) - lnv(1, 0)) / std::log(2525.0 / 2475.0), 5e-3);
   EXPECT_LT(num(mid, "dlnV_dlnP_T"), -1.0);  // dissociation: softer than the ideal gas
   EXPECT_GT(num(mid, "dlnV_dlnT_P"), 1.0);
+}
+
+// A chart of a shock sweep against its Mach list: one line per pressure with
+// the swept Mach numbers as x, the axes and the title in a shock's words.
+TEST(WaveRows, ChartAgainstTheShockList) {
+  vkt::ScratchDir dir;
+  const std::string svg = (dir / "shock.svg").string();
+  const BatchRun r = batch({"--problem", "SHOCK", "--fuel", "none", "--oxidizer", "AR", "--shock-chemistry",
+                            "frozen", "--air-temperature", "300", "--pressure", "1,2", "--shock-mach", "2,3",
+                            "--plot", svg, "--y", "D", "--x", "shock-mach"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = dir.read("shock.svg");
+  for (const char* label : {"P = 1 atm", "P = 2 atm"}) {
+    const std::size_t at = text.find(std::string("data-label=\"") + label + "\" data-values=\"2,");
+    ASSERT_NE(at, std::string::npos) << label << "\n" << text;
+    EXPECT_NE(text.find(" 3,", at), std::string::npos) << label;
+  }
+  EXPECT_NE(text.find(">Shock Mach number</text>"), std::string::npos) << text;
+  EXPECT_NE(text.find(">Shock speed, m/s</text>"), std::string::npos) << text;
+  EXPECT_NE(text.find(">Incident and reflected shocks (SHOCK)"), std::string::npos) << text;
 }
 
 }  // namespace

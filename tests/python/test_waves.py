@@ -52,6 +52,21 @@ def test_sweeps_over_the_wave_lists(library):
     assert (d["P_atm"][1::2] > d["P_atm"][0::2]).all()
 
 
+
+def test_a_split_wave_sweep_joins_into_the_whole(library):
+    """The tasks of a sweep split over processes take the wave list too: their
+    rows are the whole sweep's, the wave list varying fastest, its values the
+    float64 numbers given."""
+    arguments = dict(problem="DET", fuel="H2", oxidizer={"O2": 1}, ratio=[0.8, 1.0], overdrive=[1.0, 1.1, 1.3],
+                     pressure=1.0, air_temperature=300.0, library=library)
+    whole = voskel.sweep(threads=1, **arguments)
+    assert voskel._sweep_size(**arguments) == 6
+    assert list(whole["overdrive"]) == [1.0, 1.1, 1.3] * 2
+    assert list(whole["ratio"]) == [0.8] * 3 + [1.0] * 3
+    parts = [voskel._sweep_range(first, first + 4, threads=1, **arguments) for first in (0, 4)]
+    for key in ("point", "overdrive", "ratio", "D_m_per_s", "P_atm", "T_reflected_K"):
+        assert list(np.concatenate([part[key] for part in parts])) == list(whole[key]), key
+
 @pytest.mark.parametrize("kwargs, error, words", [
     (dict(problem="SHOCK"), ValueError, "shock_speed"),
     (dict(problem="SHOCK", shock_speed=1000, shock_mach=3), ValueError, "excludes shock_mach"),
