@@ -481,6 +481,8 @@ Step derivatives(const System& s, Program& p) {
   p.EQPROP.CPEQ = static_cast<float>(cpeq);
   p.EQPROP.CVEQ = static_cast<float>(cveq);
   p.EQPROP.GAMEQ = static_cast<float>(cpeq / (mdlnvdlnp * cveq));
+  p.EQPROP.DLNVP = static_cast<float>(-mdlnvdlnp);
+  p.EQPROP.DLNVT = static_cast<float>(dlnvdlnt);
   return Step::Taken;
 }
 
@@ -501,6 +503,8 @@ Step estimate_derivatives(Program& p) {
   p.EQPROP.CPEQ = none;
   p.EQPROP.CVEQ = none;
   p.EQPROP.GAMEQ = none;
+  p.EQPROP.DLNVP = none;
+  p.EQPROP.DLNVT = none;
   return step;
 }
 

@@ -8,6 +8,7 @@
 #include <istream>
 #include <unordered_map>
 
+#include "batch/wave_run.h"
 #include "library/compound.h"
 #include "library/open.h"
 #include "library/voskl0.h"
@@ -90,7 +91,8 @@ class VoskelEngine : public Engine {
   void state_problem(const Study& s) override {
     Program p;
     static_cast<Records&>(p) = base_;
-    set_problem_type(p, static_cast<int>(s.problem));
+    // DET and SHOCK state their reactants as a CJ problem does.
+    set_problem_type(p, is_wave(s.problem) ? kCJ : static_cast<int>(s.problem));
     p.UCONV.IRUNIT = s.ratio_unit;
     p.UCONV.IPUNIT = s.pressure_unit;
     p.INPUT.ITUNIT = s.temperature_unit;
@@ -133,7 +135,17 @@ class VoskelEngine : public Engine {
     };
     if (s.fuel) set_stream(1, *s.fuel);
     if (s.oxidizer) set_stream(2, *s.oxidizer);
+    if (s.gas_alone) {
+      // The gas alone, as a monopropellant: the oxidizer stream's components
+      // in the fuel stream, which holds all the mass.
+      for (int k = 1; k <= MAXCOMP; ++k) {
+        p.INPUT.ISPEC(1, k) = p.INPUT.ISPEC(2, k);
+        p.INPUT.RMOLE(1, k) = p.INPUT.RMOLE(2, k);
+      }
+      p.INPUT.NCOMP(1) = p.INPUT.NCOMP(2);
+    }
     problem_ = p;
+    study_ = s;
   }
 
   std::unique_ptr<WorkerState> make_worker() const override { return std::make_unique<Worker>(); }
@@ -163,7 +175,9 @@ class VoskelEngine : public Engine {
       const int slot = p.INPUT.ISPEC(1, k);
       if (slot > library_species_) user_fuels.push_back(trimmed(p.SPNAME.SNAM(slot).str()));
     }
-    RunOutcome run = run_problem(p);
+    WaveRun wave;
+    if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave);
+    RunOutcome run = is_wave(study_.problem) ? std::move(wave.run) : run_problem(p);
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.
     add_lines(r.warnings, run.warnings);
@@ -173,6 +187,11 @@ class VoskelEngine : public Engine {
     r.message = joined(r.warnings);
     if (!run.solved) {
       r.status = p.INPUT.IPROB == kCJ ? Status::NoCjState : Status::Singular;
+      if (is_wave(study_.problem)) {
+        r.status = wave.wave.result == WaveResult::Refused ? Status::Refused
+                   : study_.problem == ProblemType::DET     ? Status::NoCjState
+                                                            : Status::Singular;
+      }
       return r;
     }
     r.status = run.converged ? Status::Converged : Status::NotConverged;
@@ -197,13 +216,20 @@ class VoskelEngine : public Engine {
     set(Quantity::gamma_frozen, d.gam_fr);
     set(Quantity::a_eq, d.a_eq);
     set(Quantity::a_frozen, d.a_fr);
-    if (p.INPUT.IPROB == kCJ) {
+    if (p.INPUT.IPROB == kCJ && !is_wave(study_.problem)) {
       set(Quantity::D, d.velocity * 1000.0f);  // the report's km/s in m/s
       set(Quantity::Mach1, d.mach);
       set(Quantity::P_ZND, d.znd_pressure);
       set(Quantity::T_ZND, d.znd_temperature);
       set(Quantity::Mach2, d.znd_mach);
     }
+    set(Quantity::dlnV_dlnP_T, d.dlnv_dlnp);
+    set(Quantity::dlnV_dlnT_P, d.dlnv_dlnt);
+    set(Quantity::gamma_s, d.gamma_s);
+    set(Quantity::rho, d.rho);
+    if (is_wave(study_.problem)) set_wave(r, wave.wave, p);
+    // The gas alone has no fuel-air ratio.
+    if (study_.gas_alone) r.q[static_cast<std::size_t>(Quantity::phi)].reset();
     // The report lists the species above the trace amount; the others are
     // absent from the products (0).
     const std::size_t n = cat_.products.size();
@@ -242,6 +268,33 @@ class VoskelEngine : public Engine {
     }
   }
 
+  // The wave's own quantities, in the study's units (an absent leading or
+  // reflected shock leaves its columns empty).
+  void set_wave(PointResult& r, const WaveOutcome& w, const Program& p) const {
+    auto set = [&r](Quantity q, float v) {
+      if (std::isfinite(v)) r.q[static_cast<std::size_t>(q)] = v;
+    };
+    const float pfac = p.UCONV.PFAC(study_.pressure_unit);
+    const int tu = study_.temperature_unit;
+    set(Quantity::D, w.D);
+    set(Quantity::Mach1, w.mach1);
+    if (w.has_znd) {
+      set(Quantity::P_ZND, w.znd.p / pfac);
+      set(Quantity::T_ZND, display_temperature(w.znd.T, tu));
+      set(Quantity::Mach2, w.mach_znd);
+    }
+    set(Quantity::rho2_rho1, w.behind.rho / w.ahead.rho);
+    set(Quantity::u2, w.behind.u);
+    set(Quantity::v2, w.v2);
+    if (w.has_reflected) {
+      set(Quantity::P_reflected, w.reflected.p / pfac);
+      set(Quantity::T_reflected, display_temperature(w.reflected.T, tu));
+      set(Quantity::rho_reflected_rho1, w.reflected.rho / w.ahead.rho);
+      set(Quantity::u_reflected, w.u_reflected);
+    }
+  }
+
+  Study study_;
   Catalogue cat_;
   std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
   Records base_;     // the library as read, with the default problem

@@ -24,8 +24,11 @@ namespace vk::batch {
 enum class Status { Converged, NotConverged, Refused, NoCjState, Singular };
 const char* status_name(Status s);  // "converged", "not-converged", ...
 
-// The report's quantities, in the order of the table's columns. The CJ-only
-// ones (D .. Mach2) are columns of CJ tables only.
+// The report's quantities, in the order of the table's columns. D and Mach1
+// are columns of CJ, DET and SHOCK tables, the leading-shock ones (P_ZND ..
+// Mach2) of CJ and DET tables; the equilibrium derivatives and density are
+// columns of every table; the wave quantities (rho2_rho1 .. u_reflected) of
+// DET and SHOCK tables: see has_quantity().
 enum class Quantity {
   T,
   P,
@@ -49,9 +52,30 @@ enum class Quantity {
   P_ZND,
   T_ZND,
   Mach2,
+  dlnV_dlnP_T,  // (d ln v/d ln p) at constant T
+  dlnV_dlnT_P,  // (d ln v/d ln T) at constant p
+  gamma_s,      // isentropic exponent, a_eq^2 = gamma_s R T / M
+  rho,          // density, kg/m3
+  rho2_rho1,    // density ratio across the wave
+  u2,           // gas speed behind the wave relative to it, m/s
+  v2,           // gas speed behind the wave in the laboratory, m/s
+  P_reflected,  // the shock reflected from a closed end: pressure,
+  T_reflected,  // temperature,
+  rho_reflected_rho1,  // density over the gas ahead's,
+  u_reflected,  // and the reflected shock's laboratory speed, m/s
 };
-inline constexpr int kQuantities = static_cast<int>(Quantity::Mach2) + 1;
+inline constexpr int kQuantities = static_cast<int>(Quantity::u_reflected) + 1;
 inline constexpr int kFirstCjQuantity = static_cast<int>(Quantity::D);
+
+// Whether a table of problem type t has the quantity's column.
+inline bool has_quantity(ProblemType t, Quantity q) {
+  const bool wave = t == ProblemType::DET || t == ProblemType::SHOCK;
+  if (q < Quantity::D) return true;
+  if (q <= Quantity::Mach1) return t == ProblemType::CJ || wave;
+  if (q <= Quantity::Mach2) return t == ProblemType::CJ || t == ProblemType::DET;
+  if (q <= Quantity::rho) return true;
+  return wave;
+}
 
 // What the library offers, for checking names before anything is computed.
 struct Catalogue {

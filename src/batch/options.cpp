@@ -393,10 +393,12 @@ Parsed parse_options(int argc, const char* const* argv) {
   std::string plot, x;
   std::vector<std::string> y;
   bool log_y = false;
+  std::string shock_speed, shock_mach, shock_chemistry = "equilibrium", overdrive;
   std::vector<std::string> compounds;
   int threads = 0;
 
-  app.add_option("--problem", problem, "Problem type HP, TP, UV, TV or CJ (default HP), e.g. --problem CJ");
+  app.add_option("--problem", problem,
+                 "Problem type HP, TP, UV, TV, CJ, DET or SHOCK (default HP), e.g. --problem CJ");
   auto* o_fuel =
       app.add_option("--fuel", fuel, "Fuel stream, NAME:moles list (default H2:1,CO:2), e.g. --fuel CH4:1");
   auto* o_ox = app.add_option("--oxidizer", oxidizer,
@@ -440,6 +442,14 @@ Parsed parse_options(int argc, const char* const* argv) {
                   ->delimiter(',');
   auto* o_log_y = app.add_flag("--log-y", log_y, "Logarithmic y axes on the chart, e.g. --y NO --log-y");
   auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
+  auto* o_speed = app.add_option("--shock-speed", shock_speed,
+                                 "SHOCK: shock speed LIST into the gas ahead, m/s, e.g. --shock-speed 1100:1400:100");
+  auto* o_mach =
+      app.add_option("--shock-mach", shock_mach, "SHOCK: shock Mach number LIST (instead of --shock-speed), e.g. 2,4,6");
+  auto* o_chem = app.add_option("--shock-chemistry", shock_chemistry,
+                                "SHOCK: frozen or equilibrium gas behind the shocks (default equilibrium)");
+  auto* o_over = app.add_option("--overdrive", overdrive,
+                                "DET: overdrive LIST, D over the CJ speed, at least 1 (default 1), e.g. 1,1.2");
 
   try {
     app.parse(argc, arg_pointers.data());
@@ -463,12 +473,43 @@ Parsed parse_options(int argc, const char* const* argv) {
   try {
     Options o;
     Study& s = o.study;
-    const int pk = choice(problem, kProblemNames);
-    if (pk == 0) bad("--problem", "\"" + problem + "\" is not one of HP, TP, UV, TV, CJ");
+    const int pk = choice(problem, kStudyProblemNames);
+    if (pk == 0) bad("--problem", "\"" + problem + "\" is not one of HP, TP, UV, TV, CJ, DET, SHOCK");
     s.problem = static_cast<ProblemType>(pk);
 
+    // The wave list: overdrives for DET, shock speeds or Mach numbers for SHOCK.
+    if (o_over->count() > 0) {
+      if (s.problem != ProblemType::DET) bad("--overdrive", "is only used with --problem DET");
+      o.wave = list_of("--overdrive", overdrive);
+    }
+    if (o_speed->count() > 0 && o_mach->count() > 0) bad("--shock-speed", "excludes --shock-mach: give one of them");
+    for (auto* opt : {o_speed, o_mach, o_chem}) {
+      if (opt->count() > 0 && s.problem != ProblemType::SHOCK) bad(opt->get_name(), "is only used with --problem SHOCK");
+    }
+    if (s.problem == ProblemType::DET) {
+      s.wave = WaveInput::Overdrive;
+      if (o.wave.empty()) o.wave = {1.0f};
+    } else if (s.problem == ProblemType::SHOCK) {
+      if (o_speed->count() > 0) {
+        s.wave = WaveInput::ShockSpeed;
+        o.wave = list_of("--shock-speed", shock_speed);
+      } else if (o_mach->count() > 0) {
+        s.wave = WaveInput::ShockMach;
+        o.wave = list_of("--shock-mach", shock_mach);
+      } else {
+        bad("--problem", "SHOCK needs --shock-speed LIST or --shock-mach LIST");
+      }
+      const int ck = choice(shock_chemistry, {"frozen", "equilibrium"});
+      if (ck == 0) bad("--shock-chemistry", "\"" + shock_chemistry + "\" is not frozen or equilibrium");
+      s.frozen_shock = ck == 1;
+    }
+
     std::string why;
-    if (o_fuel->count() > 0) {
+    if (o_fuel->count() > 0 && s.problem == ProblemType::SHOCK && iequals(fuel, "none")) {
+      // A shock into the oxidizer stream alone.
+      s.gas_alone = true;
+      if (o_ratio->count() > 0) bad("--ratio", "a shock into the gas alone (--fuel none) takes no ratio");
+    } else if (o_fuel->count() > 0) {
       s.fuel = parse_stream(fuel, why);
       if (!s.fuel) bad("--fuel", why);
     }
@@ -507,7 +548,11 @@ Parsed parse_options(int argc, const char* const* argv) {
 
     // A list given without its unit is in the default unit; a ratio unit
     // other than phi needs its own ratio.
-    if (o_ratio->count() > 0) {
+    if (s.gas_alone) {
+      // All the mass in the one stream: air-fuel mass ratio 0.
+      s.ratio_unit = 1;
+      o.ratio = {0.0f};
+    } else if (o_ratio->count() > 0) {
       o.ratio = list_of("--ratio", ratio);
     } else if (s.ratio_unit != 5) {
       bad("--ratio-unit", std::string(ratio_unit_name(s.ratio_unit)) + " needs a --ratio in that unit");
@@ -573,13 +618,14 @@ Parsed parse_options(int argc, const char* const* argv) {
     if (o_plot->count() > 0) {
       if (o_y->count() == 0 || o_x->count() == 0) bad("--plot", "needs --y QUANTITY and --x OPTION");
       if (o.sharded) bad("--plot", "a chart needs the whole sweep, not one --shard");
-      const int xk =
-          choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature"});
+      const int xk = choice(x, {"ratio", "pressure", "fuel-temperature", "air-temperature", "product-temperature",
+                                "overdrive", "shock-speed", "shock-mach"});
       if (xk == 0)
         bad("--x",
             "\"" + x + "\" is not ratio, pressure, fuel-temperature, air-temperature or product-temperature");
       if ((xk == 3 && !takes_fuel_temperature(s.problem)) || (xk == 4 && !takes_air_temperature(s.problem)) ||
-          (xk == 5 && !takes_product_temperature(s.problem))) {
+          (xk == 5 && !takes_product_temperature(s.problem)) || (xk == 6 && s.wave != WaveInput::Overdrive) ||
+          (xk == 7 && s.wave != WaveInput::ShockSpeed) || (xk == 8 && s.wave != WaveInput::ShockMach)) {
         bad("--x", std::string(type) + " problems take no " + x);
       }
       if (y.size() > 6) bad("--y", "at most 6 panels");

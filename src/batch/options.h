@@ -29,6 +29,9 @@ struct Options {
   std::vector<float> fuel_temperature{kDefaultFuelTemperature};
   std::vector<float> air_temperature{kDefaultAirTemperature};
   std::vector<float> product_temperature{kDefaultProductTemperature};
+  // DET: the overdrives (default 1, the CJ detonation); SHOCK: the shock
+  // speeds or Mach numbers (study.wave says which).
+  std::vector<float> wave;
   Format format = Format::Csv;
   std::string output;  // empty: standard output
   std::optional<std::vector<std::string>> species;

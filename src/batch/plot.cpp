@@ -41,14 +41,33 @@ QuantityWords quantity_words(Quantity q) {
     case Quantity::P_ZND: return {"P_ZND", "ZND pressure", "P"};
     case Quantity::T_ZND: return {"T_ZND", "ZND temperature", "T"};
     case Quantity::Mach2: return {"Mach_ZND", "Mach number behind the leading shock", ""};
+    case Quantity::dlnV_dlnP_T: return {"dlnV_dlnP_T", "(d ln v/d ln p) at constant T", ""};
+    case Quantity::dlnV_dlnT_P: return {"dlnV_dlnT_P", "(d ln v/d ln T) at constant p", ""};
+    case Quantity::gamma_s: return {"gamma_s", "Isentropic exponent gamma_s", ""};
+    case Quantity::rho: return {"rho", "Density, kg/m3", ""};
+    case Quantity::rho2_rho1: return {"rho2_rho1", "Density ratio across the wave", ""};
+    case Quantity::u2: return {"u2", "Gas speed behind the wave, relative to it, m/s", ""};
+    case Quantity::v2: return {"v2", "Gas speed behind the wave, laboratory, m/s", ""};
+    case Quantity::P_reflected: return {"P_reflected", "Reflected-shock pressure", "P"};
+    case Quantity::T_reflected: return {"T_reflected", "Reflected-shock temperature", "T"};
+    case Quantity::rho_reflected_rho1: return {"rho_reflected_rho1", "Reflected-shock density ratio", ""};
+    case Quantity::u_reflected: return {"u_reflected", "Reflected-shock speed, m/s", ""};
   }
   return {"", "", ""};
 }
 
 // The swept options, in the order of the point expansion.
-enum Axis { kPressure, kFuelT, kAirT, kProductT, kRatio, kAxes };
+// kWave: the DET and SHOCK list, named after what it holds.
+enum Axis { kPressure, kFuelT, kAirT, kProductT, kRatio, kWave, kAxes };
 const char* const kAxisNames[kAxes] = {"pressure", "fuel-temperature", "air-temperature",
-                                       "product-temperature", "ratio"};
+                                       "product-temperature", "ratio", "overdrive"};
+
+std::string axis_name(const Options& o, int a) {
+  if (a != kWave) return kAxisNames[a];
+  return o.study.wave == WaveInput::ShockSpeed ? "shock-speed"
+         : o.study.wave == WaveInput::ShockMach ? "shock-mach"
+                                                 : "overdrive";
+}
 
 float axis_value(const Point& p, int a) {
   switch (a) {
@@ -60,6 +79,8 @@ float axis_value(const Point& p, int a) {
       return p.air_temperature;
     case kProductT:
       return p.product_temperature;
+    case kWave:
+      return p.wave;
     default:
       return p.ratio;
   }
@@ -76,6 +97,8 @@ const std::vector<float>* axis_list(const Options& o, int a) {
       return takes_air_temperature(t) ? &o.air_temperature : nullptr;
     case kProductT:
       return takes_product_temperature(t) ? &o.product_temperature : nullptr;
+    case kWave:
+      return is_wave(t) ? &o.wave : nullptr;
     default:
       return &o.ratio;
   }
@@ -223,6 +246,10 @@ AxisWords axis_words(const Options& o, int a) {
                                       : AxisWords{"Air temperature, " + t, "T air", t};
     case kProductT:
       return {"Product temperature, " + t, "T products", t};
+    case kWave:
+      if (st.wave == WaveInput::ShockSpeed) return {"Shock speed, m/s", "u1", "m/s"};
+      if (st.wave == WaveInput::ShockMach) return {"Shock Mach number", "Mach1", ""};
+      return {"Overdrive D/D_CJ", "D/D_CJ", ""};
     default:
       break;
   }
@@ -267,6 +294,10 @@ const char* problem_words(ProblemType t) {
       return "Adiabatic combustion at constant volume (UV)";
     case ProblemType::TV:
       return "Equilibrium at assigned temperature and density (TV)";
+    case ProblemType::DET:
+      return "Equilibrium Chapman-Jouguet detonation (DET)";
+    case ProblemType::SHOCK:
+      return "Incident and reflected shocks (SHOCK)";
     default:
       return "Chapman-Jouguet detonation (CJ)";
   }
@@ -345,7 +376,11 @@ std::string quantity_label(const PlotY& y, const Study& study) {
     default:
       break;
   }
-  const QuantityWords w = quantity_words(static_cast<Quantity>(y.index));
+  const Quantity q = static_cast<Quantity>(y.index);
+  QuantityWords w = quantity_words(q);
+  // A shock's wave speed and Mach number are not a detonation's.
+  if (study.problem == ProblemType::SHOCK && q == Quantity::D) w.words = "Shock speed, m/s";
+  if (study.problem == ProblemType::SHOCK && q == Quantity::Mach1) w.words = "Shock Mach number";
   if (*w.words == '\0') return y.label;
   std::string s = w.words;
   if (*w.unit != '\0') s += ", " + unit_words(w.unit, study);
@@ -356,7 +391,7 @@ std::string render_svg(const Options& o, const std::vector<PlotY>& plot_y, const
                        const std::vector<std::vector<std::optional<float>>>& y) {
   int xaxis = kRatio;
   for (int a = 0; a < kAxes; ++a) {
-    if (o.plot && o.plot->x == kAxisNames[a]) xaxis = a;
+    if (o.plot && o.plot->x == axis_name(o, a) && axis_list(o, a) != nullptr) xaxis = a;
   }
   const bool log_y = o.plot && o.plot->log_y;
   // The other swept options tell the lines apart; those with one value are

@@ -7,10 +7,11 @@ namespace vk::batch {
 bool takes_fuel_temperature(ProblemType t) { return t == ProblemType::HP; }
 bool takes_air_temperature(ProblemType t) { return t != ProblemType::TP; }
 bool takes_product_temperature(ProblemType t) { return t == ProblemType::TP || t == ProblemType::TV; }
+bool is_wave(ProblemType t) { return t == ProblemType::DET || t == ProblemType::SHOCK; }
 
 const char* problem_name(ProblemType t) {
   const int k = static_cast<int>(t);
-  return kProblemNames(k >= 1 && k <= kProblemTypes ? k : kHP);
+  return kStudyProblemNames(k >= 1 && k <= kSHOCK ? k : kHP);
 }
 
 const char* ratio_unit_name(int unit) { return kRatioUnitNames(unit >= 1 && unit <= 5 ? unit : 5); }

@@ -12,7 +12,13 @@
 
 namespace vk::batch {
 
-enum class ProblemType { HP = 1, TP = 2, UV = 3, TV = 4, CJ = 5 };
+// DET and SHOCK are not problem types of the menus: the equilibrium
+// Chapman-Jouguet detonation and the incident shock, on the CJ statement of
+// the reactants (at the air temperature and the pressure).
+enum class ProblemType { HP = 1, TP = 2, UV = 3, TV = 4, CJ = 5, DET = 6, SHOCK = 7 };
+
+// What the swept wave list of DET and SHOCK holds.
+enum class WaveInput { None, Overdrive, ShockSpeed, ShockMach };
 
 // One stream component: a library name or a user compound, with relative moles.
 struct Component {
@@ -43,6 +49,12 @@ struct Study {
   int ratio_unit = kDefaultRatioUnit;
   int pressure_unit = kDefaultPressureUnit;
   int temperature_unit = kDefaultTemperatureUnit;
+  // DET and SHOCK: what the wave list holds; SHOCK: the chemistry behind the
+  // shocks, and whether the gas ahead is the oxidizer stream alone (no fuel:
+  // stated as a monopropellant, all its mass in the fuel stream).
+  WaveInput wave = WaveInput::None;
+  bool frozen_shock = false;
+  bool gas_alone = false;
 };
 
 // One point of the sweep, its values in the study's units. A temperature the
@@ -54,6 +66,7 @@ struct Point {
   float air_temperature = kDefaultAirTemperature;
   float product_temperature = kDefaultProductTemperature;
   float ratio = kDefaultRatio;
+  float wave = 1.0f;  // DET: the overdrive; SHOCK: the shock speed (m/s) or Mach number
 };
 
 // Which temperatures a problem type takes, as the data menus allow them:
@@ -62,6 +75,8 @@ struct Point {
 bool takes_fuel_temperature(ProblemType t);
 bool takes_air_temperature(ProblemType t);
 bool takes_product_temperature(ProblemType t);
+// DET and SHOCK, computed by the wave iterations on the CJ statement.
+bool is_wave(ProblemType t);
 
 // Short names used in columns, options and messages.
 const char* problem_name(ProblemType t);      // "HP"

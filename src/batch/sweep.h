@@ -1,6 +1,7 @@
 // The points of a sweep: the cartesian product of the value lists, with the
 // pressure outermost, then the fuel, air and product temperatures, and the
-// ratio innermost. Point indices count from 0 over the whole product.
+// ratio, and for DET and SHOCK the wave list (overdrive, shock speed or Mach
+// number) innermost. Point indices count from 0 over the whole product.
 #pragma once
 
 #include <cstdint>

@@ -49,6 +49,9 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
   if (takes_fuel_temperature(study.problem)) columns_.push_back("fuel_temperature_" + tu);
   if (takes_air_temperature(study.problem)) columns_.push_back("air_temperature_" + tu);
   if (takes_product_temperature(study.problem)) columns_.push_back("product_temperature_" + tu);
+  if (study.wave == WaveInput::Overdrive) columns_.push_back("overdrive");
+  if (study.wave == WaveInput::ShockSpeed) columns_.push_back("shock_speed_m_per_s");
+  if (study.wave == WaveInput::ShockMach) columns_.push_back("shock_mach");
   columns_.insert(columns_.end(), {"status", "message", "iterations"});
   const std::string names[kQuantities] = {"T_" + tu,
                                           "P_" + pu,
@@ -71,9 +74,20 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
                                           "Mach1",
                                           "P_ZND_" + pu,
                                           "T_ZND_" + tu,
-                                          "Mach_ZND"};
+                                          "Mach_ZND",
+                                          "dlnV_dlnP_T",
+                                          "dlnV_dlnT_P",
+                                          "gamma_s",
+                                          "rho_kg_per_m3",
+                                          "rho2_rho1",
+                                          "u2_m_per_s",
+                                          "v2_m_per_s",
+                                          "P_reflected_" + pu,
+                                          "T_reflected_" + tu,
+                                          "rho_reflected_rho1",
+                                          "u_reflected_m_per_s"};
   for (int k = 0; k < kQuantities; ++k) {
-    if (k >= kFirstCjQuantity && study.problem != ProblemType::CJ) {
+    if (!has_quantity(study.problem, static_cast<Quantity>(k))) {
       quantity_column_[k] = -1;
       continue;
     }
@@ -115,6 +129,7 @@ void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) con
   if (takes_fuel_temperature(study_.problem)) cells.push_back(number(pt.fuel_temperature));
   if (takes_air_temperature(study_.problem)) cells.push_back(number(pt.air_temperature));
   if (takes_product_temperature(study_.problem)) cells.push_back(number(pt.product_temperature));
+  if (study_.wave != WaveInput::None) cells.push_back(number(pt.wave));
   cells.push_back(text(status_name(row.status)));
   cells.push_back(text(row.message));
   cells.push_back(row.iterations >= 0 ? integer(row.iterations) : Cell{});

@@ -112,9 +112,12 @@ std::string trimmed(const std::string& s) {
 // voskel-batch checks its options (the message names the argument).
 Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
                  const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
-                 int temperature_unit) {
+                 int temperature_unit, int wave, bool frozen_shock, bool gas_alone) {
   Study s;
   s.problem = static_cast<ProblemType>(problem);
+  s.wave = static_cast<WaveInput>(wave);
+  s.frozen_shock = frozen_shock;
+  s.gas_alone = gas_alone;
   s.ratio_unit = ratio_unit;
   s.pressure_unit = pressure_unit;
   s.temperature_unit = temperature_unit;
@@ -219,6 +222,8 @@ py::dict columns_of(const Study& study, const TableLayout& layout, const std::ve
       out[key] = floats([&](std::size_t i) { return rows[i].point.air_temperature; });
     } else if (name.rfind("product_temperature_", 0) == 0) {
       out[key] = floats([&](std::size_t i) { return rows[i].point.product_temperature; });
+    } else if (name == "overdrive" || name.rfind("shock_", 0) == 0) {
+      out[key] = floats([&](std::size_t i) { return rows[i].point.wave; });
     }
   }
   for (int k = 0; k < kQuantities; ++k) {
@@ -243,8 +248,9 @@ py::dict columns_of(const Study& study, const TableLayout& layout, const std::ve
 // the points (with its rule for the temperatures a type does not take).
 Options make_options(Study study, std::vector<float> pressure, std::vector<float> fuel_temperature,
                      std::vector<float> air_temperature, std::vector<float> product_temperature,
-                     std::vector<float> ratio) {
+                     std::vector<float> ratio, std::vector<float> wave) {
   Options o;
+  o.wave = std::move(wave);
   o.study = std::move(study);
   o.pressure = std::move(pressure);
   o.fuel_temperature = std::move(fuel_temperature);
@@ -270,12 +276,14 @@ py::list species_values(const std::vector<std::string>& products,
 py::dict equilibrate(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
                      const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                      int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
-                     float product_temperature, float ratio) {
+                     float product_temperature, float ratio, int wave_kind, bool frozen_shock, bool gas_alone,
+                     float wave) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
-  const Options o = make_options(
-      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
-      {pressure}, {fuel_temperature}, {air_temperature}, {product_temperature}, {ratio});
+  const Options o = make_options(make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
+                                            temperature_unit, wave_kind, frozen_shock, gas_alone),
+                                 {pressure}, {fuel_temperature}, {air_temperature}, {product_temperature}, {ratio},
+                                 {wave});
   const Point pt = expand(o).front();
   const TableLayout layout(o.study, cat);
   PointResult r;
@@ -309,16 +317,19 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
 }
 
 // A sweep's statement and lists as voskel-batch's options, at most
-// kMaxPoints points.
+// kMaxPoints points. The wave arguments: what the wave list holds (DET's
+// overdrives, SHOCK's speeds or Mach numbers), the shock's chemistry, a
+// shock into the oxidizer stream alone, and the list.
 Options sweep_options(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
                       const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                       int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                       std::vector<float> air_temperature, std::vector<float> product_temperature,
-                      std::vector<float> ratio) {
-  Options o = make_options(
-      make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit),
-      std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
-      std::move(product_temperature), std::move(ratio));
+                      std::vector<float> ratio, int wave_kind, bool frozen_shock, bool gas_alone,
+                      std::vector<float> wave) {
+  Options o = make_options(make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
+                                      temperature_unit, wave_kind, frozen_shock, gas_alone),
+                           std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+                           std::move(product_temperature), std::move(ratio), std::move(wave));
   if (point_count(o) > kMaxPoints) {
     throw py::value_error("the sweep has " + std::to_string(point_count(o)) + " points, more than " +
                           std::to_string(kMaxPoints));
@@ -356,12 +367,14 @@ py::dict sweep(const std::string& library, int problem, const Stream& fuel, cons
                const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                std::vector<float> air_temperature, std::vector<float> product_temperature,
-               std::vector<float> ratio, int threads) {
+               std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
+               std::vector<float> wave) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
   const Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
                                   temperature_unit, std::move(pressure), std::move(fuel_temperature),
-                                  std::move(air_temperature), std::move(product_temperature), std::move(ratio));
+                                  std::move(air_temperature), std::move(product_temperature), std::move(ratio),
+                                  wave_kind, frozen_shock, gas_alone, std::move(wave));
   const TableLayout layout(o.study, cat);
   const Computed c = compute_points(*loaded, layout, o, threads, 0, -1);
   return columns_of(o.study, layout, c.rows, c.species);
@@ -372,12 +385,14 @@ std::int64_t sweep_size(const std::string& library, int problem, const Stream& f
                         const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                         int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                         std::vector<float> air_temperature, std::vector<float> product_temperature,
-                        std::vector<float> ratio) {
+                        std::vector<float> ratio, int wave_kind, bool frozen_shock, bool gas_alone,
+                        std::vector<float> wave) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   return point_count(sweep_options(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
                                    pressure_unit, temperature_unit, std::move(pressure),
                                    std::move(fuel_temperature), std::move(air_temperature),
-                                   std::move(product_temperature), std::move(ratio)));
+                                   std::move(product_temperature), std::move(ratio), wave_kind, frozen_shock,
+                                   gas_alone, std::move(wave)));
 }
 
 // The points [first, stop) of a sweep, one task of a sweep split over many
@@ -388,13 +403,15 @@ py::object sweep_range(const std::string& library, int problem, const Stream& fu
                        const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                        int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                        std::vector<float> air_temperature, std::vector<float> product_temperature,
-                       std::vector<float> ratio, int threads, std::int64_t first, std::int64_t stop, bool csv) {
+                       std::vector<float> ratio, int threads, std::int64_t first, std::int64_t stop, bool csv,
+                       int wave_kind, bool frozen_shock, bool gas_alone, std::vector<float> wave) {
   if (first < 0 || stop < first) throw py::value_error("the point range is empty or reversed");
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
   Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
                             std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
-                            std::move(product_temperature), std::move(ratio));
+                            std::move(product_temperature), std::move(ratio), wave_kind, frozen_shock, gas_alone,
+                            std::move(wave));
   o.sharded = true;  // every product species
   const TableLayout layout(o.study, cat);
   Computed c = compute_points(*loaded, layout, o, threads, first, stop);
@@ -462,7 +479,7 @@ PYBIND11_MODULE(_voskel, m) {
     for (int k = 1; k <= table.size(); ++k) out.append(table(k));
     return py::tuple(out);
   };
-  m.attr("problem_names") = names(vk::kProblemNames);
+  m.attr("problem_names") = names(vk::kStudyProblemNames);
   m.attr("ratio_unit_names") = names(vk::kRatioUnitNames);
   m.attr("pressure_unit_names") = names(vk::kPressureUnitNames);
   m.attr("temperature_unit_names") = names(vk::kTemperatureUnitNames);

@@ -196,6 +196,8 @@ struct Eqprop {
   float CVEQ = 0;   // equilibrium cv, J/(kg K)
   float GAMEQ = 0;  // isentropic exponent of the reacting mixture
   float unused = 0;
+  float DLNVP = 0;  // (d ln v / d ln p) at constant temperature
+  float DLNVT = 0;  // (d ln v / d ln T) at constant pressure
 };
 
 // The thirteen records together.

@@ -11,6 +11,12 @@ namespace vk {
 // numbers (IPROB, IRUNIT, IPUNIT, ITUNIT and the heat-unit menu of a user
 // compound), as voskel-batch and the Python module read and write them.
 inline const Arr1<const char*, kProblemTypes> kProblemNames{{"HP", "TP", "UV", "TV", "CJ"}};
+// The problems voskel-batch and the Python module state: the menus' types,
+// then the two waves the menus do not offer, numbered after them: DET (the
+// equilibrium Chapman-Jouguet detonation) and SHOCK (the incident shock).
+inline constexpr int kDET = kProblemTypes + 1;
+inline constexpr int kSHOCK = kProblemTypes + 2;
+inline const Arr1<const char*, kSHOCK> kStudyProblemNames{{"HP", "TP", "UV", "TV", "CJ", "DET", "SHOCK"}};
 inline const Arr1<const char*, 5> kRatioUnitNames{
     {"air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole", "phi"}};
 inline const Arr1<const char*, 4> kPressureUnitNames{{"kPa", "psi", "atm", "bar"}};

@@ -217,6 +217,10 @@ Report derive_report(Program& p) {
 
   d.a_eq = root(p.EQPROP.GAMEQ * R * TK * TMOLE);
   d.a_fr = root(R * TK * TMOLE * d.gam_fr);
+  d.dlnv_dlnp = p.EQPROP.DLNVP;
+  d.dlnv_dlnt = p.EQPROP.DLNVT;
+  d.gamma_s = p.EQPROP.GAMEQ;
+  d.rho = quot(p.STATE.PA, R * TK * NT);
 
   // The problem statement as the hard copy shows it.
   d.problem = iprob;

@@ -57,6 +57,10 @@ struct Report {
   float cv_eq = 0, cv_fr = 0;    // kJ/(kg K)
   float gam_eq = 0, gam_fr = 0;  // cp/cv
   float a_eq = 0, a_fr = 0;      // sound speeds, m/s
+  // Equilibrium derivatives: (d ln v/d ln p)_T, (d ln v/d ln T)_p, the
+  // isentropic exponent gamma_s = -(cp/cv)/(d ln v/d ln p)_T (a_eq^2 =
+  // gamma_s R T / M), and the density, kg/m3.
+  float dlnv_dlnp = 0, dlnv_dlnt = 0, gamma_s = 0, rho = 0;
 
   // Chapman-Jouguet only: the ZND spike behind the leading shock.
   float znd_pressure = 0;     // pressure unit

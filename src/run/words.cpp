@@ -1,4 +1,4 @@
-// The words of the outcomes of a solve, a detonation and the reactant set-up.
+// The words of the outcomes of a solve, a detonation, a wave and the reactant set-up.
 #include "run/words.h"
 
 #include <cmath>
@@ -157,6 +157,49 @@ void add_words(std::vector<std::string>& out, const Program& p, const SetupFault
   }
 }
 
+// A value to one decimal, shown by an A field in its shortest form (5466.4, 200).
+float tenths(double v) { return static_cast<float>(std::round(v * 10.0) / 10.0); }
+
+// The one record of a layout of one line.
+std::string one_record(std::string_view layout, std::initializer_list<FArg> args = {}) {
+  const std::vector<std::string> records = format(layout, args);
+  return records.empty() ? std::string() : records.front();
+}
+
+const char* state_name(WaveState s) {
+  switch (s) {
+    case WaveState::ChapmanJouguet:
+      return "CHAPMAN-JOUGUET";
+    case WaveState::Overdriven:
+      return "OVERDRIVEN-DETONATION";
+    case WaveState::Shock:
+      return "SHOCK";
+    case WaveState::LeadingShock:
+      return "LEADING-SHOCK (ZND)";
+    default:
+      return "REFLECTED-SHOCK";
+  }
+}
+
+std::string wave_warning(const WaveWarning& w) {
+  using Kind = WaveWarning::Kind;
+  switch (w.kind) {
+    case Kind::NotConverged:
+      if (w.state == WaveState::LeadingShock)
+        return one_record(R"L(" No leading-shock (ZND) state: its iteration did not converge.")L");
+      return one_record(R"L(" WARNING: THE " A " ITERATION DID NOT CONVERGE (LAST ESTIMATE SHOWN)")L",
+                        {state_name(w.state)});
+    case Kind::NoFits:
+      return one_record(R"L(" No leading-shock (ZND) state: a reactant has no fits for its frozen properties.")L");
+    case Kind::NoState:
+      return one_record(R"L(" No reflected-shock state: an equilibrium could not be formed.")L");
+    default:
+      return one_record(R"L(" WARNING: THE " A " STATE, " A " K, IS OUTSIDE THE FITTED RANGE OF THE LIBRARY, " A
+                            " TO " A " K")L",
+                        {state_name(w.state), tenths(w.T), tenths(w.low), tenths(w.high)});
+  }
+}
+
 }  // namespace
 
 SolutionWords words_of(const SolveOutcome& solve) {
@@ -189,6 +232,49 @@ SolutionWords words_of(const DetonOutcome& cj) {
     const char* why = cj.failure == DetonFailure::NoRoot ? ": the Rayleigh line does not meet the Hugoniot."
                                                          : ": the equilibrium system is singular.";
     w.refusal = format(R"L(/ " No Chapman-Jouguet state was found for these reactants" A)L", {why});
+  }
+  return w;
+}
+
+SolutionWords words_of(const WaveOutcome& wave) {
+  SolutionWords w;
+  for (const WaveWarning& warning : wave.warnings) w.warnings.push_back(wave_warning(warning));
+  switch (wave.failure) {
+    case WaveFailure::None:
+      break;
+    case WaveFailure::OverdriveBelowOne:
+      w.refusal.push_back(one_record(
+          R"L(" The overdrive " A " is below 1: a detonation runs at least at its CJ speed.")L", {wave.overdrive}));
+      break;
+    case WaveFailure::SpeedAtOrBelowSound:
+      w.refusal.push_back(one_record(
+          R"L(" The shock speed " A " m/s is at or below the frozen sound speed of the gas ahead, " A " m/s.")L",
+          {tenths(wave.D), tenths(wave.sound)}));
+      break;
+    case WaveFailure::FrozenWithoutFits:
+      w.refusal.push_back(
+          one_record(R"L(" A frozen shock needs the fits of every reactant; a user compound has none.")L"));
+      break;
+    case WaveFailure::StartFailed:
+      // The CJ problem's words, one record per line without the blank line
+      // the dialogue puts before them.
+      for (const std::string& line : words_of(wave.start).refusal) {
+        const std::size_t b = line.find_first_not_of(' ', 1);
+        if (b == std::string::npos) continue;
+        std::string record(1, ' ');
+        record.append(line, b);
+        w.refusal.push_back(std::move(record));
+      }
+      break;
+    case WaveFailure::NoEquilibrium:
+      w.refusal.push_back(
+          wave.failed_state == WaveState::Overdriven
+              ? one_record(R"L(" No overdriven detonation state was found at this overdrive.")L")
+          : wave.failed_state == WaveState::Shock
+              ? one_record(R"L(" No shocked state was found: the state behind the shock could not be formed.")L")
+              : one_record(
+                    R"L(" No Chapman-Jouguet state was found: an equilibrium behind the wave could not be formed.")L"));
+      break;
   }
   return w;
 }

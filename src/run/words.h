@@ -1,5 +1,5 @@
 // The words of what the numerics found: the warning and refusal lines of a
-// solve, a detonation and the reactant set-up, as the dialogue shows them
+// solve, a detonation, a wave (DET, SHOCK) and the reactant set-up, as the dialogue shows them
 // (records of the layout notation, each beginning with its control blank).
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
+#include "detonation/waves.h"
 #include "mixture/setup.h"
 #include "records/program.h"
 
@@ -25,6 +26,9 @@ struct SolutionWords {
 
 SolutionWords words_of(const SolveOutcome& solve);
 SolutionWords words_of(const DetonOutcome& cj);
+// A wave's warnings and refusal, one record each (voskel-batch's rows and
+// the module show them; the dialogue has no waves).
+SolutionWords words_of(const WaveOutcome& wave);
 
 // Why the reactants cannot be set up, one or two lines per fault, naming the
 // compounds and units of the records (which a refused set-up leaves as they

@@ -116,6 +116,17 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--species", "CO2,N\tO"}, "--species: the name \"N?O\" holds a character"},
       // The list limit is said as such.
       {{"--ratio", "0:200000:1"}, "--ratio: the list \"0:200000:1\" holds more than 100000 values"},
+      // The wave options: each with its problem, speed and Mach exclusive.
+      {{"--problem", "SHOCK", "--shock-speed", "1000", "--shock-mach", "3"}, "--shock-mach"},
+      {{"--problem", "SHOCK"}, "--shock-speed"},
+      {{"--problem", "SHOCK", "--shock-mach", "2", "--shock-chemistry", "ideal"}, "--shock-chemistry"},
+      {{"--problem", "SHOCK", "--shock-mach", "2,x"}, "--shock-mach"},
+      {{"--problem", "SHOCK", "--shock-mach", "2", "--fuel", "none", "--ratio", "1"}, "--ratio"},
+      {{"--problem", "DET", "--shock-speed", "1000"}, "--shock-speed"},
+      {{"--problem", "CJ", "--overdrive", "1.1"}, "--overdrive"},
+      {{"--problem", "HP", "--shock-chemistry", "frozen"}, "--shock-chemistry"},
+      {{"--problem", "DET", "--fuel-temperature", "300"}, "--fuel-temperature"},
+      {{"--problem", "SHOCK", "--shock-mach", "2,3", "--plot", "a.svg", "--y", "T", "--x", "overdrive"}, "--x"},
   };
   for (const Case& c : cases) {
     std::string joined;

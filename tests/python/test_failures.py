@@ -16,6 +16,10 @@ import voskel
     ({"library": "three", "problem": "CJ"}, voskel.NoCJState, "the equilibrium system is singular"),
     ({"problem": "CJ", "fuel": "COLD", "compounds": [voskel.Compound("COLD", {"C": 1, "H": 4}, hf=-3e6)]},
      voskel.NoCJState, "the Rayleigh line does not meet the Hugoniot"),
+    ({"library": "three", "problem": "DET"}, voskel.NoCJState, "the equilibrium system is singular"),
+    ({"problem": "DET", "fuel": "COLD", "compounds": [voskel.Compound("COLD", {"C": 1, "H": 4}, hf=-3e6)]},
+     voskel.NoCJState, "the Rayleigh line does not meet the Hugoniot"),
+    ({"library": "three", "problem": "SHOCK", "shock_mach": 3}, voskel.NoEquilibrium, "could not be formed"),
 ])
 def test_a_state_that_cannot_be_computed_raises_its_kind(kwargs, kind, said, library, three_products):
     kwargs.setdefault("library", library)
@@ -100,11 +104,12 @@ def test_a_stream_the_package_refuses_is_refused_by_the_extension_too(fuel, oxid
         voskel.equilibrate(**package)
     assert str(caught.value) == said
     statement = (library, 1, fuel, oxidizer, [], 5, 3, 1)
+    no_wave = (0, False, False)  # the wave kind, frozen shock, gas alone
     with pytest.raises(ValueError) as caught:
-        voskel._voskel.equilibrate(*statement, 5.0, 298.0, 750.0, 2500.0, 0.85)
+        voskel._voskel.equilibrate(*statement, 5.0, 298.0, 750.0, 2500.0, 0.85, *no_wave, 1.0)
     assert str(caught.value) == said
     with pytest.raises(ValueError) as caught:
-        voskel._voskel.sweep(*statement, [5.0], [298.0], [750.0], [2500.0], [0.85], 1)
+        voskel._voskel.sweep(*statement, [5.0], [298.0], [750.0], [2500.0], [0.85], 1, *no_wave, [1.0])
     assert str(caught.value) == said
 
 

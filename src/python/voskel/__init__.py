@@ -1,4 +1,6 @@
-"""Chemical equilibrium of combustion products: HP, TP, UV, TV and CJ states.
+"""Chemical equilibrium of combustion products: HP, TP, UV, TV and CJ states,
+equilibrium CJ, overdriven and reflected detonations (DET), incident and
+reflected shocks (SHOCK).
 
 The same computation as the voskel program and voskel-batch, one call per
 state or a whole sweep at once:
@@ -69,13 +71,16 @@ class NotConvergedWarning(UserWarning):
     status == "not-converged" and the program's warning lines."""
 
 
-# The names in the menus' numbering and the default temperatures, as the
-# program holds them.
+# The names in the menus' numbering (the problems: the menus' types, then
+# DET and SHOCK) and the default temperatures, as the program holds them.
 _PROBLEMS = _voskel.problem_names
 _RATIO_UNITS = _voskel.ratio_unit_names
 _PRESSURE_UNITS = _voskel.pressure_unit_names
 _TEMPERATURE_UNITS = _voskel.temperature_unit_names
 _HEAT_UNITS = _voskel.heat_unit_names
+_SHOCK_CHEMISTRY = ("frozen", "equilibrium")
+# What the wave list holds, as the core numbers it.
+_WAVE_NONE, _WAVE_OVERDRIVE, _WAVE_SPEED, _WAVE_MACH = 0, 1, 2, 3
 _AIR = (("O2", 1.0), ("N2", 3.76))
 _DEFAULT_FUEL_TEMPERATURE = _voskel.default_fuel_temperature
 _DEFAULT_AIR_TEMPERATURE = _voskel.default_air_temperature
@@ -89,8 +94,9 @@ _PREFIX = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__
 
 # The report quantities, in the order the core hands them over.
 _QUANTITIES = ("T", "P", "phi", "Qeff", "M", "v", "s", "h", "u", "cp_eq", "cp_frozen", "cv_eq", "cv_frozen",
-               "gamma_eq", "gamma_frozen", "a_eq", "a_frozen", "D", "mach", "P_znd", "T_znd", "mach_znd")
-_CJ_ONLY = ("D", "mach", "P_znd", "T_znd", "mach_znd")
+               "gamma_eq", "gamma_frozen", "a_eq", "a_frozen", "D", "mach", "P_znd", "T_znd", "mach_znd",
+               "dlnv_dlnp", "dlnv_dlnt", "gamma_s", "rho", "rho2_rho1", "u2", "v2", "P_reflected",
+               "T_reflected", "rho_reflected_rho1", "u_reflected")
 
 
 def _choice(argument, value, names):
@@ -234,11 +240,19 @@ class _Problem:
     form of the extension module (menu numbers, (name, moles) lists)."""
 
     def __init__(self, problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
-                 air_temperature, product_temperature, temperature_unit, compounds, library):
+                 air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed=None,
+                 shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
         self.problem = _choice("problem", problem, _PROBLEMS)
         self.name = _PROBLEMS[self.problem - 1]
-        self.fuel = _stream("fuel", fuel)
+        self._waves(shock_speed, shock_mach, shock_chemistry, overdrive)
+        # A shock into the oxidizer stream alone: fuel=None.
+        self.gas_alone = self.name == "SHOCK" and fuel is None
+        if self.gas_alone and not (isinstance(ratio, numbers.Real) and ratio == 0.85 and ratio_unit == "phi"):
+            raise ValueError("ratio: a shock into the gas alone (fuel=None) takes no ratio")
+        self.fuel = None if self.gas_alone else _stream("fuel", fuel)
         self.oxidizer = _stream("oxidizer", oxidizer)
+        if self.gas_alone:
+            ratio, ratio_unit = 0.0, "air-fuel-mass"
         self.ratio_unit = _choice("ratio_unit", ratio_unit, _RATIO_UNITS)
         self.pressure_unit = _choice("pressure_unit", pressure_unit, _PRESSURE_UNITS)
         self.temperature_unit = _choice("temperature_unit", temperature_unit, _TEMPERATURE_UNITS)
@@ -274,9 +288,39 @@ class _Problem:
             self.compounds.append(c._statement())
         self.library = _library(library)
 
+    def _waves(self, shock_speed, shock_mach, shock_chemistry, overdrive):
+        """The wave arguments of DET and SHOCK: the kind and list of the wave values."""
+        self.wave_kind, self.wave, self.frozen_shock = _WAVE_NONE, [1.0], False
+        if overdrive is not None:
+            if self.name != "DET":
+                raise ValueError("overdrive: only problem DET takes an overdrive")
+            self.wave = _reals("overdrive", overdrive)
+        if self.name == "DET":
+            self.wave_kind = _WAVE_OVERDRIVE
+        for argument, value in (("shock_speed", shock_speed), ("shock_mach", shock_mach)):
+            if value is not None and self.name != "SHOCK":
+                raise ValueError(f"{argument}: only problem SHOCK takes a shock speed or Mach number")
+        chemistry = _choice("shock_chemistry", shock_chemistry, _SHOCK_CHEMISTRY)
+        if self.name != "SHOCK":
+            if shock_chemistry != "equilibrium":
+                raise ValueError("shock_chemistry: only problem SHOCK takes a shock chemistry")
+            return
+        if shock_speed is not None and shock_mach is not None:
+            raise ValueError("shock_speed: excludes shock_mach; give one of them")
+        if shock_speed is None and shock_mach is None:
+            raise ValueError("shock_speed: problem SHOCK needs shock_speed (m/s) or shock_mach")
+        if shock_speed is not None:
+            self.wave_kind, self.wave = _WAVE_SPEED, _reals("shock_speed", shock_speed)
+        else:
+            self.wave_kind, self.wave = _WAVE_MACH, _reals("shock_mach", shock_mach)
+        self.frozen_shock = chemistry == 1
+
     def statement(self):
         return (self.library, self.problem, self.fuel, self.oxidizer, self.compounds, self.ratio_unit,
                 self.pressure_unit, self.temperature_unit)
+
+    def waves(self):
+        return (self.wave_kind, self.frozen_shock, self.gas_alone)
 
 
 def _library(library):
@@ -316,10 +360,24 @@ class Result:
       cv_eq, cv_frozen     at constant volume, kJ/(kg K), equilibrium and frozen
       gamma_eq, gamma_frozen  cp/cv
       a_eq, a_frozen       sound speeds, m/s
-    For CJ only (None otherwise):
-      D                    detonation velocity, m/s
-      mach                 detonation Mach number
-      P_znd, T_znd, mach_znd  the ZND state behind the leading shock
+      dlnv_dlnp, dlnv_dlnt the equilibrium derivatives (d ln v/d ln p) at
+                           constant T and (d ln v/d ln T) at constant p
+      gamma_s              isentropic exponent: a_eq**2 = gamma_s R T / M
+      rho                  density, kg/m3
+    For CJ, DET and SHOCK (None otherwise):
+      D                    detonation velocity or shock speed, m/s
+      mach                 its Mach number in the gas ahead (frozen sound speed)
+    For CJ and DET: P_znd, T_znd, mach_znd, the ZND state behind the leading
+    shock (for DET the frozen shock at D).
+    For DET and SHOCK, the main state (T, P, ...) is the detonation's (CJ or
+    overdriven) or the incident shock's, and:
+      rho2_rho1            its density over the gas ahead's
+      u2, v2               its gas speed relative to the wave and in the
+                           laboratory, m/s
+      P_reflected, T_reflected, rho_reflected_rho1, u_reflected
+                           the shock reflected from a closed end: pressure,
+                           temperature, density over the gas ahead's, and its
+                           speed in the laboratory, m/s (gas behind it at rest)
     And:
       status               "converged" or "not-converged"
       iterations           the solution's iteration count
@@ -336,9 +394,6 @@ class Result:
         self.pressure_unit = _PRESSURE_UNITS[problem.pressure_unit - 1]
         for name, value in zip(_QUANTITIES, raw["q"]):
             setattr(self, name, value)
-        if self.problem != "CJ":
-            for name in _CJ_ONLY:
-                setattr(self, name, None)
         self.status = raw["status"]
         self.iterations = raw["iterations"]
         self.warnings = list(raw["warnings"])
@@ -381,9 +436,15 @@ class Result:
                  f"  cp eq/frozen = {g(self.cp_eq)}/{g(self.cp_frozen)} kJ/kg-K, "
                  f"gamma eq/frozen = {g(self.gamma_eq)}/{g(self.gamma_frozen)}, "
                  f"a eq/frozen = {g(self.a_eq)}/{g(self.a_frozen)} m/s"]
-        if self.problem == "CJ":
+        if self.problem in ("CJ", "DET"):
             lines.append(f"  D = {g(self.D)} m/s, mach = {g(self.mach)}; ZND: P = {g(self.P_znd)} {p}, "
                          f"T = {g(self.T_znd)} {t}, mach = {g(self.mach_znd)}")
+        if self.problem == "SHOCK":
+            lines.append(f"  shock speed = {g(self.D)} m/s, mach = {g(self.mach)}")
+        if self.problem in ("DET", "SHOCK"):
+            lines.append(f"  rho2/rho1 = {g(self.rho2_rho1)}, u2 = {g(self.u2)} m/s, v2 = {g(self.v2)} m/s; "
+                         f"reflected: P = {g(self.P_reflected)} {p}, T = {g(self.T_reflected)} {t}, "
+                         f"u = {g(self.u_reflected)} m/s")
         major = sorted(((x, n) for n, x in self.x.items() if x is not None and x >= 1e-3), reverse=True)
         lines.append("  x: " + ", ".join(f"{n} {x:.4g}" for x, n in major))
         lines.extend(f"  warning: {w}" for w in self.warnings)
@@ -392,8 +453,10 @@ class Result:
 
 _SIGNATURE_DOC = """
     problem              "HP" (assigned enthalpy and pressure), "TP", "UV"
-                         (assigned internal energy and density), "TV" or "CJ"
-                         (Chapman-Jouguet detonation)
+                         (assigned internal energy and density), "TV", "CJ"
+                         (Chapman-Jouguet detonation, the frozen sound speed
+                         at the CJ point), "DET" (the equilibrium CJ
+                         detonation) or "SHOCK" (incident and reflected shock)
     fuel, oxidizer       a stream: {name: moles}, a species name, or
                          (name, moles) pairs; oxidizer "air" is O2 + 3.76 N2
     ratio, ratio_unit    the mixture ratio in "phi" (fuel-air equivalence
@@ -410,20 +473,30 @@ _SIGNATURE_DOC = """
     compounds            a list of voskel.Compound, fuels the library lacks
     library              a VOSKEL.DAT path; None: the current folder's, else
                          the installed copy
+    shock_speed          SHOCK: the shock speed into the gas ahead, m/s, or
+    shock_mach           its Mach number (one of the two)
+    shock_chemistry      SHOCK: "equilibrium" (default) or "frozen" gas
+                         behind the incident and reflected shocks
+    overdrive            DET: D over the CJ speed, at least 1 (default 1)
+    For SHOCK, fuel=None states the oxidizer stream alone as the gas ahead
+    (a shock into air or argon); the ratio is then not given.
 """
 
 
 def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
                 pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
                 air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-                compounds=None, library=None):
+                compounds=None, library=None, shock_speed=None,
+                shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
-                 air_temperature, product_temperature, temperature_unit, compounds, library)
-    for argument in ("ratio", "pressure", "fuel_temperature", "air_temperature", "product_temperature"):
+                 air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
+                 shock_mach, shock_chemistry, overdrive)
+    for argument in ("ratio", "pressure", "fuel_temperature", "air_temperature", "product_temperature", "wave"):
         if len(getattr(p, argument)) != 1:
+            argument = {"wave": "overdrive" if p.name == "DET" else "shock_speed"}.get(argument, argument)
             raise TypeError(f"{argument}: equilibrate takes one value (voskel.sweep takes lists)")
     raw = _voskel.equilibrate(*p.statement(), p.pressure[0], p.fuel_temperature[0], p.air_temperature[0],
-                              p.product_temperature[0], p.ratio[0])
+                              p.product_temperature[0], p.ratio[0], *p.waves(), p.wave[0])
     status = raw["status"]
     lines = raw["warnings"]
     if status == "refused":
@@ -460,10 +533,12 @@ values raise TypeError or ValueError naming the argument.
 def _sweep_problem(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
                    pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
                    air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-                   compounds=None, library=None, threads=None):
+                   compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
+                   shock_chemistry="equilibrium", overdrive=None):
     """sweep's arguments, checked: the problem and the thread count."""
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
-                 air_temperature, product_temperature, temperature_unit, compounds, library)
+                 air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
+                 shock_mach, shock_chemistry, overdrive)
     if threads is None:
         threads = _voskel.hardware_threads()
     elif isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
@@ -477,9 +552,22 @@ def _lists(p):
     return (p.pressure, p.fuel_temperature, p.air_temperature, p.product_temperature, p.ratio)
 
 
-# The input columns of a table, in the order of the point expansion
-# (pressure outermost, the ratio varying fastest).
-_INPUT_COLUMNS = ("pressure_", "fuel_temperature_", "air_temperature_", "product_temperature_", "ratio")
+def _wave_arguments(p):
+    """The wave kind, shock chemistry, gas alone and wave list, as the extension takes them."""
+    return (*p.waves(), p.wave)
+
+
+# The wave list's column, by what it holds.
+_WAVE_COLUMNS = {_WAVE_OVERDRIVE: "overdrive", _WAVE_SPEED: "shock_speed_m_per_s", _WAVE_MACH: "shock_mach"}
+
+
+def _inputs(p):
+    """The input lists with their columns (a prefix ending in '_', or a whole
+    name), in the order of the point expansion: pressure outermost, then the
+    temperatures and the ratio, for DET and SHOCK the wave list fastest."""
+    return (("pressure_", p.pressure), ("fuel_temperature_", p.fuel_temperature),
+            ("air_temperature_", p.air_temperature), ("product_temperature_", p.product_temperature),
+            ("ratio", p.ratio), (_WAVE_COLUMNS.get(p.wave_kind, ""), p.wave))
 
 
 def _arrays(p, columns):
@@ -487,13 +575,12 @@ def _arrays(p, columns):
     of the values given (the computation took them as the program's floats)."""
     table = {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
              for key, value in columns.items()}
-    given = (p.pressure, p.fuel_temperature, p.air_temperature, p.product_temperature, p.ratio)
     rest = table["point"].astype(np.int64)
-    for prefix, values in reversed(list(zip(_INPUT_COLUMNS, given))):
+    for prefix, values in reversed(_inputs(p)):
         place = rest % len(values)
         rest = rest // len(values)
         for key in table:
-            if key == prefix or (prefix.endswith("_") and key.startswith(prefix)):
+            if prefix and (key == prefix or (prefix.endswith("_") and key.startswith(prefix))):
                 table[key] = np.asarray(values, dtype=np.float64)[place]
     return table
 
@@ -501,24 +588,26 @@ def _arrays(p, columns):
 def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
           pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
           air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-          compounds=None, library=None, threads=None):
+          compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
+          shock_chemistry="equilibrium", overdrive=None):
     p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
                                 fuel_temperature, air_temperature, product_temperature, temperature_unit,
-                                compounds, library, threads)
-    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads))
+                                compounds, library, threads, shock_speed, shock_mach, shock_chemistry, overdrive)
+    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *_wave_arguments(p)))
 
 
 def _sweep_size(**arguments):
     """The number of points of sweep(**arguments)."""
     p, _ = _sweep_problem(**arguments)
-    return _voskel.sweep_size(*p.statement(), *_lists(p))
+    return _voskel.sweep_size(*p.statement(), *_lists(p), *_wave_arguments(p))
 
 
 def _sweep_range(first, stop, csv=False, **arguments):
     """Points first..stop-1 of sweep(**arguments) with every product species'
     columns: a dict of arrays, or with csv the bytes of voskel-batch's CSV."""
     p, threads = _sweep_problem(**arguments)
-    out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv))
+    out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv),
+                              *_wave_arguments(p))
     return out if csv else _arrays(p, out)
 
 
@@ -526,16 +615,20 @@ sweep.__doc__ = """Chemical equilibrium over the cartesian product of the argume
 
 The arguments are equilibrate's; ratio, pressure and the temperatures each
 take a number, a list or a 1-d numpy array. The points are taken in
-voskel-batch's order (pressure, fuel, air, product temperature, then ratio
-varying fastest) and computed on `threads` threads (None: every core) with
+voskel-batch's order (pressure, fuel, air, product temperature, ratio, then
+for DET and SHOCK the overdrive or shock list varying fastest) and computed on `threads` threads (None: every core) with
 the interpreter lock released.
 """ + _SIGNATURE_DOC + """
 Returns a dict of numpy arrays keyed by voskel-batch's column names: point,
 problem, ratio, ratio_unit, pressure_atm, the temperatures taken
 (fuel_temperature_K, ...), status, message, iterations (-1: none), T_K,
 P_atm, phi, Qeff_kJ_per_kg, ..., for CJ D_m_per_s, Mach1, P_ZND_atm,
-T_ZND_K, Mach_ZND, then x_NAME, y_NAME (mass fraction) and EI_NAME for the
-species reaching a mole fraction of 1e-6 somewhere. The numbers are float64
+T_ZND_K, Mach_ZND, then dlnV_dlnP_T, dlnV_dlnT_P, gamma_s, rho_kg_per_m3,
+for DET and SHOCK the wave columns (rho2_rho1, u2_m_per_s, v2_m_per_s,
+P_reflected_atm, T_reflected_K, rho_reflected_rho1, u_reflected_m_per_s; the
+swept overdrive, shock_speed_m_per_s or shock_mach after the temperatures),
+then x_NAME, y_NAME (mass fraction) and EI_NAME for the species reaching a
+mole fraction of 1e-6 somewhere. The numbers are float64
 arrays: the inputs hold the values given, the results the decimals that
 voskel-batch's table prints. A point that could not be computed keeps its
 place, with its status and message and NaN values.
