@@ -150,6 +150,14 @@ TEST(OutputFile, OnlyALinkOfThisUserOrOfRootIsFollowed) {
   EXPECT_FALSE(OutputFile::open(dir.path().string(), why));
   EXPECT_NE(why.find("is a folder"), std::string::npos) << why;
 
+  // A link that leads nowhere is not replaced by a file, nor is its target made.
+  fs::create_symlink("nowhere.csv", dir / "dangling.csv");
+  EXPECT_FALSE(OutputFile::open((dir / "dangling.csv").string(), why));
+  EXPECT_NE(why.find("its link names no file that can be written"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere.csv"));
+  fs::remove(dir / "dangling.csv");
+
   // Another user's link (made here by giving the link away, which needs root).
   fs::create_symlink(dir / "mine.csv", dir / "planted.csv");
   if (::lchown((dir / "planted.csv").c_str(), 12345, 12345) != 0 || ::geteuid() == 12345) {
