@@ -5,21 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-
-#include "console/own_link.h"
 
 namespace vk::batch {
-
-namespace fs = std::filesystem;
 
 bool FdOutput::write_all(const char* s, std::size_t n) {
   if (error_ != 0) return false;
   while (n > 0) {
-    const ssize_t w = ::write(fd_, s, n);
+    const ssize_t w = fs_.write(fd_, s, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       error_ = w < 0 ? errno : EIO;
@@ -81,104 +74,143 @@ mode_t new_file_mode() {
 
 std::string in_quotes(const std::string& name) { return "\"" + name + "\""; }
 
+// A folder nobody but its owner, this user or root, may change (as
+// /proc/self/fd): no link in it can be swapped by another user.
+bool private_folder(FileSystem& fs, int dir) {
+  struct stat st;
+  return fs.fstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder a name was given in, closed on the way out unless kept.
+class HeldFolder {
+ public:
+  HeldFolder(FileSystem& fs, Folder folder) : fs_(fs), folder_(folder) {}
+  ~HeldFolder() {
+    if (folder_.fd >= 0) fs_.close(folder_.fd);
+  }
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  const Folder& get() const { return folder_; }
+  Folder keep() {
+    const Folder f = folder_;
+    folder_.fd = -1;
+    return f;
+  }
+
+ private:
+  FileSystem& fs_;
+  Folder folder_;
+};
+
 }  // namespace
 
-OutputFile::OutputFile(int fd, std::string name, std::string target, std::string staging)
-    : fd_(fd),
+OutputFile::OutputFile(FileSystem& fs, std::string name, Folder folder, std::unique_ptr<Place> place, int fd,
+                       std::string staging)
+    : fs_(fs),
       name_(std::move(name)),
-      target_(std::move(target)),
+      folder_(folder),
+      place_(std::move(place)),
+      fd_(fd),
       staging_(std::move(staging)),
-      buffer_(fd),
+      buffer_(fd, fs),
       stream_(&buffer_) {}
 
 OutputFile::~OutputFile() {
   if (!done_) abandon();
+  place_.reset();  // closes the folder a link led to, before the one it was in
+  if (folder_.fd >= 0) fs_.close(folder_.fd);
 }
 
 void OutputFile::abandon() {
   done_ = true;
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fs_.close(fd_);
   fd_ = -1;
-  if (!staging_.empty()) ::unlink(staging_.c_str());
+  if (!staging_.empty()) fs_.unlinkat(place_->dir(), staging_.c_str(), 0);
 }
 
-std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::string& why) {
-  std::string target = name;
-  struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (foreign_link(st)) {
-      why = in_quotes(name) + " is a link of another user: not followed";
-      return nullptr;
-    }
-    // The user's own link: the file it names is replaced, the link kept.
-    char resolved[PATH_MAX];
-    if (::realpath(name.c_str(), resolved) != nullptr) {
-      target = resolved;
-    } else {
-      // A link to what has no path (/dev/stdout on a pipe) is opened
-      // through the link and written directly, if it is no regular file.
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, {}));
-      }
-      if (fd >= 0) ::close(fd);
-      why = "cannot write " + in_quotes(name) + ": its link names no file that can be written";
-      return nullptr;
-    }
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::string& why, FileSystem& fs) {
+  const std::string quoted = in_quotes(name);
+  const auto cannot = [&](const std::string& reason) {
+    why = "cannot write " + quoted + ": " + reason;
+    return nullptr;
+  };
+  // The folder part of the name is opened once; its last part is reached in
+  // it ("x/" and "/" name a folder, as ".").
+  const std::size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string leaf = slash == std::string::npos ? name
+                           : slash + 1 == name.size()   ? std::string(".")
+                                                        : name.substr(slash + 1);
+  HeldFolder folder(fs, open_folder(fs, AT_FDCWD, dir.c_str()));
+  if (folder.get().fd < 0) {
+    return cannot(std::string("no temporary file can be made in its folder (") + std::strerror(errno) + ")");
   }
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    why = in_quotes(name) + " is a folder";
+  auto place = std::make_unique<Place>();
+  const Reach reach = reach_file(fs, folder.get(), leaf, *place);
+  if (reach == Reach::ForeignLink) {
+    why = quoted + " is a link of another user: not followed";
     return nullptr;
   }
-  if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    // A device or a FIFO: written directly. Opened without following a link
-    // (one swapped in since it was looked at), and looked at again through
-    // the descriptor: never a regular file written in place.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+  if (reach == Reach::Failed) return cannot(std::strerror(errno));
+  const auto direct = [&](int fd) {
+    return std::unique_ptr<OutputFile>(new OutputFile(fs, name, folder.keep(), std::move(place), fd, {}));
+  };
+  struct stat st {};
+  bool exists = false;
+  if (reach == Reach::Absent && place->links() > 0) {
+    // A link whose target has no name in any folder (/dev/stdout on a pipe
+    // or a socket) is opened through the link, but only in a folder no other
+    // user may change (/proc/self/fd), and written directly if it is no
+    // regular file. Any other link that leads nowhere is never replaced by a
+    // file.
+    if (!place->link().empty() && private_folder(fs, place->dir())) {
+      const int fd = fs.openat(place->dir(), place->link().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY, 0);
+      if (fd >= 0 && fs.fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return direct(fd);
+      if (fd >= 0) fs.close(fd);
+    }
+    return cannot("its link names no file that can be written");
+  }
+  if (reach != Reach::Absent) {
+    // Opened without following a link (one swapped in since it was reached)
+    // and looked at through the descriptor: a device or a FIFO is written
+    // directly; a regular file is only seen to be writable, and replaced.
+    const int fd =
+        fs.openat(place->dir(), place->name().c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
     if (fd < 0) {
-      why = "cannot write " + in_quotes(name) + ": " + std::strerror(errno);
-      return nullptr;
+      if (errno == EISDIR) {
+        why = quoted + " is a folder";
+        return nullptr;
+      }
+      return cannot(errno == ELOOP ? "it changed while it was opened" : std::strerror(errno));
     }
-    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      why = "cannot write " + in_quotes(name) + ": it changed while it was opened";
-      return nullptr;
+    if (fs.fstat(fd, &st) != 0) {
+      const int e = errno;
+      fs.close(fd);
+      return cannot(std::strerror(e));
     }
-    return std::unique_ptr<OutputFile>(new OutputFile(fd, name, target, {}));
+    if (!S_ISREG(st.st_mode)) return direct(fd);
+    fs.close(fd);
+    exists = true;
   }
-  if (exists && S_ISLNK(st.st_mode)) {
-    // A link that could not be resolved: never replaced by a file.
-    why = "cannot write " + in_quotes(name) + ": its link names no file that can be written";
-    return nullptr;
-  }
-  // A regular file, or none yet: staged beside it, created exclusively under
-  // an unpredictable name (never through a link planted there).
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    why = "cannot write " + in_quotes(name) + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  const fs::path path(target);
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string leaf(".");
-  leaf.append(path.filename().string()).append(".XXXXXX");
-  std::string staging = (folder / leaf).string();
-  const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
+  // A regular file, or none yet: staged beside it, under an unpredictable
+  // name created exclusively (never through a link planted there).
+  std::string staging;
+  const int fd = make_staging_file(fs, place->dir(), place->name(), staging);
   if (fd < 0) {
-    why = "cannot write " + in_quotes(name) + ": no temporary file can be made in its folder (" +
-          std::strerror(errno) + ")";
-    return nullptr;
+    return cannot(std::string("no temporary file can be made in its folder (") + std::strerror(errno) + ")");
   }
   const mode_t mode = exists ? (st.st_mode & 07777) : new_file_mode();
   // Root replacing another user's file keeps its owner.
-  if (exists && ::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
-  if (::fchmod(fd, mode) != 0) {
-    why = "cannot write " + in_quotes(name) + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(staging.c_str());
-    return nullptr;
+  if (exists && ::geteuid() == 0) (void)fs.fchown(fd, st.st_uid, st.st_gid);
+  if (fs.fchmod(fd, mode) != 0) {
+    const int e = errno;
+    fs.close(fd);
+    fs.unlinkat(place->dir(), staging.c_str(), 0);
+    return cannot(std::strerror(e));
   }
-  return std::unique_ptr<OutputFile>(new OutputFile(fd, name, target, staging));
+  return std::unique_ptr<OutputFile>(
+      new OutputFile(fs, name, folder.keep(), std::move(place), fd, std::move(staging)));
 }
 
 bool OutputFile::good(std::string& why) {
@@ -197,26 +229,25 @@ bool OutputFile::commit(std::string& why) {
   int failed = 0;
   // A regular file reaches the disk before it replaces the old one (a file
   // system that cannot sync at all, EINVAL, has still taken the writes).
-  if (!staging_.empty() && ::fsync(fd_) != 0 && errno != EINVAL) failed = errno;
-  if (::close(fd_) != 0 && failed == 0) failed = errno;
+  if (staged() && fs_.fsync(fd_) != 0 && errno != EINVAL) failed = errno;
+  if (fs_.close(fd_) != 0 && failed == 0) failed = errno;
   fd_ = -1;
-  if (failed == 0 && !staging_.empty() && ::rename(staging_.c_str(), target_.c_str()) != 0) failed = errno;
+  // Onto the name that was reached, in the folder that holds it: whatever
+  // is there now is replaced, never followed.
+  if (failed == 0 && staged() &&
+      fs_.renameat(place_->dir(), staging_.c_str(), place_->dir(), place_->name().c_str()) != 0) {
+    failed = errno;
+  }
   if (failed != 0) {
     why = "cannot write " + in_quotes(name_) + ": " + std::strerror(failed);
     abandon();
     return false;
   }
   done_ = true;
-  if (!staging_.empty()) {
-    // The rename reaches the disk with its folder; a folder that cannot be
-    // opened (write but no read permission) still holds the renamed file.
-    const fs::path folder = fs::path(target_).has_parent_path() ? fs::path(target_).parent_path() : ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      (void)::fsync(dir);
-      ::close(dir);
-    }
-  }
+  // The rename reaches the disk with its folder; a folder that could not be
+  // opened for reading (write but no read permission) still holds the
+  // renamed file.
+  if (staged() && place_->dir_readable()) (void)fs_.fsync(place_->dir());
   return true;
 }
 

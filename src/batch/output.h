@@ -9,7 +9,12 @@
 // fails, the old file stays as it was and the temporary file is removed.
 // Anything else that can be written (a device such as /dev/full, a FIFO) is
 // written directly, never staged. A link is followed only when it belongs to
-// this user or to root (console/own_link.h).
+// this user or to root. The name's folder is opened once and everything after
+// is done relative to it (console/filesystem.h): what a link leads to is
+// decided by the link itself, the file is opened without following a link
+// and looked at through its descriptor, and the rename goes onto the name
+// that was reached, so a link another user swaps in meanwhile is never
+// followed.
 //
 // FdOutput is the stream buffer underneath: it writes a file descriptor and
 // keeps the first error, which a stream only marks with its badbit. The
@@ -21,11 +26,13 @@
 #include <streambuf>
 #include <string>
 
+#include "console/filesystem.h"
+
 namespace vk::batch {
 
 class FdOutput : public std::streambuf {
  public:
-  explicit FdOutput(int fd) : fd_(fd) {}
+  explicit FdOutput(int fd, FileSystem& fs = FileSystem::system()) : fs_(fs), fd_(fd) {}
   FdOutput(const FdOutput&) = delete;
   FdOutput& operator=(const FdOutput&) = delete;
   ~FdOutput() override = default;  // the descriptor stays open: its owner closes it
@@ -42,6 +49,7 @@ class FdOutput : public std::streambuf {
   bool drain();  // writes the buffer out; false on failure (error_ set)
   bool write_all(const char* s, std::size_t n);
 
+  FileSystem& fs_;
   int fd_;
   int error_ = 0;
   char buf_[1 << 16];
@@ -56,8 +64,9 @@ class OutputFile {
  public:
   // Opens `name` for writing, or returns null with `why` set (a folder,
   // another user's link, no permission, a folder where no temporary file
-  // can be made).
-  static std::unique_ptr<OutputFile> open(const std::string& name, std::string& why);
+  // can be made). Every call to the system goes through `fs`.
+  static std::unique_ptr<OutputFile> open(const std::string& name, std::string& why,
+                                          FileSystem& fs = FileSystem::system());
 
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -79,13 +88,16 @@ class OutputFile {
   bool staged() const { return !staging_.empty(); }
 
  private:
-  OutputFile(int fd, std::string name, std::string target, std::string staging);
+  OutputFile(FileSystem& fs, std::string name, Folder folder, std::unique_ptr<Place> place, int fd,
+             std::string staging);
   void abandon();
 
+  FileSystem& fs_;
+  std::string name_;              // as given, for messages
+  Folder folder_;                 // the folder the name was given in
+  std::unique_ptr<Place> place_;  // what the rename replaces: the name, or the file its link names
   int fd_;
-  std::string name_;     // as given, for messages
-  std::string target_;   // what the rename replaces (the name, or the file its link names)
-  std::string staging_;  // the temporary file; empty when written directly
+  std::string staging_;  // the temporary file, in place_'s folder; empty when written directly
   FdOutput buffer_;
   std::ostream stream_;
   bool done_ = false;

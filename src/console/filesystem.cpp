@@ -5,7 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
+#include <cstdint>
 
 namespace vk {
 
@@ -32,6 +35,7 @@ ssize_t FileSystem::pread(int fd, void* data, std::size_t size, off_t at) {
 int FileSystem::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int FileSystem::renameat(int from_dir, const char* from, int to_dir, const char* to) {
   return ::renameat(from_dir, from, to_dir, to);
 }
@@ -63,6 +67,8 @@ Reach reach_file(FileSystem& fs, Folder dir, const std::string& name, Place& pla
   constexpr int kHops = 8;
   place.set_folder(fs, dir, false);
   place.name_ = name;
+  place.links_ = 0;
+  place.link_.clear();
   for (int hop = 0; hop <= kHops; ++hop) {
     const int fd = fs.openat(place.dir(), place.name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0) return errno == ENOENT ? Reach::Absent : Reach::Failed;
@@ -91,13 +97,16 @@ Reach reach_file(FileSystem& fs, Folder dir, const std::string& name, Place& pla
       return Reach::Failed;
     }
     const std::string to(target, static_cast<std::size_t>(n));
+    ++place.links_;
     // The target is taken relative to the folder holding the link: its
     // folder part is opened from there, its last name looked at next.
     const std::size_t slash = to.rfind('/');
     if (slash == std::string::npos) {
+      place.link_ = place.name_;
       place.name_ = to;
       continue;
     }
+    place.link_.clear();
     place.name_ = to.substr(slash + 1);
     if (place.name_.empty()) return Reach::NotRegular;  // "somewhere/": a folder
     const std::string folder = slash == 0 ? std::string("/") : to.substr(0, slash);
@@ -107,6 +116,38 @@ Reach reach_file(FileSystem& fs, Folder dir, const std::string& name, Place& pla
   }
   errno = ELOOP;
   return Reach::Failed;
+}
+
+namespace {
+
+// Six characters nobody can guess, for a staging file's name.
+std::string unguessable() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = 0;
+  if (::getentropy(&bits, sizeof bits) != 0) {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    bits =
+        static_cast<std::uint64_t>(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(::getpid());
+  }
+  std::string s;
+  for (int i = 0; i < 6; ++i) {
+    s += kAlphabet[bits % 62];
+    bits /= 62;
+  }
+  return s;
+}
+
+}  // namespace
+
+int make_staging_file(FileSystem& fs, int dir, const std::string& name, std::string& staging) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    staging = "." + name + "." + unguessable();
+    fd = fs.openat(dir, staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
 }
 
 }  // namespace vk

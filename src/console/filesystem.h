@@ -12,6 +12,10 @@
 // and the use are one and a link swapped in meanwhile is never followed. What
 // it returns is a folder descriptor and a name in it: the caller opens that
 // name with O_NOFOLLOW, or renames onto it, and never resolves a path.
+//
+// make_staging_file() makes the file a writer fills beside a name before it
+// renames it over that name, so that the old file stays whole until the new
+// one is.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,6 +43,7 @@ class FileSystem {
   virtual int ftruncate(int fd, off_t size);
   virtual int fsync(int fd);
   virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);
   virtual int unlinkat(int dir, const char* name, int flags);
   virtual int flock(int fd, int op);
@@ -79,6 +84,11 @@ class Place {
   const std::string& name() const { return name_; }
   // What was found there (Found only).
   const struct stat& status() const { return st_; }
+  // How many links were followed to get here.
+  int links() const { return links_; }
+  // The last link followed, when it is in dir() (its target named no
+  // folder): its name there; else empty.
+  const std::string& link() const { return link_; }
 
  private:
   friend Reach reach_file(FileSystem& fs, Folder dir, const std::string& name, Place& place);
@@ -88,10 +98,20 @@ class Place {
   bool own_ = false;
   std::string name_;
   struct stat st_ {};
+  int links_ = 0;
+  std::string link_;
 };
 
 // What `name` in the folder `dir` stands for, following the user's own links
 // (at most a few in a row).
 Reach reach_file(FileSystem& fs, Folder dir, const std::string& name, Place& place);
+
+// A new file in the folder `dir` to be renamed over `name` there once it is
+// written: ".name.XXXXXX", six characters nobody can guess, created
+// exclusively (never through a link planted at that name) and readable by
+// the user alone until its permissions are set on the descriptor. Its
+// descriptor and its name in `staging`; -1 with errno set when none can be
+// made.
+int make_staging_file(FileSystem& fs, int dir, const std::string& name, std::string& staging);
 
 }  // namespace vk

@@ -56,24 +56,6 @@ std::string record_text(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Six characters nobody can guess, for the staging file's name.
-std::string unguessable() {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::uint64_t bits = 0;
-  if (::getentropy(&bits, sizeof bits) != 0) {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    bits =
-        static_cast<std::uint64_t>(t.tv_nsec) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(::getpid());
-  }
-  std::string s;
-  for (int i = 0; i < 6; ++i) {
-    s += kAlphabet[bits % 62];
-    bits /= 62;
-  }
-  return s;
-}
-
 // The terminating signals held for the life of the object: one that arrives
 // meanwhile takes effect when they are let through again.
 class HeldSignals {
@@ -173,12 +155,7 @@ CopyResult HardCopyFile::first_record(const std::string& text) {
   // through a link planted at that name), readable by the user alone until
   // its permissions are set on the descriptor.
   std::string staging;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    staging = "." + place.name() + "." + unguessable();
-    fd = fs_.openat(place.dir(), staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = make_staging_file(fs_, place.dir(), place.name(), staging);
   if (fd < 0) {
     // No file can be made beside it (a folder that is not writable holding a
     // writable file): replace the content in place.

@@ -1,7 +1,9 @@
 // The writer of voskel-batch's table and chart: a regular file staged beside
 // the name and renamed over it whole with its mode, or left as it was on any
 // failure (a full device, the file-size limit); devices and FIFOs written
-// directly; another user's link never followed.
+// directly; another user's link never followed, also when it is swapped in
+// while the writer works; every failing call to the system leaves the old
+// file whole, no temporary file, and a message that says why.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,8 @@
 #include <thread>
 
 #include "batch/output.h"
+#include "support/faulty_fs.h"
+#include "support/link_swap.h"
 #include "support/scratch.h"
 
 namespace {
@@ -145,6 +150,14 @@ TEST(OutputFile, OnlyALinkOfThisUserOrOfRootIsFollowed) {
   EXPECT_FALSE(OutputFile::open(dir.path().string(), why));
   EXPECT_NE(why.find("is a folder"), std::string::npos) << why;
 
+  // A link that leads nowhere is not replaced by a file, nor is its target made.
+  fs::create_symlink("nowhere.csv", dir / "dangling.csv");
+  EXPECT_FALSE(OutputFile::open((dir / "dangling.csv").string(), why));
+  EXPECT_NE(why.find("its link names no file that can be written"), std::string::npos) << why;
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.csv"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere.csv"));
+  fs::remove(dir / "dangling.csv");
+
   // Another user's link (made here by giving the link away, which needs root).
   fs::create_symlink(dir / "mine.csv", dir / "planted.csv");
   if (::lchown((dir / "planted.csv").c_str(), 12345, 12345) != 0 || ::geteuid() == 12345) {
@@ -155,6 +168,152 @@ TEST(OutputFile, OnlyALinkOfThisUserOrOfRootIsFollowed) {
   expected << (dir / "planted.csv") << " is a link of another user: not followed";
   EXPECT_EQ(why, expected.str());
   EXPECT_EQ(dir.read("mine.csv"), "new\n");
+
+  // Nor when one's own link leads to it: each link on the way is judged.
+  fs::create_symlink(dir / "planted.csv", dir / "via-own.csv");
+  EXPECT_FALSE(OutputFile::open((dir / "via-own.csv").string(), why));
+  EXPECT_NE(why.find("is a link of another user: not followed"), std::string::npos) << why;
+  EXPECT_EQ(dir.read("mine.csv"), "new\n");
+}
+
+// Another user (65534) swaps a regular file of theirs at a shared name with
+// a link to the user's file, while the user (65533) writes tables there
+// again and again, by that name and through a link of their own to it: the
+// link is met, refused each time, and the user's file is never replaced.
+TEST(OutputFile, ALinkSwappedInDuringTheWriteIsNeverFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two other users";
+  constexpr uid_t kAttacker = 65534, kUser = 65533;
+  vkt::ScratchDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const fs::path home = dir / "home", shared = dir / "shared";
+  fs::create_directory(home);
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  dir.write("home/thesis.csv", "the user's own table\n");
+  fs::create_symlink(shared / "t.csv", home / "out.csv");
+  for (const fs::path& p : {home, home / "thesis.csv", home / "out.csv"}) {
+    ASSERT_EQ(::lchown(p.c_str(), kUser, kUser), 0);
+  }
+  const auto stamp = fs::last_write_time(home / "thesis.csv");
+
+  const pid_t attacker = vkt::start_link_swapper(shared, "t.csv", home / "thesis.csv", kAttacker);
+  ASSERT_GT(attacker, 0);
+  const pid_t user = ::fork();
+  ASSERT_GE(user, 0);
+  if (user == 0) {
+    // 0: the link was refused at least once and nothing else was said;
+    // 1: it was never met; 4: a table was put in place; 5: another message.
+    if (!vkt::act_as(kUser)) ::_exit(2);
+    bool met = false;
+    for (int k = 0; k < 4000; ++k) {
+      const std::string name = (k % 2 == 0 ? shared / "t.csv" : home / "out.csv").string();
+      std::string why;
+      auto out = OutputFile::open(name, why);
+      if (out) {
+        out->stream() << "point,problem\n1,HP\n";
+        if (out->commit(why)) ::_exit(4);
+      }
+      if (why.find("is a link of another user: not followed") != std::string::npos) {
+        met = true;
+      } else if (why.find("Operation not permitted") == std::string::npos &&
+                 why.find("it changed while it was opened") == std::string::npos) {
+        ::write(2, why.data(), why.size());
+        ::_exit(5);
+      }
+    }
+    ::_exit(met ? 0 : 1);
+  }
+  int status = 0, swapper = 0;
+  ASSERT_EQ(::waitpid(user, &status, 0), user);
+  ::kill(attacker, SIGKILL);
+  ASSERT_EQ(::waitpid(attacker, &swapper, 0), attacker);
+  EXPECT_TRUE(WIFSIGNALED(swapper)) << "the attacker stopped early: " << WEXITSTATUS(swapper);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the link never met, 4: a table put in place, 5: another message";
+  EXPECT_EQ(dir.read("home/thesis.csv"), "the user's own table\n");
+  EXPECT_EQ(fs::last_write_time(home / "thesis.csv"), stamp);
+  EXPECT_EQ(entries(home), (std::vector<std::string>{"out.csv", "thesis.csv"}));
+  EXPECT_EQ(entries(shared), (std::vector<std::string>{"swap", "t.csv"})) << "a temporary file left behind";
+}
+
+// Each call the writer makes to the system fails in turn, for an old file,
+// a new name, the user's own link to a file and a device: either the table
+// is put in place whole (a failure that does not matter, such as the sync
+// of the folder) or the writer says why, naming the failure, and the old
+// file is as it was with no temporary file beside it.
+TEST(OutputFile, EveryFailingCallLeavesTheOldFileAndNoTemporaryFile) {
+  vkt::ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::string name;  // as given
+    std::string file;  // the file in the scratch folder it stands for ("": a device)
+    bool old;          // an old file there
+  };
+  const Case cases[] = {
+      {"an old file", (dir / "t.csv").string(), "t.csv", true},
+      {"a new name", (dir / "new.csv").string(), "new.csv", false},
+      {"the user's own link", (dir / "link.csv").string(), "t.csv", true},
+      {"a device", "/dev/null", "", false},
+  };
+  // Rows of a table more than twice the writer's buffer: three writes.
+  const std::string row = std::string(99, 'r') + "\n";
+  std::string table;
+  for (int i = 0; i < 1500; ++i) table += row;
+  for (const Case& c : cases) {
+    std::vector<std::string> made;  // the calls of the run where none failed
+    for (int k = 0;; ++k) {
+      for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+      dir.write("t.csv", "old\n");
+      ASSERT_EQ(::chmod((dir / "t.csv").c_str(), 0640), 0);
+      fs::create_symlink(dir / "t.csv", dir / "link.csv");
+      const std::vector<std::string> before = entries(dir.path());
+      vkt::FaultyFs faulty;
+      faulty.fail_at = k;
+      std::string why;
+      bool committed = false, staged = !c.file.empty();
+      {
+        auto out = OutputFile::open(c.name, why, faulty);
+        if (out) {
+          staged = out->staged();
+          for (int i = 0; i < 1500; ++i) out->stream() << row;
+          committed = out->commit(why);
+        }
+      }
+      if (k >= faulty.calls) {  // every call went through: each one has failed once
+        for (const vkt::Call& call : faulty.log) made.push_back(call.name);
+        break;
+      }
+      const vkt::Call& failed = faulty.log[static_cast<std::size_t>(k)];
+      const std::string where = std::string(c.what) + ", call " + std::to_string(k) + " (" + failed.name + ")";
+      EXPECT_EQ(staged, !c.file.empty()) << where << ": a device staged or a file written in place";
+      EXPECT_EQ(entries(dir.path()), c.file == "new.csv" && committed
+                                         ? (std::vector<std::string>{"link.csv", "new.csv", "t.csv"})
+                                         : before)
+          << where;
+      EXPECT_TRUE(fs::is_symlink(dir / "link.csv")) << where;
+      if (committed) {
+        if (!c.file.empty()) {
+          EXPECT_EQ(dir.read(c.file), table) << where;
+        }
+        if (c.old) {
+          EXPECT_EQ(mode_of(dir / c.file), 0640u) << where;
+        }
+        continue;
+      }
+      if (!c.file.empty()) {
+        EXPECT_EQ(dir.read(c.file), c.old ? "old\n" : "") << where;
+      }
+      EXPECT_EQ(dir.read("t.csv"), "old\n") << where;
+      const std::string reason = std::strerror(failed.name == "write" ? ENOSPC : EIO);
+      EXPECT_EQ(why.rfind("cannot write \"" + c.name + "\": ", 0), 0u) << where << ": " << why;
+      EXPECT_NE(why.find(reason), std::string::npos) << where << ": " << why;
+    }
+    // The writes, the sync and the rename went through the file system.
+    const auto count = [&made](const char* name) { return std::count(made.begin(), made.end(), name); };
+    EXPECT_EQ(count("write"), 3) << c.what;
+    EXPECT_EQ(count("renameat"), c.file.empty() ? 0 : 1) << c.what;
+    EXPECT_EQ(count("fsync"), c.file.empty() ? 0 : 1) << c.what;
+  }
 }
 
 }  // namespace

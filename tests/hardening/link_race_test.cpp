@@ -6,11 +6,8 @@
 // needs root to act as them.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,7 @@
 #include <string>
 
 #include "hardening/program.h"
+#include "support/link_swap.h"
 #include "support/scratch.h"
 
 namespace {
@@ -50,22 +48,8 @@ TEST(LinkRace, SwappedLinkNeverReachesTheUsersFile) {
   dir.write("shared/VOSKEL.DAT", vkt::shipped_library());
   ASSERT_EQ(::chmod((shared / "VOSKEL.DAT").c_str(), 0644), 0);
 
-  const pid_t attacker = ::fork();
-  if (attacker == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kAttacker) != 0 || ::setuid(kAttacker) != 0 ||
-        ::chdir(shared.c_str()) != 0) {
-      ::_exit(2);
-    }
-    const int fd = ::open("VOSKEL.OUT", O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 || ::fchmod(fd, 0666) != 0 || ::symlink((dir / "home/thesis.tex").c_str(), "swap") != 0) {
-      ::_exit(3);
-    }
-    ::close(fd);
-    ::alarm(300);
-    for (;;) ::syscall(SYS_renameat2, AT_FDCWD, "VOSKEL.OUT", AT_FDCWD, "swap", RENAME_EXCHANGE);
-  }
+  const pid_t attacker = vkt::start_link_swapper(shared, "VOSKEL.OUT", dir / "home/thesis.tex", kAttacker);
   ASSERT_GT(attacker, 0);
-  for (int i = 0; i < 2000 && !fs::exists(fs::symlink_status(shared / "swap")); ++i) ::usleep(1000);
 
   // Sessions of 2000 runs, each with a hard copy.
   std::string input = "\n\n";

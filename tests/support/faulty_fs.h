@@ -85,6 +85,9 @@ class FaultyFs : public vk::FileSystem {
     return fails(is_folder(fd) ? "fsync folder" : "fsync") ? -1 : vk::FileSystem::fsync(fd);
   }
   int fchmod(int fd, mode_t mode) override { return fails("fchmod") ? -1 : vk::FileSystem::fchmod(fd, mode); }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return fails("fchown") ? -1 : vk::FileSystem::fchown(fd, owner, group);
+  }
   int renameat(int a, const char* from, int b, const char* to) override {
     return fails("renameat") ? -1 : vk::FileSystem::renameat(a, from, b, to);
   }
