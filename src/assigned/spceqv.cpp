@@ -25,6 +25,7 @@
 #include "solver/exp.h"
 #include "solver/lusolve.h"
 #include "solver/simd.h"
+#include "solver/sums.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -141,18 +142,11 @@ bool below_resolution(const System& s, int j) {
 // lane by lane. Species held at the floor have no correction, so neither
 // bound nor test sees them; only the step itself must pass them over, and
 // it is taken so only in a compact system, which holds none.
+using simd::abs8;
 using simd::f8;
-typedef int i8 __attribute__((vector_size(32)));
-
-VK_KERNEL_INLINE f8 load8(const float* v) {
-  f8 f;
-  std::memcpy(&f, v, sizeof f);
-  return f;
-}
-
-VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
-
-VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
+using simd::i8;
+using simd::load8;
+using simd::store8;
 
 // The step's bounds: b, the largest growth of a major quantity (from the
 // totals' growth b), and lambda2, the smallest step that takes a growing
@@ -341,93 +335,34 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   return out;
 }
 
-// The sums of the derivative system over the species: the matrix
-// D(k, l) = sum a_kj a_lj n_j, D(k, NEL1) = sum a_kj n_j, and the right-hand
-// sides CP(k) = sum a_kj n_j, CT(k) = -sum h_j a_kj n_j, CP(NEL1) = sum n_j,
-// CT(NEL1) = -sum n_j h_j, each summed in ascending order of species. With
-// hrt null only the matrix is formed. The general form goes over the
-// elements each species holds.
-void derivative_sums_sparse(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  const int NEL1 = s.nel + 1;
-  for (int j = 1; j <= s.ns; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt != nullptr ? hrt[j] : 0.0;
-    cp[NEL1 - 1] += nj;
-    ct[NEL1 - 1] -= nj * hj;
-    const int nz = s.nz[j];
-    const int* ek = s.nzk[j];
-    const float* ea = s.nza[j];
-    for (int m = 0; m < nz; ++m) {
-      const int k = ek[m];
-      const double akj = ea[m];
-      const double an = akj * nj;
-      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
-      D(k, NEL1) += an;
-      cp[k - 1] += an;
-      ct[k - 1] -= hj * an;
-    }
-  }
-}
-
-// The same sums with every species adding to every element entry, as the
-// correction sums do (zero atoms add zeros, (a_k a_l) n_j is a_l (a_k n_j)),
-// where every mole number and enthalpy is finite.
-template <int N>
-VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  using simd::d4;
-  constexpr int NP = N * (N + 1) / 2;
-  constexpr int VP = (NP + 3) / 4;
-  constexpr int V = (N + 3) / 4;
-  d4 pair[VP] = {};
-  d4 an_sum[V] = {}, ct_sum[V] = {};
-  double n_sum = 0.0, nh_sum = 0.0;
-  double finite = 0.0;  // stays zero while every input is finite
-  for (int j = 1; j <= s.ns; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt != nullptr ? hrt[j] : 0.0;
-    finite += (nj + hj) * 0.0;
-    n_sum += nj;
-    nh_sum -= nj * hj;
-    simd::add_pairs<VP>(pair, s.pairs[j], nj);
-    for (int v = 0; v < V; ++v) {
-      const d4 an = simd::atoms4(s.a[j], v) * nj;
-      an_sum[v] += an;
-      ct_sum[v] -= an * hj;
-    }
-  }
-  if (!(finite == 0.0)) return false;
-  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  constexpr int NEL1 = N + 1;
-  int q = 0;
-  for (int k = 1; k <= N; ++k) {
-    for (int l = k; l <= N; ++l, ++q) D(k, l) = pair[q / 4][q % 4];
-    D(k, NEL1) = an_sum[(k - 1) / 4][(k - 1) % 4];
-    cp[k - 1] = an_sum[(k - 1) / 4][(k - 1) % 4];
-    ct[k - 1] = ct_sum[(k - 1) / 4][(k - 1) % 4];
-  }
-  cp[NEL1 - 1] = n_sum;
-  ct[NEL1 - 1] = nh_sum;
-  return true;
-}
-
-template <int N>
-bool derivative_dense(simd::Elements<N>, const System& s, const float* hrt, double* dm, double* cp,
-                      double* ct) {
-  return simd::run([&]() VK_KERNEL { return derivative_body<N>(s, hrt, dm, cp, ct); });
-}
-
-// The derivative system: its sums, and the lower triangle of the matrix
-// from the upper one. dm, cp and ct start at zero.
+// The derivative system: the matrix D(k, l) = sum a_kj a_lj n_j,
+// D(k, NEL1) = sum a_kj n_j, and the right-hand sides CP(k) = sum a_kj n_j,
+// CT(k) = -sum a_kj n_j h_j, CP(NEL1) = sum n_j, CT(NEL1) = -sum n_j h_j,
+// the lower triangle of the matrix from the upper one. With hrt null only
+// the matrix is formed.
 void derivative_system(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  if (!simd::by_elements(s.nel, [&](auto order) { return derivative_dense(order, s, hrt, dm, cp, ct); })) {
-    std::fill(dm, dm + kLd * kLd, 0.0);
-    std::fill(cp, cp + kLd, 0.0);
-    std::fill(ct, ct + kLd, 0.0);
-    derivative_sums_sparse(s, hrt, dm, cp, ct);
-  }
+  ElementSums<1, 2> sums;
+  element_sums(
+      s,
+      [&](int j, double& nj, double* u, double* t) VK_KERNEL {
+        nj = s.x[j];
+        const double e = hrt != nullptr ? nj * hrt[j] : 0.0;
+        u[0] = e;
+        t[0] = nj;
+        t[1] = e;
+      },
+      sums);
   auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
   const int NEL1 = s.nel + 1;
+  for (int k = 1; k <= s.nel; ++k) {
+    for (int l = k; l <= s.nel; ++l) D(k, l) = sums.pair[k][l];
+    D(k, NEL1) = sums.an[k];
+    cp[k - 1] = sums.an[k];
+    ct[k - 1] = 0.0 - sums.aw[0][k];
+  }
+  D(NEL1, NEL1) = 0.0;
+  cp[NEL1 - 1] = sums.row[0];
+  ct[NEL1 - 1] = 0.0 - sums.row[1];
   for (int i = 1; i <= NEL1; ++i) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }

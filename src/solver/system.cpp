@@ -1,5 +1,6 @@
 #include "solver/system.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -134,6 +135,8 @@ struct Formed {
 
 thread_local Formed formed;
 
+std::atomic<bool> full_only{false};
+
 // Makes the kept systems those of the records p: keeps them when they were
 // formed from the same records, otherwise forgets them. Counts that do not
 // fit the tables are never kept.
@@ -176,8 +179,13 @@ System& full_of(Formed& f, const Program& p) {
 
 }  // namespace
 
+bool full_system_only() { return full_only.load(std::memory_order_relaxed); }
+
+void use_full_system(bool full) { full_only.store(full, std::memory_order_relaxed); }
+
 System* compact_system(const Program& p) {
   key_to(p);
+  if (full_system_only()) return nullptr;
   Formed& f = formed;
   if (!f.keyed || !f.compact_tried) {
     f.compact_ok = form_compact(p, f.compact);
@@ -207,20 +215,16 @@ VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int
   const auto& f = s.fit[t.range - 1];
   int i = 1;
   for (; i + 7 <= s.ns; i += 8) {
-    auto load = [i, &f](int c) VK_KERNEL {
-      f8 v;
-      std::memcpy(&v, &f[c][i], sizeof v);
-      return v;
-    };
+    auto load = [i, &f](int c) VK_KERNEL { return simd::load8(&f[c][i]); };
     f8 h, sr, g;
     const f8 c =
         fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
-    std::memcpy(&s.hrt[i], &h, sizeof(f8));
+    simd::store8(&s.hrt[i], h);
     if (mode != kEnthalpies) {
-      std::memcpy(&s.sr[i], &sr, sizeof(f8));
-      std::memcpy(&s.grt[i], &g, sizeof(f8));
+      simd::store8(&s.sr[i], sr);
+      simd::store8(&s.grt[i], g);
     }
-    std::memcpy(&cp[i], &c, sizeof(f8));
+    simd::store8(&cp[i], c);
   }
   for (; i <= s.ns; ++i) {
     cp[i] = fit_functions(f[0][i], f[1][i], f[2][i], f[3][i], f[4][i], f[5][i], f[6][i], t, mode, s.hrt[i],

@@ -89,7 +89,11 @@ void form_full(const Program& p, System& s);
 // element compositions, the element totals and the counts. The detonation's
 // passes and the equilibrium derivatives after each solve use them again.
 // The estimate in a kept system is that of its last use, not the records'.
+// A test can have compact_system give none, so that every solve is made on
+// the full system, to compare the two.
 System* compact_system(const Program& p);
+bool full_system_only();
+void use_full_system(bool full_only);
 System& full_system(const Program& p);
 
 // The full system of the records p when nothing it is formed from can have
