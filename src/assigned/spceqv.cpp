@@ -17,6 +17,7 @@
 #include "assigned/spceqv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,6 +43,10 @@ constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
 constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
+
+std::atomic<SolveObserver*> installed_observer{nullptr};
+
+SolveObserver* observer() { return installed_observer.load(std::memory_order_relaxed); }
 
 // The outcome of a solve that stopped at a step it could not take.
 SolveOutcome stopped(Step step) {
@@ -243,6 +248,9 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
     if (const Step step = equilv(s, p, attempt.energy); step != Step::Taken) return stopped(step);
+    if (SolveObserver* o = observer(); o != nullptr) [[unlikely]] {
+      o->stepped(s, p);
+    }
     if (!s.compact) {
       for (int j = 1; j <= NS; ++j) {
         if (s.held[j]) s.dln[j] = 0.0f;
@@ -463,11 +471,8 @@ bool derivatives_formable(Program& p) {
   return lu_factorable(dm, s.nel + 1, kLd);
 }
 
-}  // namespace
-
-Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
-
-SolveOutcome spceqv(Program& p, Capacities capacities) {
+// The solve of spceqv, between the observer's calls.
+SolveOutcome solve(Program& p, Capacities capacities) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -505,6 +510,23 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
 
   out.iterations = kMaxIter;
   out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
+  return out;
+}
+
+}  // namespace
+
+SolveObserver* observe_solves(SolveObserver* o) { return installed_observer.exchange(o); }
+
+Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
+
+SolveOutcome spceqv(Program& p, Capacities capacities) {
+  SolveObserver* const o = observer();
+  if (o == nullptr) [[likely]] {
+    return solve(p, capacities);
+  }
+  o->started(p);
+  SolveOutcome out = solve(p, capacities);
+  o->ended(p, out);
   return out;
 }
 
