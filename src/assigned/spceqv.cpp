@@ -144,13 +144,14 @@ bool below_resolution(const System& s, int j) {
 // gives what the loop over the species one by one gives: the bounds are a
 // largest and a smallest value, which no order of comparison changes (a
 // value that is not a number never passes a comparison), and the rest is
-// lane by lane. Species held at the floor have no correction, so neither
-// bound nor test sees them; only the step itself must pass them over, and
-// it is taken so only in a compact system, which holds none.
+// lane by lane. A lane whose species does not move (held at the floor, or
+// past the last species, where ln n and ln T may lie) takes no part: its
+// correction is no bound and no test, and the step leaves it as it is.
 using simd::abs8;
 using simd::f8;
 using simd::i8;
 using simd::load8;
+using simd::mask8;
 using simd::store8;
 
 // The step's bounds: b, the largest growth of a major quantity (from the
@@ -163,10 +164,9 @@ VK_KERNEL_INLINE void step_bounds(const System& s, float wmix, float& b, float& 
   const f8 none = zero + std::numeric_limits<float>::infinity();
   f8 big = zero;
   f8 least = none;
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) {
+  for (int j = 1; j <= s.ns; j += 8) {
     const f8 d = load8(&s.dln[j]);
-    const i8 growing = d > 0.0f;
+    const i8 growing = mask8(&s.moves[j]) & (d > 0.0f);
     const i8 major = load8(&s.x[j]) * wmix > kMajor;
     const f8 g = (growing & major) ? d : zero;
     big = g > big ? g : big;
@@ -178,56 +178,31 @@ VK_KERNEL_INLINE void step_bounds(const System& s, float wmix, float& b, float& 
     if (big[l] > b) b = big[l];
     if (least[l] < lambda2) lambda2 = least[l];
   }
-  for (; j <= s.ns; ++j) {
-    const float d = s.dln[j];
-    if (!(d > 0.0f)) continue;
-    if (s.x[j] * wmix > kMajor) {
-      if (d > b) b = d;
-    } else if (d != dn) {
-      const float r = std::fabs((ln_n - s.xln[j] - kLnTrace) / (d - dn));
-      if (r < lambda2) lambda2 = r;
-    }
-  }
 }
 
-// Species j at its new logarithm and amount, or at the floor.
-VK_KERNEL_INLINE void step_species(System& s, int j, float xln, float x) {
-  s.xln[j] = xln;
-  if (s.xln[j] >= kFloorLn) {
-    s.x[j] = x;
-  } else {
-    s.xln[j] = kFloorLn;
-    s.x[j] = kFloor;
-    s.dln[j] = 0.0f;
-  }
-}
-
-// The species at their new logarithms xln and amounts x, or at the floor.
+// The species that move at their new logarithms xln and amounts x, or at
+// the floor (with no correction) where the logarithm falls below it.
 VK_KERNEL_INLINE void take_step(System& s, const float* xln, const float* x) {
   const f8 floor_ln = f8{} + kFloorLn;
   const f8 floor_x = f8{} + kFloor;
   const f8 zero = {};
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) {
+  for (int j = 1; j <= s.ns; j += 8) {
+    const i8 moves = mask8(&s.moves[j]);
     const f8 l = load8(&xln[j]);
     const i8 kept = l >= kFloorLn;
-    store8(&s.xln[j], kept ? l : floor_ln);
-    store8(&s.x[j], kept ? load8(&x[j]) : floor_x);
-    store8(&s.dln[j], kept ? load8(&s.dln[j]) : zero);
+    store8(&s.xln[j], moves ? (kept ? l : floor_ln) : load8(&s.xln[j]));
+    store8(&s.x[j], moves ? (kept ? load8(&x[j]) : floor_x) : load8(&s.x[j]));
+    store8(&s.dln[j], (moves & ~kept) ? zero : load8(&s.dln[j]));
   }
-  for (; j <= s.ns; ++j) step_species(s, j, xln[j], x[j]);
 }
 
-// Whether every species correction is at most kTest in magnitude.
+// Whether the correction of every species that moves is at most kTest in
+// magnitude.
 VK_KERNEL_INLINE bool small_corrections(const System& s) {
   i8 large = {};
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) large |= abs8(load8(&s.dln[j])) > kTest;
+  for (int j = 1; j <= s.ns; j += 8) large |= mask8(&s.moves[j]) & (abs8(load8(&s.dln[j])) > kTest);
   for (int l = 0; l < 8; ++l) {
     if (large[l] != 0) return false;
-  }
-  for (; j <= s.ns; ++j) {
-    if (std::fabs(s.dln[j]) > kTest) return false;
   }
   return true;
 }
@@ -251,11 +226,6 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     if (SolveObserver* o = observer(); o != nullptr) [[unlikely]] {
       o->stepped(s, p);
     }
-    if (!s.compact) {
-      for (int j = 1; j <= NS; ++j) {
-        if (s.held[j]) s.dln[j] = 0.0f;
-      }
-    }
 
     // Step factor: the largest growth of a major quantity is limited to 2 in
     // the logarithm; a growing trace species stops the step at x = 1e-4.
@@ -269,17 +239,13 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
 
     // Update the estimate: the new logarithms, their exponentials in one
     // run, then each species at its new amount or at the floor.
-    float xln[MAXSP + 1];
-    float x[MAXSP + 1];
-    for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
-    exp_floats(&xln[1], &x[1], NS);
-    if (s.compact) {
-      simd::run([&]() VK_KERNEL { take_step(s, xln, x); });
-    } else {
-      for (int j = 1; j <= NS; ++j) {
-        if (!s.held[j]) step_species(s, j, xln[j], x[j]);
-      }
-    }
+    // The lanes past the last species are computed too, and not taken.
+    const int lanes = (NS + 7) / 8 * 8;
+    float xln[kSpeciesRoom];
+    float x[kSpeciesRoom];
+    for (int j = 1; j <= lanes; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
+    exp_floats(&xln[1], &x[1], lanes);
+    simd::run([&]() VK_KERNEL { take_step(s, xln, x); });
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
     S.TMOLE = std::exp(s.xln[s.n1]);
     PH.WMIX = 1.0f / S.TMOLE;
@@ -330,6 +296,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
     if (s.held[j]) {
       s.x[j] = kFloor;
       s.xln[j] = kFloorLn;
+      s.dln[j] = 0.0f;
     } else {
       s.xln[j] = std::log(s.x[j]);
     }

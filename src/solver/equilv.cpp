@@ -28,24 +28,19 @@ constexpr int kLd = kMatrixDim;  // leading dimension of the correction matrix
 
 // The species corrections from the solution x (element multipliers, dln n,
 // dln T):  dln n_j = dlnt h_j - mu_j + dln n + sum_k a_kj pi_k, with
-// mu_j = g_j - ln n + ln n_j + ln p, four species to a vector.
+// mu_j = g_j - ln n + ln n_j + ln p, four species to a vector. A species
+// that does not move (held, or a lane past the last species) keeps its
+// correction.
 template <int N>
 VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, double dlnn, double dlnt,
                                        const double* x) {
   using simd::d4;
   using simd::load4d;
-  int j = 1;
-  for (; j + 3 <= s.ns; j += 4) {
+  for (int j = 1; j <= s.ns; j += 4) {
     const d4 mu = load4d(&s.grt[j]) - xlnn + load4d(&s.xln[j]) + plog;
     d4 d = dlnt * load4d(&s.hrt[j]) - mu + dlnn;
     for (int k = 1; k <= N; ++k) d += load4d(&s.atoms[k][j]) * x[k - 1];
-    simd::store4f(&s.dln[j], d);
-  }
-  for (; j <= s.ns; ++j) {
-    const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
-    double d = dlnt * s.hrt[j] - mu + dlnn;
-    for (int k = 1; k <= N; ++k) d += static_cast<double>(s.atoms[k][j]) * x[k - 1];
-    s.dln[j] = static_cast<float>(d);
+    simd::store4f(&s.dln[j], simd::mask4(&s.moves[j]) ? d : load4d(&s.dln[j]));
   }
 }
 
@@ -56,9 +51,10 @@ bool corrections(simd::Elements<N>, System& s, double xlnn, double plog, double 
   return true;
 }
 
-// The same for any number of elements.
+// The same for any number of elements, species by species.
 void corrections(int nel, System& s, double xlnn, double plog, double dlnn, double dlnt, const double* x) {
   for (int j = 1; j <= s.ns; ++j) {
+    if (s.moves[j] == 0) continue;
     const float* aj = s.a[j];
     const double mu = s.grt[j] - xlnn + s.xln[j] + plog;
     double d = dlnt * s.hrt[j] - mu + dlnn;

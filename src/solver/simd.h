@@ -16,7 +16,9 @@ namespace vk::simd {
 typedef double d4 __attribute__((vector_size(32)));
 typedef float f4 __attribute__((vector_size(16)));
 typedef float f8 __attribute__((vector_size(32)));
-typedef int i8 __attribute__((vector_size(32)));  // lane masks of f8 comparisons
+typedef int i8 __attribute__((vector_size(32)));        // lane masks of f8 comparisons
+typedef int i4 __attribute__((vector_size(16)));
+typedef long long l4 __attribute__((vector_size(32)));  // lane masks of d4 comparisons
 
 // Whether the kernels take their AVX2 form: the processor's answer, unless a
 // test has chosen the baseline form to compare the two.
@@ -104,6 +106,19 @@ VK_KERNEL_INLINE d4 load4d(const float* v) {
 VK_KERNEL_INLINE void store4f(float* v, d4 d) {
   const f4 f = __builtin_convertvector(d, f4);
   std::memcpy(v, &f, sizeof f);
+}
+
+// Eight lane masks from m[0..7], and four widened to the lanes of a d4.
+VK_KERNEL_INLINE i8 mask8(const int* m) {
+  i8 v;
+  std::memcpy(&v, m, sizeof v);
+  return v;
+}
+
+VK_KERNEL_INLINE l4 mask4(const int* m) {
+  i4 v;
+  std::memcpy(&v, m, sizeof v);
+  return __builtin_convertvector(v, l4);
 }
 
 // Four atoms of a species' row, from element 4 v + 1, as doubles.

@@ -29,6 +29,7 @@ void add_species(const Program& p, System& s, int j) {
   const float* aj = &p.ELCOMP.AEL(1, j);  // aj[k - 1] = AEL(k, j)
   s.slot[i] = j;
   s.held[i] = false;
+  s.moves[i] = -1;
   s.nz[i] = 0;
   for (int k = 0; k < System::kAtomRow; ++k) s.a[i][k] = 0.0f;
   for (int k = 1; k <= s.nel; ++k) {
@@ -50,6 +51,17 @@ void add_species(const Program& p, System& s, int j) {
     for (int c = 0; c < 7; ++c) s.fit[r][c][i] = p.THDATA.COEF(c + 1, r + 1, j);
   }
   s.x[i] = p.STATE.XMOL(j);
+}
+
+// The lanes past the last species: no atoms, no fit, not moving.
+void clear_past_species(System& s) {
+  for (int i = s.ns + 1; i < kSpeciesRoom; ++i) {
+    s.moves[i] = 0;
+    for (int k = 1; k <= MAXEL; ++k) s.atoms[k][i] = 0.0f;
+    for (auto& range : s.fit) {
+      for (auto& c : range) c[i] = 0.0f;
+    }
+  }
 }
 
 void clear(System& s, bool compact) {
@@ -95,6 +107,7 @@ bool form_compact(const Program& p, System& s) {
   for (int j = 1; j <= NS; ++j) {
     if (formable[j]) add_species(p, s, j);
   }
+  clear_past_species(s);
   s.n1 = s.ns + 1;
   s.n2 = s.ns + 2;
   return true;
@@ -109,7 +122,9 @@ void form_full(const Program& p, System& s) {
   for (int j = 1; j <= p.STATE.NS; ++j) {
     add_species(p, s, j);
     s.held[j] = cannot_form(p, j);
+    s.moves[j] = s.held[j] ? 0 : -1;
   }
+  clear_past_species(s);
   s.n1 = p.COUNTS.NS1;
   s.n2 = p.COUNTS.NS2;
   check_index(s.n1, MAXLN);
@@ -207,14 +222,13 @@ System& full_system(const Program& p) {
 namespace {
 
 // The species functions of every carried species at t, and each one's cp/R
-// in cp[i]: eight species to a vector, the rest one by one, each by the one
-// formula.
+// in cp[i], eight species to a vector (the lanes past the last species give
+// the functions of a zero fit).
 VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int mode, float* cp) {
   using simd::f8;
   const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
-  int i = 1;
-  for (; i + 7 <= s.ns; i += 8) {
+  for (int i = 1; i <= s.ns; i += 8) {
     auto load = [i, &f](int c) VK_KERNEL { return simd::load8(&f[c][i]); };
     f8 h, sr, g;
     const f8 c =
@@ -226,10 +240,6 @@ VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int
     }
     simd::store8(&cp[i], c);
   }
-  for (; i <= s.ns; ++i) {
-    cp[i] = fit_functions(f[0][i], f[1][i], f[2][i], f[3][i], f[4][i], f[5][i], f[6][i], t, mode, s.hrt[i],
-                          s.sr[i], s.grt[i]);
-  }
 }
 
 }  // namespace
@@ -238,7 +248,7 @@ bool evaluate(System& s, Program& p) {
   FitTemperature t;
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
-  float cp[MAXSP + 1];
+  float cp[kSpeciesRoom];
   simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, cp); });
 
   float cpsum = 0.0f;
