@@ -26,6 +26,7 @@
 #include "solver/exp.h"
 #include "solver/lusolve.h"
 #include "solver/simd.h"
+#include "solver/step.h"
 #include "solver/sums.h"
 #include "thermo/hcpgv.h"
 
@@ -35,11 +36,6 @@ namespace {
 
 constexpr int kMaxIter = 50;
 constexpr float kLnAtm = 11.526089668f;  // ln 101325
-constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
-constexpr float kTest = 1.0E-4f;
-// Mole amount times molecular weight (a mole fraction) above which a species
-// is major: its growth limits the step like that of the totals.
-constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
 constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
@@ -140,73 +136,6 @@ bool below_resolution(const System& s, int j) {
   return true;
 }
 
-// The loops of a step over the species, eight species to a vector. Each
-// gives what the loop over the species one by one gives: the bounds are a
-// largest and a smallest value, which no order of comparison changes (a
-// value that is not a number never passes a comparison), and the rest is
-// lane by lane. A lane whose species does not move (held at the floor, or
-// past the last species, where ln n and ln T may lie) takes no part: its
-// correction is no bound and no test, and the step leaves it as it is.
-using simd::abs8;
-using simd::f8;
-using simd::i8;
-using simd::load8;
-using simd::mask8;
-using simd::store8;
-
-// The step's bounds: b, the largest growth of a major quantity (from the
-// totals' growth b), and lambda2, the smallest step that takes a growing
-// trace species to x = 1e-4 (from 1).
-VK_KERNEL_INLINE void step_bounds(const System& s, float wmix, float& b, float& lambda2) {
-  const float dn = s.dln[s.n1];
-  const float ln_n = s.xln[s.n1];
-  const f8 zero = {};
-  const f8 none = zero + std::numeric_limits<float>::infinity();
-  f8 big = zero;
-  f8 least = none;
-  for (int j = 1; j <= s.ns; j += 8) {
-    const f8 d = load8(&s.dln[j]);
-    const i8 growing = mask8(&s.moves[j]) & (d > 0.0f);
-    const i8 major = load8(&s.x[j]) * wmix > kMajor;
-    const f8 g = (growing & major) ? d : zero;
-    big = g > big ? g : big;
-    const f8 r = abs8((ln_n - load8(&s.xln[j]) - kLnTrace) / (d - dn));
-    const f8 q = (growing & ~major & (d != dn)) ? r : none;
-    least = q < least ? q : least;
-  }
-  for (int l = 0; l < 8; ++l) {
-    if (big[l] > b) b = big[l];
-    if (least[l] < lambda2) lambda2 = least[l];
-  }
-}
-
-// The species that move at their new logarithms xln and amounts x, or at
-// the floor (with no correction) where the logarithm falls below it.
-VK_KERNEL_INLINE void take_step(System& s, const float* xln, const float* x) {
-  const f8 floor_ln = f8{} + kFloorLn;
-  const f8 floor_x = f8{} + kFloor;
-  const f8 zero = {};
-  for (int j = 1; j <= s.ns; j += 8) {
-    const i8 moves = mask8(&s.moves[j]);
-    const f8 l = load8(&xln[j]);
-    const i8 kept = l >= kFloorLn;
-    store8(&s.xln[j], moves ? (kept ? l : floor_ln) : load8(&s.xln[j]));
-    store8(&s.x[j], moves ? (kept ? load8(&x[j]) : floor_x) : load8(&s.x[j]));
-    store8(&s.dln[j], (moves & ~kept) ? zero : load8(&s.dln[j]));
-  }
-}
-
-// Whether the correction of every species that moves is at most kTest in
-// magnitude.
-VK_KERNEL_INLINE bool small_corrections(const System& s) {
-  i8 large = {};
-  for (int j = 1; j <= s.ns; j += 8) large |= mask8(&s.moves[j]) & (abs8(load8(&s.dln[j])) > kTest);
-  for (int l = 0; l < 8; ++l) {
-    if (large[l] != 0) return false;
-  }
-  return true;
-}
-
 // Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
 SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
@@ -233,7 +162,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float lambda2 = 1.0f;
     float b = std::fabs(s.dln[s.n1]);
     if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
-    simd::run([&]() VK_KERNEL { step_bounds(s, PH.WMIX, b, lambda2); });
+    step_bounds(s, PH.WMIX, b, lambda2);
     if (b > 2.0f) lambda = 2.0f / b;
     if (lambda2 < lambda) lambda = lambda2;
 
@@ -245,7 +174,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float x[kSpeciesRoom];
     for (int j = 1; j <= lanes; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
     exp_floats(&xln[1], &x[1], lanes);
-    simd::run([&]() VK_KERNEL { take_step(s, xln, x); });
+    take_step(s, xln, x);
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
     S.TMOLE = std::exp(s.xln[s.n1]);
     PH.WMIX = 1.0f / S.TMOLE;
@@ -260,7 +189,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     if (!attempt.resolution_test) {
-      converged = converged && simd::run([&]() VK_KERNEL { return small_corrections(s); });
+      converged = converged && small_corrections(s);
     } else {
       for (int j = 1; converged && j <= NS; ++j) {
         if (std::fabs(s.dln[j]) > kTest && !below_resolution(s, j)) converged = false;

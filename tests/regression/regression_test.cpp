@@ -176,6 +176,8 @@ const PathSwitch kPathSwitches[] = {
     {"FullSystem", [](bool on) { vk::use_full_system(on); }},
 };
 
+void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }
+
 class RegressionPath : public testing::TestWithParam<PathSwitch> {};
 
 TEST_P(RegressionPath, TheSameThroughThisPath) {
