@@ -78,7 +78,7 @@ void clear(System& s, bool compact) {
 bool form_compact(const Program& p, System& s) {
   const Counts& C = p.COUNTS;
   const int NS = p.STATE.NS;
-  if (C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
+  if (NS < 0 || NS > MAXSP || C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
   if (C.NS1 <= NS || C.NS2 <= NS || C.NS1 > MAXLN || C.NS2 > MAXLN) return false;
   // Which elements a species able to form holds, and which any species holds.
   bool formable[MAXSP + 1];
@@ -114,6 +114,9 @@ bool form_compact(const Program& p, System& s) {
 }
 
 void form_full(const Program& p, System& s) {
+  // The tables, and the lanes past the last species, have room for MAXSP.
+  if (p.STATE.NS < 0 || p.STATE.NS > MAXSP) index_fault(p.STATE.NS, 0, MAXSP);
+  if (p.COUNTS.NEL < 0 || p.COUNTS.NEL > MAXEL) index_fault(p.COUNTS.NEL, 0, MAXEL);
   clear(s, false);
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
     s.element[++s.nel] = k;
