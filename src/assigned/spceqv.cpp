@@ -16,16 +16,13 @@
 // untouched.
 #include "assigned/spceqv.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
-#include "solver/simd.h"
 #include "solver/step.h"
 #include "solver/sums.h"
 #include "thermo/hcpgv.h"

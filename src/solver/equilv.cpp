@@ -13,8 +13,6 @@
 // the results kept in the records (DLN, PIEL, HSUM) are stored as floats.
 #include "solver/equilv.h"
 
-#include <algorithm>
-#include <cmath>
 
 #include "solver/lusolve.h"
 #include "solver/simd.h"
