@@ -242,8 +242,20 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
 // the lower triangle of the matrix from the upper one. With hrt null only
 // the matrix is formed.
 void derivative_system(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  ElementSums<1, 2> sums;
-  element_sums(
+  // The sums straight into the matrix and the right-hand sides: a_k a_l n_j
+  // in D(k, l), a_k n_j in D(k, NEL1), a_k (n_j h_j) and n_j h_j in CT (then
+  // negated), n_j in CP(NEL1).
+  struct Sink {
+    double* dm;
+    double* cp;
+    double* ct;
+    int nel;
+    VK_KERNEL_INLINE double& pair(int k, int l) { return dm[(l - 1) * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& an(int k) { return dm[nel * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& aw(int, int k) { return ct[k - 1]; }
+    VK_KERNEL_INLINE double& row(int r) { return r == 0 ? cp[nel] : ct[nel]; }
+  } sums{dm, cp, ct, s.nel};
+  element_sums<1, 2>(
       s,
       [&](int j, double& nj, double* u, double* t) VK_KERNEL {
         nj = s.x[j];
@@ -255,15 +267,11 @@ void derivative_system(const System& s, const float* hrt, double* dm, double* cp
       sums);
   auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
   const int NEL1 = s.nel + 1;
-  for (int k = 1; k <= s.nel; ++k) {
-    for (int l = k; l <= s.nel; ++l) D(k, l) = sums.pair[k][l];
-    D(k, NEL1) = sums.an[k];
-    cp[k - 1] = sums.an[k];
-    ct[k - 1] = 0.0 - sums.aw[0][k];
+  for (int k = 1; k <= NEL1; ++k) {
+    if (k <= s.nel) cp[k - 1] = D(k, NEL1);
+    ct[k - 1] = 0.0 - ct[k - 1];
   }
   D(NEL1, NEL1) = 0.0;
-  cp[NEL1 - 1] = sums.row[0];
-  ct[NEL1 - 1] = 0.0 - sums.row[1];
   for (int i = 1; i <= NEL1; ++i) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }

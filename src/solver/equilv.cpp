@@ -92,9 +92,19 @@ Step equilv(System& s, Program& p, EnergyRow row) {
 
   // The element rows' sums, with n_j, the energy term e_j = h_j n_j (none
   // with an assigned temperature) and the potential term w_j = mu_j n_j as
-  // weights; the species terms of the total-moles and energy rows besides.
-  ElementSums<2, 5> sums;
-  element_sums(
+  // weights, straight into the matrix: a_k a_l n_j in (k, l), a_k n_j in
+  // column NEL1, a_k e_j in NEL2 and a_k w_j in NEL3; the species terms of
+  // the total-moles and energy rows besides.
+  struct Sink {
+    double* g;
+    int nel;
+    double rows[5];
+    VK_KERNEL_INLINE double& pair(int k, int l) { return g[(l - 1) * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& an(int k) { return g[nel * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& aw(int m, int k) { return g[(nel + 1 + m) * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& row(int r) { return rows[r]; }
+  } sums{g, NEL, {}};
+  element_sums<2, 5>(
       s,
       [&](int j, double& nj, double* u, double* t) VK_KERNEL {
         nj = s.x[j];
@@ -110,13 +120,8 @@ Step equilv(System& s, Program& p, EnergyRow row) {
         t[4] = hj * w;
       },
       sums);
-  for (int k = 1; k <= NEL; ++k) {
-    for (int l = k; l <= NEL; ++l) G(k, l) = sums.pair[k][l];
-    G(k, NEL1) = sums.an[k];
-    G(k, NEL2) = sums.aw[0][k];
-    G(k, NEL3) = sums.aw[1][k];
-  }
-  const double sn = sums.row[0], hsum = sums.row[1], g13 = sums.row[2], g22 = sums.row[3], g23 = sums.row[4];
+  const double sn = sums.rows[0], hsum = sums.rows[1], g13 = sums.rows[2], g22 = sums.rows[3],
+               g23 = sums.rows[4];
 
   G(NEL1, NEL3) = g13;
   G(NEL2, NEL2) = g22;

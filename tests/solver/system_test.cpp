@@ -35,7 +35,17 @@ struct GeneralSums {
   ~GeneralSums() { vk::use_general_sums(false); }
 };
 
-using Sums = vk::ElementSums<2, 3>;
+// The sums of a system with two weights and three species terms.
+struct Sums {
+  double pairs[vk::MAXEL + 1][vk::MAXEL + 1];
+  double ans[vk::MAXEL + 1];
+  double aws[2][vk::MAXEL + 1];
+  double rows[3];
+  VK_KERNEL_INLINE double& pair(int k, int l) { return pairs[k][l]; }
+  VK_KERNEL_INLINE double& an(int k) { return ans[k]; }
+  VK_KERNEL_INLINE double& aw(int m, int k) { return aws[m][k]; }
+  VK_KERNEL_INLINE double& row(int r) { return rows[r]; }
+};
 
 // The sums of s with weights u_0 = w0[j] n_j and u_1 = w1[j], and rows of
 // n_j, u_0, u_1: dense unless general is set.
@@ -52,9 +62,9 @@ Sums sums_of(const vk::System& s, const std::vector<double>& w0, const std::vect
   };
   if (general) {
     const GeneralSums on;
-    vk::element_sums(s, terms, out);
+    vk::element_sums<2, 3>(s, terms, out);
   } else {
-    vk::element_sums(s, terms, out);
+    vk::element_sums<2, 3>(s, terms, out);
   }
   return out;
 }
@@ -63,15 +73,15 @@ Sums sums_of(const vk::System& s, const std::vector<double>& w0, const std::vect
 std::string difference(const Sums& a, const Sums& b, int nel) {
   for (int k = 1; k <= nel; ++k) {
     for (int l = k; l <= nel; ++l) {
-      if (!same_bits(a.pair[k][l], b.pair[k][l])) return "pair " + std::to_string(k) + "," + std::to_string(l);
+      if (!same_bits(a.pairs[k][l], b.pairs[k][l])) return "pair " + std::to_string(k) + "," + std::to_string(l);
     }
-    if (!same_bits(a.an[k], b.an[k])) return "an " + std::to_string(k);
+    if (!same_bits(a.ans[k], b.ans[k])) return "an " + std::to_string(k);
     for (int m = 0; m < 2; ++m) {
-      if (!same_bits(a.aw[m][k], b.aw[m][k])) return "aw " + std::to_string(m) + "," + std::to_string(k);
+      if (!same_bits(a.aws[m][k], b.aws[m][k])) return "aw " + std::to_string(m) + "," + std::to_string(k);
     }
   }
   for (int r = 0; r < 3; ++r) {
-    if (!same_bits(a.row[r], b.row[r])) return "row " + std::to_string(r);
+    if (!same_bits(a.rows[r], b.rows[r])) return "row " + std::to_string(r);
   }
   return "";
 }
@@ -139,11 +149,11 @@ TEST(ElementSums, NonFiniteInputsTakeTheGeneralForm) {
     const Sums general = sums_of(*s, w0, w1, true);
     EXPECT_EQ(difference(dense, general, 3), "") << c.what;
     for (int k = 2; k <= 3; ++k) {
-      for (int l = k; l <= 3; ++l) EXPECT_TRUE(std::isfinite(dense.pair[k][l])) << c.what;
-      EXPECT_TRUE(std::isfinite(dense.an[k])) << c.what;
-      EXPECT_TRUE(std::isfinite(dense.aw[0][k]) && std::isfinite(dense.aw[1][k])) << c.what;
+      for (int l = k; l <= 3; ++l) EXPECT_TRUE(std::isfinite(dense.pairs[k][l])) << c.what;
+      EXPECT_TRUE(std::isfinite(dense.ans[k])) << c.what;
+      EXPECT_TRUE(std::isfinite(dense.aws[0][k]) && std::isfinite(dense.aws[1][k])) << c.what;
     }
-    EXPECT_FALSE(std::isfinite(dense.aw[0][1]) && std::isfinite(dense.aw[1][1])) << c.what;
+    EXPECT_FALSE(std::isfinite(dense.aws[0][1]) && std::isfinite(dense.aws[1][1])) << c.what;
   }
 }
 
