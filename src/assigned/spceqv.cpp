@@ -16,15 +16,15 @@
 // untouched.
 #include "assigned/spceqv.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
-#include "solver/simd.h"
+#include "solver/step.h"
+#include "solver/sums.h"
 #include "thermo/hcpgv.h"
 
 namespace vk {
@@ -33,14 +33,13 @@ namespace {
 
 constexpr int kMaxIter = 50;
 constexpr float kLnAtm = 11.526089668f;  // ln 101325
-constexpr float kLnTrace = 9.2103405f;   // ln 1e4: a trace species may grow to x = 1e-4 per step
-constexpr float kTest = 1.0E-4f;
-// Mole amount times molecular weight (a mole fraction) above which a species
-// is major: its growth limits the step like that of the totals.
-constexpr float kMajor = 1.0E-8f;
 constexpr int kLd = kMatrixDim;
 constexpr double kBalance = 1.0E-5;      // element balance at convergence, of the largest b0
 constexpr float kBroughtBack = 1.0E-6f;  // mole fraction of a floored species put back
+
+std::atomic<SolveObserver*> installed_observer{nullptr};
+
+SolveObserver* observer() { return installed_observer.load(std::memory_order_relaxed); }
 
 // The outcome of a solve that stopped at a step it could not take.
 SolveOutcome stopped(Step step) {
@@ -134,105 +133,6 @@ bool below_resolution(const System& s, int j) {
   return true;
 }
 
-// The loops of a step over the species, eight species to a vector. Each
-// gives what the loop over the species one by one gives: the bounds are a
-// largest and a smallest value, which no order of comparison changes (a
-// value that is not a number never passes a comparison), and the rest is
-// lane by lane. Species held at the floor have no correction, so neither
-// bound nor test sees them; only the step itself must pass them over, and
-// it is taken so only in a compact system, which holds none.
-using simd::f8;
-typedef int i8 __attribute__((vector_size(32)));
-
-VK_KERNEL_INLINE f8 load8(const float* v) {
-  f8 f;
-  std::memcpy(&f, v, sizeof f);
-  return f;
-}
-
-VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
-
-VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
-
-// The step's bounds: b, the largest growth of a major quantity (from the
-// totals' growth b), and lambda2, the smallest step that takes a growing
-// trace species to x = 1e-4 (from 1).
-VK_KERNEL_INLINE void step_bounds(const System& s, float wmix, float& b, float& lambda2) {
-  const float dn = s.dln[s.n1];
-  const float ln_n = s.xln[s.n1];
-  const f8 zero = {};
-  const f8 none = zero + std::numeric_limits<float>::infinity();
-  f8 big = zero;
-  f8 least = none;
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) {
-    const f8 d = load8(&s.dln[j]);
-    const i8 growing = d > 0.0f;
-    const i8 major = load8(&s.x[j]) * wmix > kMajor;
-    const f8 g = (growing & major) ? d : zero;
-    big = g > big ? g : big;
-    const f8 r = abs8((ln_n - load8(&s.xln[j]) - kLnTrace) / (d - dn));
-    const f8 q = (growing & ~major & (d != dn)) ? r : none;
-    least = q < least ? q : least;
-  }
-  for (int l = 0; l < 8; ++l) {
-    if (big[l] > b) b = big[l];
-    if (least[l] < lambda2) lambda2 = least[l];
-  }
-  for (; j <= s.ns; ++j) {
-    const float d = s.dln[j];
-    if (!(d > 0.0f)) continue;
-    if (s.x[j] * wmix > kMajor) {
-      if (d > b) b = d;
-    } else if (d != dn) {
-      const float r = std::fabs((ln_n - s.xln[j] - kLnTrace) / (d - dn));
-      if (r < lambda2) lambda2 = r;
-    }
-  }
-}
-
-// Species j at its new logarithm and amount, or at the floor.
-VK_KERNEL_INLINE void step_species(System& s, int j, float xln, float x) {
-  s.xln[j] = xln;
-  if (s.xln[j] >= kFloorLn) {
-    s.x[j] = x;
-  } else {
-    s.xln[j] = kFloorLn;
-    s.x[j] = kFloor;
-    s.dln[j] = 0.0f;
-  }
-}
-
-// The species at their new logarithms xln and amounts x, or at the floor.
-VK_KERNEL_INLINE void take_step(System& s, const float* xln, const float* x) {
-  const f8 floor_ln = f8{} + kFloorLn;
-  const f8 floor_x = f8{} + kFloor;
-  const f8 zero = {};
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) {
-    const f8 l = load8(&xln[j]);
-    const i8 kept = l >= kFloorLn;
-    store8(&s.xln[j], kept ? l : floor_ln);
-    store8(&s.x[j], kept ? load8(&x[j]) : floor_x);
-    store8(&s.dln[j], kept ? load8(&s.dln[j]) : zero);
-  }
-  for (; j <= s.ns; ++j) step_species(s, j, xln[j], x[j]);
-}
-
-// Whether every species correction is at most kTest in magnitude.
-VK_KERNEL_INLINE bool small_corrections(const System& s) {
-  i8 large = {};
-  int j = 1;
-  for (; j + 7 <= s.ns; j += 8) large |= abs8(load8(&s.dln[j])) > kTest;
-  for (int l = 0; l < 8; ++l) {
-    if (large[l] != 0) return false;
-  }
-  for (; j <= s.ns; ++j) {
-    if (std::fabs(s.dln[j]) > kTest) return false;
-  }
-  return true;
-}
-
 // Up to kMaxIter iterations from the estimate in the system: converged, not
 // converged, or stopped at a step it could not take.
 SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
@@ -249,10 +149,8 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
       PH.PLOG = std::log(S.PA) - kLnAtm;
     }
     if (const Step step = equilv(s, p, attempt.energy); step != Step::Taken) return stopped(step);
-    if (!s.compact) {
-      for (int j = 1; j <= NS; ++j) {
-        if (s.held[j]) s.dln[j] = 0.0f;
-      }
+    if (SolveObserver* o = observer(); o != nullptr) [[unlikely]] {
+      o->stepped(s, p);
     }
 
     // Step factor: the largest growth of a major quantity is limited to 2 in
@@ -261,23 +159,19 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     float lambda2 = 1.0f;
     float b = std::fabs(s.dln[s.n1]);
     if (std::fabs(s.dln[s.n2]) > b) b = std::fabs(s.dln[s.n2]);
-    simd::run([&]() VK_KERNEL { step_bounds(s, PH.WMIX, b, lambda2); });
+    step_bounds(s, PH.WMIX, b, lambda2);
     if (b > 2.0f) lambda = 2.0f / b;
     if (lambda2 < lambda) lambda = lambda2;
 
     // Update the estimate: the new logarithms, their exponentials in one
     // run, then each species at its new amount or at the floor.
-    float xln[MAXSP + 1];
-    float x[MAXSP + 1];
-    for (int j = 1; j <= NS; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
-    exp_floats(&xln[1], &x[1], NS);
-    if (s.compact) {
-      simd::run([&]() VK_KERNEL { take_step(s, xln, x); });
-    } else {
-      for (int j = 1; j <= NS; ++j) {
-        if (!s.held[j]) step_species(s, j, xln[j], x[j]);
-      }
-    }
+    // The lanes past the last species are computed too, and not taken.
+    const int lanes = (NS + 7) / 8 * 8;
+    float xln[kSpeciesRoom];
+    float x[kSpeciesRoom];
+    for (int j = 1; j <= lanes; ++j) xln[j] = s.xln[j] + lambda * s.dln[j];
+    exp_floats(&xln[1], &x[1], lanes);
+    take_step(s, xln, x);
     s.xln[s.n1] = s.xln[s.n1] + lambda * s.dln[s.n1];
     S.TMOLE = std::exp(s.xln[s.n1]);
     PH.WMIX = 1.0f / S.TMOLE;
@@ -292,7 +186,7 @@ SolveOutcome iterate(System& s, Program& p, const Attempt& attempt) {
     // small, and only at a state that keeps the element balance.
     bool converged = lambda >= 1.0f;
     if (!attempt.resolution_test) {
-      converged = converged && simd::run([&]() VK_KERNEL { return small_corrections(s); });
+      converged = converged && small_corrections(s);
     } else {
       for (int j = 1; converged && j <= NS; ++j) {
         if (std::fabs(s.dln[j]) > kTest && !below_resolution(s, j)) converged = false;
@@ -328,6 +222,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
     if (s.held[j]) {
       s.x[j] = kFloor;
       s.xln[j] = kFloorLn;
+      s.dln[j] = 0.0f;
     } else {
       s.xln[j] = std::log(s.x[j]);
     }
@@ -341,93 +236,42 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   return out;
 }
 
-// The sums of the derivative system over the species: the matrix
-// D(k, l) = sum a_kj a_lj n_j, D(k, NEL1) = sum a_kj n_j, and the right-hand
-// sides CP(k) = sum a_kj n_j, CT(k) = -sum h_j a_kj n_j, CP(NEL1) = sum n_j,
-// CT(NEL1) = -sum n_j h_j, each summed in ascending order of species. With
-// hrt null only the matrix is formed. The general form goes over the
-// elements each species holds.
-void derivative_sums_sparse(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  const int NEL1 = s.nel + 1;
-  for (int j = 1; j <= s.ns; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt != nullptr ? hrt[j] : 0.0;
-    cp[NEL1 - 1] += nj;
-    ct[NEL1 - 1] -= nj * hj;
-    const int nz = s.nz[j];
-    const int* ek = s.nzk[j];
-    const float* ea = s.nza[j];
-    for (int m = 0; m < nz; ++m) {
-      const int k = ek[m];
-      const double akj = ea[m];
-      const double an = akj * nj;
-      for (int q = m; q < nz; ++q) D(k, ek[q]) += static_cast<double>(ea[q]) * an;
-      D(k, NEL1) += an;
-      cp[k - 1] += an;
-      ct[k - 1] -= hj * an;
-    }
-  }
-}
-
-// The same sums with every species adding to every element entry, as the
-// correction sums do (zero atoms add zeros, (a_k a_l) n_j is a_l (a_k n_j)),
-// where every mole number and enthalpy is finite.
-template <int N>
-VK_KERNEL_INLINE bool derivative_body(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  using simd::d4;
-  constexpr int NP = N * (N + 1) / 2;
-  constexpr int VP = (NP + 3) / 4;
-  constexpr int V = (N + 3) / 4;
-  d4 pair[VP] = {};
-  d4 an_sum[V] = {}, ct_sum[V] = {};
-  double n_sum = 0.0, nh_sum = 0.0;
-  double finite = 0.0;  // stays zero while every input is finite
-  for (int j = 1; j <= s.ns; ++j) {
-    const double nj = s.x[j];
-    const double hj = hrt != nullptr ? hrt[j] : 0.0;
-    finite += (nj + hj) * 0.0;
-    n_sum += nj;
-    nh_sum -= nj * hj;
-    simd::add_pairs<VP>(pair, s.pairs[j], nj);
-    for (int v = 0; v < V; ++v) {
-      const d4 an = simd::atoms4(s.a[j], v) * nj;
-      an_sum[v] += an;
-      ct_sum[v] -= an * hj;
-    }
-  }
-  if (!(finite == 0.0)) return false;
-  auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
-  constexpr int NEL1 = N + 1;
-  int q = 0;
-  for (int k = 1; k <= N; ++k) {
-    for (int l = k; l <= N; ++l, ++q) D(k, l) = pair[q / 4][q % 4];
-    D(k, NEL1) = an_sum[(k - 1) / 4][(k - 1) % 4];
-    cp[k - 1] = an_sum[(k - 1) / 4][(k - 1) % 4];
-    ct[k - 1] = ct_sum[(k - 1) / 4][(k - 1) % 4];
-  }
-  cp[NEL1 - 1] = n_sum;
-  ct[NEL1 - 1] = nh_sum;
-  return true;
-}
-
-template <int N>
-bool derivative_dense(simd::Elements<N>, const System& s, const float* hrt, double* dm, double* cp,
-                      double* ct) {
-  return simd::run([&]() VK_KERNEL { return derivative_body<N>(s, hrt, dm, cp, ct); });
-}
-
-// The derivative system: its sums, and the lower triangle of the matrix
-// from the upper one. dm, cp and ct start at zero.
+// The derivative system: the matrix D(k, l) = sum a_kj a_lj n_j,
+// D(k, NEL1) = sum a_kj n_j, and the right-hand sides CP(k) = sum a_kj n_j,
+// CT(k) = -sum a_kj n_j h_j, CP(NEL1) = sum n_j, CT(NEL1) = -sum n_j h_j,
+// the lower triangle of the matrix from the upper one. With hrt null only
+// the matrix is formed.
 void derivative_system(const System& s, const float* hrt, double* dm, double* cp, double* ct) {
-  if (!simd::by_elements(s.nel, [&](auto order) { return derivative_dense(order, s, hrt, dm, cp, ct); })) {
-    std::fill(dm, dm + kLd * kLd, 0.0);
-    std::fill(cp, cp + kLd, 0.0);
-    std::fill(ct, ct + kLd, 0.0);
-    derivative_sums_sparse(s, hrt, dm, cp, ct);
-  }
+  // The sums straight into the matrix and the right-hand sides: a_k a_l n_j
+  // in D(k, l), a_k n_j in D(k, NEL1), a_k (n_j h_j) and n_j h_j in CT (then
+  // negated), n_j in CP(NEL1).
+  struct Sink {
+    double* dm;
+    double* cp;
+    double* ct;
+    int nel;
+    VK_KERNEL_INLINE double& pair(int k, int l) { return dm[(l - 1) * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& an(int k) { return dm[nel * kLd + (k - 1)]; }
+    VK_KERNEL_INLINE double& aw(int, int k) { return ct[k - 1]; }
+    VK_KERNEL_INLINE double& row(int r) { return r == 0 ? cp[nel] : ct[nel]; }
+  } sums{dm, cp, ct, s.nel};
+  element_sums<1, 2>(
+      s,
+      [&](int j, double& nj, double* u, double* t) VK_KERNEL {
+        nj = s.x[j];
+        const double e = hrt != nullptr ? nj * hrt[j] : 0.0;
+        u[0] = e;
+        t[0] = nj;
+        t[1] = e;
+      },
+      sums);
   auto D = [dm](int i, int j) -> double& { return dm[(j - 1) * kLd + (i - 1)]; };
   const int NEL1 = s.nel + 1;
+  for (int k = 1; k <= NEL1; ++k) {
+    if (k <= s.nel) cp[k - 1] = D(k, NEL1);
+    ct[k - 1] = 0.0 - ct[k - 1];
+  }
+  D(NEL1, NEL1) = 0.0;
   for (int i = 1; i <= NEL1; ++i) {
     for (int j = i; j <= NEL1; ++j) D(j, i) = D(i, j);
   }
@@ -528,11 +372,8 @@ bool derivatives_formable(Program& p) {
   return lu_factorable(dm, s.nel + 1, kLd);
 }
 
-}  // namespace
-
-Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
-
-SolveOutcome spceqv(Program& p, Capacities capacities) {
+// The solve of spceqv, between the observer's calls.
+SolveOutcome solve(Program& p, Capacities capacities) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -570,6 +411,23 @@ SolveOutcome spceqv(Program& p, Capacities capacities) {
 
   out.iterations = kMaxIter;
   out.singular_matrix = estimate_derivatives(p) == Step::SingularMatrix;
+  return out;
+}
+
+}  // namespace
+
+SolveObserver* observe_solves(SolveObserver* o) { return installed_observer.exchange(o); }
+
+Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
+
+SolveOutcome spceqv(Program& p, Capacities capacities) {
+  SolveObserver* const o = observer();
+  if (o == nullptr) [[likely]] {
+    return solve(p, capacities);
+  }
+  o->started(p);
+  SolveOutcome out = solve(p, capacities);
+  o->ended(p, out);
   return out;
 }
 

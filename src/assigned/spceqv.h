@@ -43,6 +43,23 @@ SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed);
 // b0 (summed in double). Fills off[1..nel]; true when every element balances.
 bool element_balance(const System& s, bool off[]);
 
+// A view of the solves for tests: started as spceqv is entered, stepped after
+// each correction step taken (the system's corrections may be changed there,
+// before the step is bounded and taken), ended with the outcome spceqv is
+// about to return (which may be changed there too). The program installs
+// none; without one a solve pays a test of a null pointer per iteration.
+class SolveObserver {
+ public:
+  virtual ~SolveObserver() = default;
+  virtual void started(Program&) {}
+  virtual void stepped(System&, Program&) {}
+  virtual void ended(Program&, SolveOutcome&) {}
+};
+
+// Installs the one observer of the process (null: none), returning the one
+// it replaces.
+SolveObserver* observe_solves(SolveObserver* observer);
+
 // Equilibrium cp, cv and isentropic exponent of the current state (EQPROP):
 // the converged one, or the last estimate of a solve that did not converge.
 Step eqderiv(Program& p);

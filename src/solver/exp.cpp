@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
 namespace vk {
 
 namespace {
@@ -72,14 +76,20 @@ constexpr std::uint64_t kTable[32] = {
   }
 }
 
-// Whether the vector form gives std::exp's values here: the processor has
-// AVX2 and FMA (where the C library takes its FMA exponential) and the two
-// agree at a spread of arguments. The first two are the only fast-path
+// Whether the vector form gives std::exp's values here: the C library is
+// the one it was checked against over every float, the processor has AVX2
+// and FMA (where that library takes its FMA exponential) and the two agree
+// at a spread of arguments. The first two are the only fast-path
 // arguments of all 2^32 floats where the fused and the unfused evaluation
 // of this algorithm round differently, so a library that takes the unfused
 // form is told apart.
 bool self_check() {
   if (!simd::has_avx2() || !simd::has_fma()) return false;
+#if defined(__GLIBC__)
+  if (std::strcmp(gnu_get_libc_version(), kVectorExpLibrary) != 0) return false;
+#else
+  return false;
+#endif
   float x[64] = {0x1.04845ep+5f, -0x1.f8cbb2p+5f};
   float y[64];
   std::uint32_t bits = 0x3c000000u;
@@ -107,6 +117,12 @@ bool vector_exp() {
 }
 
 void use_vector_exp(bool use) { wanted.store(use ? 1 : 0, std::memory_order_relaxed); }
+
+bool exp8_vector(const float* x, float* y) {
+  if (!simd::has_avx2() || !simd::has_fma()) return false;
+  exp8(x, y);
+  return true;
+}
 
 void exp_floats(const float* x, float* y, int n) {
   int i = 0;

@@ -16,6 +16,9 @@ namespace vk::simd {
 typedef double d4 __attribute__((vector_size(32)));
 typedef float f4 __attribute__((vector_size(16)));
 typedef float f8 __attribute__((vector_size(32)));
+typedef int i8 __attribute__((vector_size(32)));        // lane masks of f8 comparisons
+typedef int i4 __attribute__((vector_size(16)));
+typedef long long l4 __attribute__((vector_size(32)));  // lane masks of d4 comparisons
 
 // Whether the kernels take their AVX2 form: the processor's answer, unless a
 // test has chosen the baseline form to compare the two.
@@ -81,12 +84,45 @@ bool by_elements(int nel, Fn&& fn) {
   }
 }
 
-// Four atoms of a species' row, from element 4 v + 1, as doubles.
-VK_KERNEL_INLINE d4 atoms4(const float* row, int v) {
+// Eight floats from v[0..7], and back.
+VK_KERNEL_INLINE f8 load8(const float* v) {
+  f8 f;
+  std::memcpy(&f, v, sizeof f);
+  return f;
+}
+
+VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
+
+VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
+
+// Four floats from v[0..3] as doubles, and four doubles rounded to floats
+// into v[0..3].
+VK_KERNEL_INLINE d4 load4d(const float* v) {
   f4 f;
-  std::memcpy(&f, row + 1 + 4 * v, sizeof f);
+  std::memcpy(&f, v, sizeof f);
   return __builtin_convertvector(f, d4);
 }
+
+VK_KERNEL_INLINE void store4f(float* v, d4 d) {
+  const f4 f = __builtin_convertvector(d, f4);
+  std::memcpy(v, &f, sizeof f);
+}
+
+// Eight lane masks from m[0..7], and four widened to the lanes of a d4.
+VK_KERNEL_INLINE i8 mask8(const int* m) {
+  i8 v;
+  std::memcpy(&v, m, sizeof v);
+  return v;
+}
+
+VK_KERNEL_INLINE l4 mask4(const int* m) {
+  i4 v;
+  std::memcpy(&v, m, sizeof v);
+  return __builtin_convertvector(v, l4);
+}
+
+// Four atoms of a species' row, from element 4 v + 1, as doubles.
+VK_KERNEL_INLINE d4 atoms4(const float* row, int v) { return load4d(row + 1 + 4 * v); }
 
 // The species' products (a_k a_l) n_j added to the sums of the VP vectors
 // of the upper triangle.

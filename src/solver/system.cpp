@@ -1,5 +1,6 @@
 #include "solver/system.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,7 @@ void add_species(const Program& p, System& s, int j) {
   const float* aj = &p.ELCOMP.AEL(1, j);  // aj[k - 1] = AEL(k, j)
   s.slot[i] = j;
   s.held[i] = false;
+  s.moves[i] = -1;
   s.nz[i] = 0;
   for (int k = 0; k < System::kAtomRow; ++k) s.a[i][k] = 0.0f;
   for (int k = 1; k <= s.nel; ++k) {
@@ -51,6 +53,17 @@ void add_species(const Program& p, System& s, int j) {
   s.x[i] = p.STATE.XMOL(j);
 }
 
+// The lanes past the last species: no atoms, no fit, not moving.
+void clear_past_species(System& s) {
+  for (int i = s.ns + 1; i < kSpeciesRoom; ++i) {
+    s.moves[i] = 0;
+    for (int k = 1; k <= MAXEL; ++k) s.atoms[k][i] = 0.0f;
+    for (auto& range : s.fit) {
+      for (auto& c : range) c[i] = 0.0f;
+    }
+  }
+}
+
 void clear(System& s, bool compact) {
   s.compact = compact;
   s.ns = 0;
@@ -65,7 +78,7 @@ void clear(System& s, bool compact) {
 bool form_compact(const Program& p, System& s) {
   const Counts& C = p.COUNTS;
   const int NS = p.STATE.NS;
-  if (C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
+  if (NS < 0 || NS > MAXSP || C.NEL < 0 || C.NEL3 != C.NEL + 3 || C.NEL3 > kMatrixDim) return false;
   if (C.NS1 <= NS || C.NS2 <= NS || C.NS1 > MAXLN || C.NS2 > MAXLN) return false;
   // Which elements a species able to form holds, and which any species holds.
   bool formable[MAXSP + 1];
@@ -94,12 +107,16 @@ bool form_compact(const Program& p, System& s) {
   for (int j = 1; j <= NS; ++j) {
     if (formable[j]) add_species(p, s, j);
   }
+  clear_past_species(s);
   s.n1 = s.ns + 1;
   s.n2 = s.ns + 2;
   return true;
 }
 
 void form_full(const Program& p, System& s) {
+  // The tables, and the lanes past the last species, have room for MAXSP.
+  if (p.STATE.NS < 0 || p.STATE.NS > MAXSP) index_fault(p.STATE.NS, 0, MAXSP);
+  if (p.COUNTS.NEL < 0 || p.COUNTS.NEL > MAXEL) index_fault(p.COUNTS.NEL, 0, MAXEL);
   clear(s, false);
   for (int k = 1; k <= p.COUNTS.NEL; ++k) {
     s.element[++s.nel] = k;
@@ -108,7 +125,9 @@ void form_full(const Program& p, System& s) {
   for (int j = 1; j <= p.STATE.NS; ++j) {
     add_species(p, s, j);
     s.held[j] = cannot_form(p, j);
+    s.moves[j] = s.held[j] ? 0 : -1;
   }
+  clear_past_species(s);
   s.n1 = p.COUNTS.NS1;
   s.n2 = p.COUNTS.NS2;
   check_index(s.n1, MAXLN);
@@ -133,6 +152,8 @@ struct Formed {
 };
 
 thread_local Formed formed;
+
+std::atomic<bool> full_only{false};
 
 // Makes the kept systems those of the records p: keeps them when they were
 // formed from the same records, otherwise forgets them. Counts that do not
@@ -176,8 +197,13 @@ System& full_of(Formed& f, const Program& p) {
 
 }  // namespace
 
+bool full_system_only() { return full_only.load(std::memory_order_relaxed); }
+
+void use_full_system(bool full) { full_only.store(full, std::memory_order_relaxed); }
+
 System* compact_system(const Program& p) {
   key_to(p);
+  if (full_system_only()) return nullptr;
   Formed& f = formed;
   if (!f.keyed || !f.compact_tried) {
     f.compact_ok = form_compact(p, f.compact);
@@ -199,32 +225,23 @@ System& full_system(const Program& p) {
 namespace {
 
 // The species functions of every carried species at t, and each one's cp/R
-// in cp[i]: eight species to a vector, the rest one by one, each by the one
-// formula.
+// in cp[i], eight species to a vector (the lanes past the last species give
+// the functions of a zero fit).
 VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int mode, float* cp) {
   using simd::f8;
   const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
-  int i = 1;
-  for (; i + 7 <= s.ns; i += 8) {
-    auto load = [i, &f](int c) VK_KERNEL {
-      f8 v;
-      std::memcpy(&v, &f[c][i], sizeof v);
-      return v;
-    };
+  for (int i = 1; i <= s.ns; i += 8) {
+    auto load = [i, &f](int c) VK_KERNEL { return simd::load8(&f[c][i]); };
     f8 h, sr, g;
     const f8 c =
         fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
-    std::memcpy(&s.hrt[i], &h, sizeof(f8));
+    simd::store8(&s.hrt[i], h);
     if (mode != kEnthalpies) {
-      std::memcpy(&s.sr[i], &sr, sizeof(f8));
-      std::memcpy(&s.grt[i], &g, sizeof(f8));
+      simd::store8(&s.sr[i], sr);
+      simd::store8(&s.grt[i], g);
     }
-    std::memcpy(&cp[i], &c, sizeof(f8));
-  }
-  for (; i <= s.ns; ++i) {
-    cp[i] = fit_functions(f[0][i], f[1][i], f[2][i], f[3][i], f[4][i], f[5][i], f[6][i], t, mode, s.hrt[i],
-                          s.sr[i], s.grt[i]);
+    simd::store8(&cp[i], c);
   }
 }
 
@@ -234,7 +251,7 @@ bool evaluate(System& s, Program& p) {
   FitTemperature t;
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
-  float cp[MAXSP + 1];
+  float cp[kSpeciesRoom];
   simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, cp); });
 
   float cpsum = 0.0f;

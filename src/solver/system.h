@@ -15,6 +15,14 @@
 // species in the order of their record slots, so that each sum is formed in
 // the same order as over the records. The estimate lives here during a solve
 // and goes back to the records (store) when it ends.
+//
+// The loops over the species take them eight (or four) lanes at a time, the
+// last vector reaching past species ns: the species tables have room for
+// those lanes (kSpeciesRoom), the fit coefficients, atoms and lane masks
+// there are zero, and a loop writes past ns only into tables that hold
+// nothing else there (the functions) or leaves those lanes as they were (the
+// estimate and the corrections, where ln n and ln T may follow the last
+// species).
 #pragma once
 
 #include "records/program.h"
@@ -24,6 +32,10 @@ namespace vk {
 inline constexpr float kFloor = 1.0E-20f;     // the least amount a species is given, kmol/kg
 inline constexpr float kFloorLn = -46.0517f;  // ln 1e-20
 
+// Slots of the species tables: species 1..MAXSP and the lanes of a vector of
+// eight that starts at the last one.
+inline constexpr int kSpeciesRoom = MAXSP + 8;
+
 struct System {
   bool compact = false;
   int ns = 0;   // species carried
@@ -32,6 +44,9 @@ struct System {
   int slot[MAXSP + 1];     // record slot of carried species i
   int element[MAXEL + 1];  // record slot of carried element k
   bool held[MAXSP + 1];    // held at the floor (full system only)
+  // A lane mask by species: all bits set for a species that moves (carried,
+  // not held), zero for one held and past ns.
+  int moves[kSpeciesRoom];
   // a[i][k]: atoms of carried element k in species i; zero beyond the
   // carried elements, so that a row reads as vectors of four from k = 1.
   static constexpr int kAtomRow = MAXEL + 5;
@@ -42,8 +57,8 @@ struct System {
   // The records' fit coefficients by coefficient: fit[r][c][i] is
   // coefficient c + 1 of range r + 1 of species i; and atoms[k][i] = a[i][k]:
   // a loop over the species reads each quantity from consecutive slots.
-  float fit[2][7][MAXSP + 1];
-  float atoms[MAXEL + 1][MAXSP + 1];
+  float fit[2][7][kSpeciesRoom];
+  float atoms[MAXEL + 1][kSpeciesRoom];
   // The products of each species' atoms, a_k a_l for k <= l (carried
   // elements, in the order k = 1, l = 1..nel; k = 2, l = 2..nel; ...), exact
   // in double: with a mole number n_j, a_l (a_k n_j) and (a_k a_l) n_j are
@@ -56,16 +71,17 @@ struct System {
   // corrections hold ln n in slot n1 and ln T in slot n2, as the records do:
   // in the full system these are the records' slots NS1 and NS2, which a
   // product count beyond the library's shares with species slots.
-  float x[MAXSP + 1];    // mole numbers, kmol/kg
-  float xln[MAXLN + 1];  // their logarithms, ln n, ln T
-  float dln[MAXLN + 1];  // their corrections
+  static constexpr int kEstimateRoom = kSpeciesRoom > MAXLN + 1 ? kSpeciesRoom : MAXLN + 1;
+  float x[kEstimateRoom];    // mole numbers, kmol/kg
+  float xln[kEstimateRoom];  // their logarithms, ln n, ln T
+  float dln[kEstimateRoom];  // their corrections
   int n1 = 0, n2 = 0;
   float piel[MAXEL + 1];  // element multipliers
 
   // The species functions of the last evaluation, at temperature t_eval.
-  float hrt[MAXSP + 1];
-  float grt[MAXSP + 1];
-  float sr[MAXSP + 1];
+  float hrt[kSpeciesRoom];
+  float grt[kSpeciesRoom];
+  float sr[kSpeciesRoom];
   float t_eval = 0;
 
   int steps = 0;        // correction steps taken
@@ -89,7 +105,11 @@ void form_full(const Program& p, System& s);
 // element compositions, the element totals and the counts. The detonation's
 // passes and the equilibrium derivatives after each solve use them again.
 // The estimate in a kept system is that of its last use, not the records'.
+// A test can have compact_system give none, so that every solve is made on
+// the full system, to compare the two.
 System* compact_system(const Program& p);
+bool full_system_only();
+void use_full_system(bool full_only);
 System& full_system(const Program& p);
 
 // The full system of the records p when nothing it is formed from can have

@@ -1,5 +1,5 @@
-// A recorder around the assigned-state solve: the test executable is linked
-// so that every call of vk::spceqv comes here first. Each call is logged with
+// A recorder of the assigned-state solve, installed as the solve's observer
+// for the whole test executable. Each call is logged with
 // the assigned enthalpy, pressure and start temperature it was given and the
 // state it returned; a test may also replace the result of one call.
 #pragma once

@@ -13,34 +13,40 @@
 #include <string>
 #include <vector>
 
-#include "solver/equilv.h"
+#include "assigned/spceqv.h"
 #include "support/session.h"
 
 namespace {
 
-bool hold_open = false;
-
-}  // namespace
-
-extern "C" vk::Step __real__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
-                                                                                 vk::Program& p,
-                                                                                 vk::EnergyRow row);
-extern "C" vk::Step __wrap__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
-                                                                                 vk::Program& p,
-                                                                                 vk::EnergyRow row);
-
-extern "C" vk::Step __wrap__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(vk::System& s,
-                                                                                 vk::Program& p,
-                                                                                 vk::EnergyRow row) {
-  static int calls = 0;
-  const vk::Step step = __real__ZN2vk6equilvERNS_6SystemERNS_7ProgramENS_9EnergyRowE(s, p, row);
-  if (step == vk::Step::Taken && hold_open && p.PHYS.TFIX) {
+// While on, adds +/-2e-4 in turn to the correction of species 1 of every
+// step under an assigned temperature.
+class HoldOpen : public vk::SolveObserver {
+ public:
+  void stepped(vk::System& s, vk::Program& p) override {
+    if (!p.PHYS.TFIX) return;
     for (int i = 1; i <= s.ns; ++i) {
-      if (s.slot[i] == 1) s.dln[i] += (++calls % 2 ? 2.0e-4f : -2.0e-4f);
+      if (s.slot[i] == 1) s.dln[i] += (++calls_ % 2 ? 2.0e-4f : -2.0e-4f);
     }
   }
-  return step;
-}
+
+ private:
+  int calls_ = 0;
+};
+
+// The observer installed while a test holds the test open.
+class Held {
+ public:
+  Held() { before_ = vk::observe_solves(&hold_); }
+  ~Held() { vk::observe_solves(before_); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  HoldOpen hold_;
+  vk::SolveObserver* before_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -97,7 +103,6 @@ int last_output(const Lines& lines) {
 }
 
 TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
-  hold_open = false;
   const Lines solved = session({jet_a_tp600()});
   const std::string cp = after(solved, "Equilibrium, frozen Cp =");
   const double a = std::strtod(after(solved, "Equilibrium, frozen sound speed =").c_str(), nullptr);
@@ -105,12 +110,14 @@ TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
   ASSERT_NE(cp, "");
   ASSERT_GT(a, 300.0);
 
-  hold_open = true;
   // In a fresh execution (nothing earlier to print) and after the default HP
   // run (2.097 kJ/kg-K at 2420 K, not held: its temperature is not assigned).
-  const Lines fresh = session({jet_a_tp600()});
-  const Lines later = session({{"0", ""}, jet_a_tp600()});
-  hold_open = false;
+  Lines fresh, later;
+  {
+    const Held held;
+    fresh = session({jet_a_tp600()});
+    later = session({{"0", ""}, jet_a_tp600()});
+  }
   for (const Lines* lines : {&fresh, &later}) {
     const int out = last_output(*lines);
     ASSERT_GT(out, 0);
@@ -129,7 +136,6 @@ TEST(FailedSolveReport, HeatCapacitiesOfTheReportedState) {
 // report shows no heat capacity rather than the 2.097 kJ/kg-K of the
 // default run before it.
 TEST(FailedSolveReport, NoStaleValueWhereTheStateHasNone) {
-  hold_open = false;
   Lines user = kClearFuel;
   user.insert(user.end(),
               {"2", "MYF", "Y", "3", "8", "0", "0", "0", "0", "1", "1", "1e30", "1", "0", "0", ""});

@@ -20,6 +20,8 @@
 #include "format/number_fields.h"
 #include "solver/exp.h"
 #include "solver/simd.h"
+#include "solver/sums.h"
+#include "solver/system.h"
 #include "support/problem_run.h"
 
 namespace vkt {
@@ -154,17 +156,39 @@ TEST(RegressionTable, EveryReportAndIterationCountAsInTheReference) {
   compare_with_reference(problems);
 }
 
-// The solver's vector kernels have a baseline form besides the AVX2 one
-// (and the exponentials their library form besides the vector one); the
-// table holds for the baseline forms too, whatever this processor takes.
-TEST(RegressionTable, TheSameWithTheBaselineKernels) {
+// Every alternative path of the solver, taken alone in place of the one
+// this processor and these systems take by default: each must give the
+// table to the last byte and iteration.
+struct PathSwitch {
+  const char* name;
+  void (*take)(bool on);
+};
+
+const PathSwitch kPathSwitches[] = {
+    // The vector kernels in their baseline form, not the AVX2 one.
+    {"BaselineKernels", [](bool on) { vk::simd::use_baseline(on); }},
+    // The exponentials of the C library, not the vector form.
+    {"LibraryExponential", [](bool on) { vk::use_vector_exp(!on); }},
+    // The element sums and species corrections over the elements each
+    // species holds, not the dense vector form.
+    {"GeneralSums", [](bool on) { vk::use_general_sums(on); }},
+    // Every solve on the full system, the compact one never formed.
+    {"FullSystem", [](bool on) { vk::use_full_system(on); }},
+};
+
+void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }
+
+class RegressionPath : public testing::TestWithParam<PathSwitch> {};
+
+TEST_P(RegressionPath, TheSameThroughThisPath) {
   const std::vector<Problem> problems = read_problems();
-  vk::simd::use_baseline(true);
-  vk::use_vector_exp(false);
+  GetParam().take(true);
   compare_with_reference(problems);
-  vk::simd::use_baseline(false);
-  vk::use_vector_exp(true);
+  GetParam().take(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(RegressionTable, RegressionPath, testing::ValuesIn(kPathSwitches),
+                         [](const testing::TestParamInfo<PathSwitch>& i) { return std::string(i.param.name); });
 
 // The number fields have general writers besides the quick ones that write
 // most F and E fields of a report from the float's bits; the table holds

@@ -2,7 +2,10 @@
 // rules, the singular-row report, and solutions checked against A x = b.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -134,6 +137,106 @@ TEST(LuSolve, AllZeroRowIsReportedSingular) {
     for (int j = 1; j <= 3; ++j) m(zero_row, j) = 0.0;
     int ipvt[kLd];
     EXPECT_FALSE(vk::lufac(m.a.data(), 3, kLd, ipvt));
+  }
+}
+
+// Crout's form of the same factorization, column by column (each entry's
+// sum of products formed when its column is reached), with the same pivot,
+// tie and zero-pivot rules; and the substitution, with the row interchanges,
+// done plainly. The factorization's rows-below-at-once order must give the
+// same factors, pivots and solutions to the last bit, in its fixed-order
+// form (leading dimension 10) and its run-time one (any other).
+void crout(std::vector<double>& a, int n, int np, std::vector<int>& pivots) {
+  auto A = [&](int i, int j) -> double& { return a[static_cast<std::size_t>((j - 1) * np + (i - 1))]; };
+  std::vector<double> vv(static_cast<std::size_t>(n + 1));
+  for (int i = 1; i <= n; ++i) {
+    double big = 0.0;
+    for (int j = 1; j <= n; ++j) big = std::max(big, std::fabs(A(i, j)));
+    vv[static_cast<std::size_t>(i)] = 1.0 / big;
+  }
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i < j; ++i) {
+      double sum = A(i, j);
+      for (int k = 1; k < i; ++k) sum = sum - A(i, k) * A(k, j);
+      A(i, j) = sum;
+    }
+    double best = 0.0;
+    int p = j;
+    for (int i = j; i <= n; ++i) {
+      double sum = A(i, j);
+      for (int k = 1; k < j; ++k) sum = sum - A(i, k) * A(k, j);
+      A(i, j) = sum;
+      const double d = vv[static_cast<std::size_t>(i)] * std::fabs(sum);
+      if (d >= best) {
+        best = d;
+        p = i;
+      }
+    }
+    if (p != j) {
+      for (int k = 1; k <= n; ++k) std::swap(A(p, k), A(j, k));
+      vv[static_cast<std::size_t>(p)] = vv[static_cast<std::size_t>(j)];
+    }
+    pivots.push_back(p);
+    if (A(j, j) == 0.0) A(j, j) = 1.0E-20;
+    if (j < n) {
+      const double r = 1.0 / A(j, j);
+      for (int i = j + 1; i <= n; ++i) A(i, j) = A(i, j) * r;
+    }
+  }
+}
+
+void crout_solve(const std::vector<double>& a, int n, int np, const std::vector<int>& pivots, std::vector<double>& b) {
+  auto A = [&](int i, int j) { return a[static_cast<std::size_t>((j - 1) * np + (i - 1))]; };
+  auto B = [&](int i) -> double& { return b[static_cast<std::size_t>(i - 1)]; };
+  for (int i = 1; i <= n; ++i) {
+    const int p = pivots[static_cast<std::size_t>(i - 1)];
+    double s = B(p);
+    B(p) = B(i);
+    for (int j = 1; j < i; ++j) s = s - A(i, j) * B(j);
+    B(i) = s;
+  }
+  for (int i = n; i >= 1; --i) {
+    double s = B(i);
+    for (int j = i + 1; j <= n; ++j) s = s - A(i, j) * B(j);
+    B(i) = s / A(i, i);
+  }
+}
+
+TEST(LuSolve, FactorsAndSolutionsAreCroutsToTheLastBit) {
+  std::uint64_t state = 2024;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  for (int np : {kLd, 12}) {
+    for (int n = 1; n <= 10; ++n) {
+      for (int trial = 0; trial < 20; ++trial) {
+        std::vector<double> a(static_cast<std::size_t>(np * np), 0.0);
+        for (int j = 0; j < n; ++j) {
+          for (int i = 0; i < n; ++i) {
+            // Entries over many magnitudes, some zero, some repeated rows'
+            // scales (ties), as the element-potential matrices have.
+            const double u = next();
+            a[static_cast<std::size_t>(j * np + i)] =
+                u < 0.15 ? 0.0 : (next() - 0.5) * std::pow(10.0, std::floor(12.0 * next()) - 6.0);
+          }
+          a[static_cast<std::size_t>(j * np + j)] += 1e-3;
+        }
+        std::vector<double> b(static_cast<std::size_t>(n));
+        for (double& v : b) v = next() - 0.5;
+        std::vector<double> mine = a, theirs = a, x = b, y = b;
+        std::vector<int> ipvt(static_cast<std::size_t>(n)), pivots;
+        ASSERT_TRUE(vk::lufac(mine.data(), n, np, ipvt.data()));
+        crout(theirs, n, np, pivots);
+        vk::lusub(mine.data(), n, np, ipvt.data(), x.data());
+        crout_solve(theirs, n, np, pivots, y);
+        EXPECT_EQ(ipvt, pivots) << "order " << n << ", leading dimension " << np;
+        EXPECT_EQ(std::memcmp(mine.data(), theirs.data(), sizeof(double) * mine.size()), 0)
+            << "order " << n << ", leading dimension " << np;
+        EXPECT_EQ(std::memcmp(x.data(), y.data(), sizeof(double) * x.size()), 0)
+            << "order " << n << ", leading dimension " << np;
+      }
+    }
   }
 }
 

@@ -3,9 +3,7 @@
 // console printed, the hard-copy record and, for each assigned-state solve
 // the run made, its iteration count, its outcome and its element balance.
 //
-// The solves are seen through the linker: an executable that uses this helper
-// links support/solve_log.cpp and routes vk::spceqv through it (see
-// tests/regression/CMakeLists.txt).
+// The solves are seen through the solve's observer, installed for the run.
 #pragma once
 
 #include <string>
@@ -32,7 +30,7 @@ struct ProblemRun {
 // report's pause, and the hard-copy question answered as `hard_copy`.
 ProblemRun run_dialogue(const std::vector<std::string>& answers, bool hard_copy);
 
-// The solves recorded since the last clear (filled by the routed solve).
+// The solves recorded by the last run_dialogue.
 std::vector<SolveStat>& solve_log();
 
 }  // namespace vkt
