@@ -14,8 +14,10 @@ namespace vkt {
 
 inline std::vector<std::string> with_interactive_defaults(std::vector<std::string> args) {
   std::string problem = "HP";
+  bool gas_alone = false;  // a shock into the oxidizer alone takes no ratio
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--problem") problem = args[i + 1];
+    if (args[i] == "--fuel" && args[i + 1] == "none") gas_alone = true;
   }
   const bool hp = problem == "HP", tp = problem == "TP", tv = problem == "TV";
   struct Default {
@@ -25,7 +27,7 @@ inline std::vector<std::string> with_interactive_defaults(std::vector<std::strin
   };
   const Default defaults[] = {
       {"--fuel", "H2:1,CO:2", true},
-      {"--ratio", "0.85", true},
+      {"--ratio", "0.85", !gas_alone},
       {"--pressure", "5", true},
       {"--fuel-temperature", "298", hp},
       {"--air-temperature", "750", !tp},

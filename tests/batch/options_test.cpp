@@ -246,6 +246,12 @@ TEST(BatchOptions, DefaultsAreOneAtmosphereAnd298KInTheChosenUnits) {
   ASSERT_TRUE(tp.options.has_value()) << tp.error;
   EXPECT_EQ(tp.options->product_temperature, std::vector<float>{2000.0f});
 
+  // SHOCK takes no fuel: left out, the shock runs into the oxidizer alone.
+  const Parsed shock = parse_as_given({"--problem", "SHOCK", "--shock-mach", "3"});
+  ASSERT_TRUE(shock.options.has_value()) << shock.error;
+  EXPECT_TRUE(shock.options->study.gas_alone);
+  EXPECT_FALSE(shock.options->study.fuel.has_value());
+
   const Parsed mass = parse_as_given({"--fuel", "CH4", "--ratio-unit", "air-fuel-mass"});
   ASSERT_TRUE(mass.options.has_value()) << mass.error;
   EXPECT_TRUE(mass.options->stoichiometric_ratio);

@@ -42,3 +42,13 @@ def test_the_default_ratio_is_the_stoichiometric_one_in_its_unit(unit, value, tm
     # No stoichiometric mixture without an oxidizing element: the ratio is asked for.
     with pytest.raises(ValueError, match="^ratio: the streams give no stoichiometric"):
         voskel.equilibrate(fuel="CH4", oxidizer="AR", ratio_unit=unit, library=library)
+
+
+def test_a_shock_without_a_fuel_runs_into_the_oxidizer_alone(library):
+    """SHOCK is the one problem type that takes no fuel."""
+    omitted = voskel.equilibrate(problem="SHOCK", shock_mach=3, library=library)
+    alone = voskel.equilibrate(problem="SHOCK", fuel=None, shock_mach=3, library=library)
+    a, b = omitted.as_dict(), alone.as_dict()
+    assert list(a) == list(b)
+    assert all(a[k] == b[k] or (a[k] != a[k] and b[k] != b[k]) for k in a)  # NaN: the same empty cell
+    assert omitted.as_dict()["air_temperature_K"] == 298.15 and omitted.P is not None
