@@ -358,6 +358,8 @@ TEST(BatchRealProgram, SavedCaseGivesTheSameTable) {
       {"--problem", "TP", "--fuel", "C3H8", "--oxidizer", "O2:1,AR:3", "--product-temperature",
        "2000:3000:500", "--species", "CO,NO,OH"},
       {"--problem", "CJ", "--fuel", "H2", "--air-temperature", "300,600", "--shard", "1/2"},
+      {"--problem", "DET", "--fuel", "H2", "--oxidizer", "O2", "--overdrive", "1,1.2"},
+      {"--problem", "SHOCK", "--shock-mach", "2,3", "--shock-chemistry", "frozen", "--oxidizer", "AR"},
   };
   int k = 0;
   for (const auto& run : runs) {
