@@ -169,26 +169,25 @@ class VoskelEngine : public Engine {
     p.INPUT.TFU = 298.15f;
     p.INPUT.TAIR = 298.15f;
     if (!reactant_setup(p).empty()) return std::nullopt;
-    const double atf = p.INPUT.ATF;
-    const double molar = atf * static_cast<double>(p.INPUT.WSTRM(1)) / static_cast<double>(p.INPUT.WSTRM(2));
-    double r = 0.0;
+    const float atf = p.INPUT.ATF;
+    const float molar = atf * p.INPUT.WSTRM(1) / p.INPUT.WSTRM(2);
+    float f = 1.0f;
     switch (unit) {
       case 1:
-        r = atf;
+        f = atf;
         break;
       case 2:
-        r = 1.0 / atf;
+        f = 1.0f / atf;
         break;
       case 3:
-        r = molar;
+        f = molar;
         break;
       case 4:
-        r = 1.0 / molar;
+        f = 1.0f / molar;
         break;
       default:
         return 1.0f;
     }
-    const float f = static_cast<float>(r);
     if (!std::isfinite(f) || !(f > 0.0f)) return std::nullopt;
     return f;
   }
