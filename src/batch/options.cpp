@@ -1,9 +1,9 @@
 #include "batch/options.h"
 
+#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -98,9 +98,9 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-// " (did you mean ratio or ratio-unit?)": the known keys within the least
-// distance of `key`, at most three, when that distance is under half the
-// key's length; else the whole list.
+// " (did you mean ratio or ratio-unit?)": the known keys nearest to `key`
+// (within one edit of the nearest, at most three) when the nearest is at
+// most half the key's length away (at least 2 edits); else the whole list.
 std::string nearest_keys(const std::string& key, const std::vector<std::string>& keys) {
   std::vector<std::pair<std::size_t, std::string>> by_distance;
   for (const std::string& k : keys) {
