@@ -51,6 +51,11 @@ TEST(BatchFrontEnd, NamesUnknownToTheLibraryAreBadOptionsAndNothingIsWritten) {
       {{"--plot", (dir / "a.svg").string(), "--y", "D", "--x", "ratio"}, "--y: \"D\""},  // CJ only
       {{"--ratio", "1:2:-1"}, "--ratio: malformed list"},
       {{"--pressure", "1:100000:1", "--ratio", "0:100:1"}, "more than 10000000"},
+      // An engine that forms no stoichiometric mixture leaves no default ratio.
+      {{"--ratio-unit", "fuel-air-mole"},
+       "--ratio-unit: the streams give no stoichiometric fuel-air-mole ratio"},
+      // The case file is not written either.
+      {{"--species", "OH", "--save-case", (dir / "table.csv").string()}, "--species: unknown species \"OH\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -251,14 +256,17 @@ TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
     r.message = p.index == 1 ? "warning \"a\"\tb" : "";
     return r;
   };
-  const vkt::BatchRun r = run_batch(
-      {"--format", "json", "--ratio", "0.85,1", "--pressure", "5", "--problem", "TP", "--product-temperature", "2500"}, engine);
+  const vkt::BatchRun r = run_batch({"--format", "json", "--ratio", "0.85,1", "--pressure", "5", "--problem",
+                                     "TP", "--product-temperature", "2500"},
+                                    engine);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::ordered_json::parse(r.out);
   ASSERT_TRUE(j.is_array());
   ASSERT_EQ(j.size(), 2u);
   const auto csv = parse_csv(
-      run_batch({"--ratio", "0.85,1", "--pressure", "5", "--problem", "TP", "--product-temperature", "2500"}, engine).out);
+      run_batch({"--ratio", "0.85,1", "--pressure", "5", "--problem", "TP", "--product-temperature", "2500"},
+                engine)
+          .out);
   std::vector<std::string> keys;
   for (auto it = j[0].begin(); it != j[0].end(); ++it) keys.push_back(it.key());
   std::vector<std::string> expected;
