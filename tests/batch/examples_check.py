@@ -128,6 +128,8 @@ while i < len(readme):
         command = command[2:] if command.startswith("$ ") else command
         if needs_scheduler(command):
             skipped.append(f"README: {command}")
+        elif "python3" in command and not run_python:
+            skipped.append(f"README: {command} (no Python module in this build, or a sanitizer build)")
         else:
             shown += 1
             run("README", command + " > /dev/null", work)
@@ -149,7 +151,7 @@ while i < len(readme):
                 f.write(code)
             run("README python example", "/usr/bin/python3 example.py", work, expect)
     i += 1
-if shown < 8:
+if shown < (10 if run_python else 6):
     failures.append(f"README: only {shown} examples found")
 shutil.rmtree(top)
 
