@@ -141,8 +141,10 @@ namespace {
 // point with bench_spceqv's solve.
 void BM_RealSweep10000(benchmark::State& state) {
   const std::string threads = std::to_string(state.range(0));
-  const char* argv[] = {"voskel-batch",      "--library", VOSKEL_LIBRARY_FILE, "--ratio",
-                        "0.5:1.4999:0.0001", "--threads", threads.c_str()};
+  // The interactive program's default problem over the ratios.
+  const char* argv[] = {"voskel-batch", "--library", VOSKEL_LIBRARY_FILE,  "--fuel",    "H2:1,CO:2",
+                        "--pressure",   "5",         "--fuel-temperature", "298",       "--air-temperature",
+                        "750",          "--ratio",   "0.5:1.4999:0.0001",  "--threads", threads.c_str()};
   for (auto _ : state) {
     std::ostringstream out, err;
     const int status = batch_main(static_cast<int>(std::size(argv)), argv, out, err, load_voskel_engine);

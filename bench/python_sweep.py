@@ -29,7 +29,9 @@ import sys, time
 import numpy as np
 import voskel
 t0 = time.perf_counter()
-t = voskel.sweep(problem=sys.argv[1], ratio=np.arange(50, 150) / 100, pressure=np.arange(1, 101, dtype=float),
+t = voskel.sweep(problem=sys.argv[1], fuel={"H2": 1, "CO": 2}, ratio=np.arange(50, 150) / 100,
+                 pressure=np.arange(1, 101, dtype=float),
+                 product_temperature=2500.0 if sys.argv[1] in ("TP", "TV") else None,
                  library=sys.argv[2], threads=int(sys.argv[3]))
 t1 = time.perf_counter()
 assert len(t["T_K"]) == 10000
@@ -45,8 +47,10 @@ def main():
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--problem", default="HP")
     a = ap.parse_args()
-    batch = [os.path.join(a.build, "voskel-batch"), "--problem", a.problem, "--ratio", RATIO, "--pressure", PRESSURE,
-             "--library", a.library, "--threads", str(a.threads), "--output", "/dev/null"]
+    batch = [os.path.join(a.build, "voskel-batch"), "--problem", a.problem, "--fuel", "H2:1,CO:2", "--ratio", RATIO,
+             "--pressure", PRESSURE, "--library", a.library, "--threads", str(a.threads), "--output", "/dev/null"]
+    if a.problem in ("TP", "TV"):
+        batch += ["--product-temperature", "2500"]
     env = dict(os.environ, PYTHONPATH=os.path.join(a.build, "python", "lib", "python3", "dist-packages"))
     python = ["/usr/bin/python3", "-c", CALL, a.problem, a.library, str(a.threads)]
 

@@ -1,5 +1,7 @@
 #include "batch/batch.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -79,7 +81,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     err << "voskel-batch: " << parsed.error << "\n";
     return 2;
   }
-  const Options& o = *parsed.options;
+  Options& o = *parsed.options;
 
   std::string why;
   // Found as the interactive program finds it, unless named.
@@ -100,8 +102,23 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   // "-" is standard output, as no --output is.
   const bool to_stdout = o.output.empty() || o.output == "-";
   std::unique_ptr<OutputFile> file, plot_file;
+  std::unique_ptr<OutputFile> saved;
   try {
     check_names(o, engine->catalogue());
+    engine->state_problem(o.study);
+    if (o.stoichiometric_ratio) {
+      const std::optional<float> r = engine->stoichiometric_ratio();
+      if (!r) {
+        throw Bad{std::string("--ratio-unit: the streams give no stoichiometric ") +
+                  ratio_unit_name(o.study.ratio_unit) + " ratio to take as the default; give --ratio"};
+      }
+      o.ratio = {*r};
+      char buf[32];
+      const std::string value(buf, std::to_chars(buf, buf + sizeof buf, *r).ptr);
+      auto unit = std::find_if(o.case_lines.begin(), o.case_lines.end(),
+                               [](const auto& line) { return line.first == "ratio-unit"; });
+      if (unit != o.case_lines.end()) o.case_lines.insert(unit + 1, {"ratio", value});
+    }
     if (point_count(o) > kMaxPoints) {
       throw Bad{"the sweep has " + std::to_string(point_count(o)) + " points, more than " +
                 std::to_string(kMaxPoints)};
@@ -123,6 +140,15 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
       file = OutputFile::open(o.output, why);
       if (!file) throw Bad{"--output: " + why};
     }
+    // The case file is written whole before anything is computed: it
+    // states the study, whatever the points give.
+    if (!o.save_case.empty()) {
+      saved = OutputFile::open(o.save_case, why);
+      if (!saved) throw Bad{"--save-case: " + why};
+      saved->stream() << "# voskel-batch case file: voskel-batch --case FILE gives this run's table\n";
+      for (const auto& [key, value] : o.case_lines) saved->stream() << key << " = " << value << "\n";
+      if (!saved->good(why) || !saved->commit(why)) throw Bad{"--save-case: " + why};
+    }
   } catch (const Bad& b) {
     // A name the message quotes in whole (--y) is cut to a line's length,
     // and kept to one line.
@@ -134,8 +160,6 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     err << "voskel-batch: " << line << (b.message.size() > kLongest ? "..." : "") << "\n";
     return 2;
   }
-  engine->state_problem(o.study);
-
   std::ostream& table = to_stdout ? out : file->stream();
   std::unique_ptr<TableWriter> writer = o.format == Format::Json ? json_writer(table) : csv_writer(table);
   const std::vector<Point> points = expand(o);

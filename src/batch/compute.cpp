@@ -9,11 +9,12 @@
 #include <unordered_map>
 
 #include "batch/wave_run.h"
+#include "batch/names.h"
+#include "batch/table.h"
 #include "library/compound.h"
 #include "library/open.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
-#include "batch/table.h"
 #include "records/program.h"
 #include "records/units.h"
 #include "run/report.h"
@@ -103,7 +104,7 @@ class VoskelEngine : public Engine {
       for (int j = 1; j <= p.COUNTS.NEL; ++j) {
         p.ELCOMP.AEL(j, i) = 0.0f;
         for (const auto& [symbol, count] : u.atoms) {
-          if (trimmed(p.SPNAME.ELNAM(j).str()) == symbol) p.ELCOMP.AEL(j, i) = count;
+          if (same_element(trimmed(p.SPNAME.ELNAM(j).str()), symbol)) p.ELCOMP.AEL(j, i) = count;
         }
       }
       p.THDATA.WMOL(i) = formula_weight(p, i);
@@ -149,6 +150,47 @@ class VoskelEngine : public Engine {
   }
 
   std::unique_ptr<WorkerState> make_worker() const override { return std::make_unique<Worker>(); }
+
+  // The set-up's mixture at an equivalence ratio of 1 (reactants at 298.15 K
+  // and 1 atm, an HP statement so that no product temperature is needed):
+  // its air-fuel mass ratio, and the streams' molecular weights for the
+  // molar ratios.
+  std::optional<float> stoichiometric_ratio() const override {
+    auto w = std::make_unique<Worker>();
+    Program& p = w->p;
+    static_cast<Records&>(p) = problem_;
+    const int unit = p.UCONV.IRUNIT;
+    set_problem_type(p, kHP);
+    p.UCONV.IRUNIT = 5;
+    p.UCONV.IPUNIT = 3;
+    p.INPUT.ITUNIT = 1;
+    p.INPUT.RATIO = 1.0f;
+    p.INPUT.PRESIN = 1.0f;
+    p.INPUT.TFU = 298.15f;
+    p.INPUT.TAIR = 298.15f;
+    if (!reactant_setup(p).empty()) return std::nullopt;
+    const float atf = p.INPUT.ATF;
+    const float molar = atf * p.INPUT.WSTRM(1) / p.INPUT.WSTRM(2);
+    float f = 1.0f;
+    switch (unit) {
+      case 1:
+        f = atf;
+        break;
+      case 2:
+        f = 1.0f / atf;
+        break;
+      case 3:
+        f = molar;
+        break;
+      case 4:
+        f = 1.0f / molar;
+        break;
+      default:
+        return 1.0f;
+    }
+    if (!std::isfinite(f) || !(f > 0.0f)) return std::nullopt;
+    return f;
+  }
 
   PointResult compute(const Point& pt, WorkerState& state) const override {
     Worker& w = static_cast<Worker&>(state);
@@ -263,8 +305,10 @@ class VoskelEngine : public Engine {
                          " K with its 298 K enthalpy of formation: no heat capacity is known for it");
     }
     if (p.INPUT.IPROB == kCJ) {
-      warnings.push_back("WARNING: the Mach number takes the reactants' frozen Cp/Cv over the library species "
-                         "only, without " + names);
+      warnings.push_back(
+          "WARNING: the Mach number takes the reactants' frozen Cp/Cv over the library species "
+          "only, without " +
+          names);
     }
   }
 
@@ -297,8 +341,8 @@ class VoskelEngine : public Engine {
   Study study_;
   Catalogue cat_;
   std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
-  Records base_;     // the library as read, with the default problem
-  Records problem_;  // base_ with the study's fixed statement
+  Records base_;             // the library as read, with the default problem
+  Records problem_;          // base_ with the study's fixed statement
   int library_species_ = 0;  // the library's species slots; user compounds follow
 };
 

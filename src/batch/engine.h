@@ -113,6 +113,10 @@ class Engine {
   virtual void state_problem(const Study& study) = 0;
   virtual std::unique_ptr<WorkerState> make_worker() const = 0;
   virtual PointResult compute(const Point& point, WorkerState& state) const = 0;
+  // The stated problem's stoichiometric mixture (an equivalence ratio of 1)
+  // in its ratio unit; nullopt when the streams give none (no valences, no
+  // mixture at phi 1) or the engine cannot tell.
+  virtual std::optional<float> stoichiometric_ratio() const { return std::nullopt; }
 };
 
 // Loads an engine from a library file; on failure returns null and sets `error`.

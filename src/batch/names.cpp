@@ -1,6 +1,7 @@
 #include "batch/names.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,16 @@ namespace {
 bool contains(const std::vector<std::string>& names, const std::string& n) {
   return std::find(names.begin(), names.end(), n) != names.end();
 }
+
+}  // namespace
+
+bool same_element(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+namespace {
 
 std::string joined(const std::vector<std::string>& names) {
   std::string all;
@@ -56,7 +67,8 @@ std::string unknown_name(const Study& study, const Catalogue& cat, const StudyWo
     if (contains(defined, u.name)) return compounds + ": \"" + u.name + "\" is defined twice";
     defined.push_back(u.name);
     for (const auto& [symbol, count] : u.atoms) {
-      if (!contains(cat.elements, symbol)) {
+      if (std::none_of(cat.elements.begin(), cat.elements.end(),
+                       [&symbol](const std::string& e) { return same_element(e, symbol); })) {
         return compounds + ": \"" + u.name + "\": unknown element \"" + symbol + "\" (the library has " +
                joined(cat.elements) + ")";
       }

@@ -30,6 +30,10 @@ inline constexpr StudyWords kOptionWords{"--user-compound", "--fuel", "--oxidize
 // it), without the separators of the option lists (',' and ':').
 std::string name_fault(std::string_view name);
 
+// Whether a formula's element symbol names a library element: letter case
+// aside, as a formula writes argon "Ar" and the library "AR".
+bool same_element(std::string_view a, std::string_view b);
+
 // The first name of the study the library cannot resolve, as a one-line
 // message in those words; empty when every name is known.
 std::string unknown_name(const Study& study, const Catalogue& cat, const StudyWords& words);

@@ -9,10 +9,11 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <istream>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -77,6 +78,53 @@ std::string excerpt(std::string_view text) {
   }
   if (text.size() > kQuoted) s += "...";
   return s;
+}
+
+// Levenshtein distance between two keys, letter case ignored.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// " (did you mean ratio or ratio-unit?)": the known keys nearest to `key`
+// (within one edit of the nearest, at most three) when the nearest is at
+// most half the key's length away (at least 2 edits); else the whole list.
+std::string nearest_keys(const std::string& key, const std::vector<std::string>& keys) {
+  std::vector<std::pair<std::size_t, std::string>> by_distance;
+  for (const std::string& k : keys) {
+    std::size_t d = edit_distance(key, k);
+    // A key that begins the known one ("ratio" of "ratio-unit") is close.
+    if (k.size() > key.size() && k.compare(0, key.size(), key) == 0) d = std::min(d, std::size_t{1});
+    by_distance.emplace_back(d, k);
+  }
+  std::stable_sort(by_distance.begin(), by_distance.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string list;
+  const std::size_t best = by_distance.empty() ? 0 : by_distance.front().first;
+  if (!by_distance.empty() && best <= std::max<std::size_t>(2, key.size() / 2)) {
+    std::vector<std::string> near;
+    for (const auto& [d, k] : by_distance) {
+      if (d <= best + 1 && near.size() < 3) near.push_back(k);
+    }
+    for (std::size_t i = 0; i < near.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + near[i];
+    }
+    return " (did you mean " + list + "?)";
+  }
+  for (const auto& k : keys) list += (list.empty() ? "" : ", ") + k;
+  return " (the keys are " + list + ")";
 }
 
 // A case file is a regular file of at most kMaxCaseBytes, its lines at most
@@ -148,17 +196,21 @@ class CaseFile : public CLI::Config {
   // Where each key was first given: "FILE line N", for a message about the
   // value it gave.
   mutable std::map<std::string, std::string> origin;
+  // The options a case file may set (names without "--"); an unknown key is
+  // refused with its file, its line and the known keys nearest to it.
+  std::vector<std::string> keys;
 
   std::vector<CLI::ConfigItem> from_config(std::istream&) const override {
     if (files.empty()) return {};
     const CaseText& file = files.back();
-    std::vector<CLI::ConfigItem> items = parse(file, origin);
+    std::vector<CLI::ConfigItem> items = parse(file, origin, keys);
     files.pop_back();
     return items;
   }
 
  private:
-  static std::vector<CLI::ConfigItem> parse(const CaseText& file, std::map<std::string, std::string>& origin) {
+  static std::vector<CLI::ConfigItem> parse(const CaseText& file, std::map<std::string, std::string>& origin,
+                                            const std::vector<std::string>& keys) {
     std::vector<CLI::ConfigItem> items;
     const std::string where = "--case: \"" + excerpt(file.name) + "\" line ";
     std::size_t from = 0;
@@ -185,6 +237,10 @@ class CaseFile : public CLI::Config {
       if (!word) {
         throw CLI::ConfigError(where + std::to_string(number) + " is not a key = value line: \"" +
                                excerpt(line) + "\"");
+      }
+      if (!keys.empty() && std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        throw CLI::ConfigError(where + std::to_string(number) + ": unknown key \"" + key + "\"" +
+                               nearest_keys(key, keys));
       }
       std::string value = trim(std::string_view(t).substr(eq + 1));
       if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -231,15 +287,60 @@ std::vector<float> list_of(const std::string& option, const std::string& text) {
   auto values = parse_list(text);
   if (!values) {
     if (list_too_long(text)) {
-      bad(option, "the list \"" + excerpt(text) + "\" holds more than " + std::to_string(kMaxListValues) +
-                      " values");
+      bad(option,
+          "the list \"" + excerpt(text) + "\" holds more than " + std::to_string(kMaxListValues) + " values");
     }
     bad(option, "malformed list \"" + excerpt(text) + "\" (a value, a comma list or start:stop:step)");
   }
   return *values;
 }
 
+// "C12H26", "CH3OH": element symbols (a capital letter and its lower-case
+// ones) each with an optional count (a decimal: "C1.5H4"); a symbol given
+// twice adds up (CH3OH is C 1, H 4, O 1). nullopt when malformed.
+std::optional<std::vector<std::pair<std::string, float>>> parse_formula(std::string_view f) {
+  std::vector<std::pair<std::string, float>> atoms;
+  std::size_t i = 0;
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  if (f.empty() || f.size() > 64) return std::nullopt;
+  while (i < f.size()) {
+    if (!upper(f[i])) return std::nullopt;
+    std::size_t j = i + 1;
+    while (j < f.size() && lower(f[j])) ++j;
+    const std::string symbol(f.substr(i, j - i));
+    std::size_t k = j;
+    while (k < f.size() && digit(f[k])) ++k;
+    float count = 1.0f;
+    if (k > j) {
+      const auto n = parse_float(f.substr(j, k - j));
+      if (!n || !(*n > 0.0f)) return std::nullopt;
+      count = *n;
+    }
+    auto same =
+        std::find_if(atoms.begin(), atoms.end(), [&symbol](const auto& a) { return a.first == symbol; });
+    if (same != atoms.end()) {
+      same->second += count;
+    } else {
+      atoms.emplace_back(symbol, count);
+    }
+    i = k;
+  }
+  return atoms;
+}
+
 }  // namespace
+
+float default_pressure(int pressure_unit) {
+  constexpr float kOneAtmosphere[] = {101.325f, 14.6959f, 1.0f, 1.01325f};
+  return kOneAtmosphere[pressure_unit >= 1 && pressure_unit <= 4 ? pressure_unit - 1 : 2];
+}
+
+float default_temperature(int temperature_unit) {
+  constexpr float kStandard[] = {298.15f, 25.0f, 77.0f, 536.67f};
+  return kStandard[temperature_unit >= 1 && temperature_unit <= 4 ? temperature_unit - 1 : 0];
+}
 
 std::optional<std::vector<Component>> parse_stream(const std::string& text, std::string& why) {
   std::vector<Component> comps;
@@ -290,20 +391,31 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
     return std::nullopt;
   }
   u.name = parts[0];
-  for (const std::string& a : split(parts[1], ',')) {
-    const std::size_t eq = a.find('=');
-    const auto n = eq == std::string::npos ? std::nullopt : parse_float(std::string_view(a).substr(eq + 1));
-    const std::string sym = eq == std::string::npos ? std::string() : trim(std::string_view(a).substr(0, eq));
-    if (!n || sym.empty()) {
-      why = "malformed atom count \"" + excerpt(a) + "\" in \"" + excerpt(text) + "\" (ELEMENT=count)";
+  if (parts[1].find('=') == std::string::npos) {
+    auto atoms = parse_formula(parts[1]);
+    if (!atoms) {
+      why = "\"" + u.name + "\": malformed formula \"" + excerpt(parts[1]) +
+            "\" (element symbols with optional counts, e.g. C12H26 or CH3OH; or C=12,H=26)";
       return std::nullopt;
     }
-    // As the compound dialogue asks again for a negative count.
-    if (*n < 0.0f) {
-      why = "\"" + u.name + "\": the atoms of " + excerpt(sym) + " are negative (" + excerpt(a) + ")";
-      return std::nullopt;
+    u.atoms = std::move(*atoms);
+  } else {
+    for (const std::string& a : split(parts[1], ',')) {
+      const std::size_t eq = a.find('=');
+      const auto n = eq == std::string::npos ? std::nullopt : parse_float(std::string_view(a).substr(eq + 1));
+      const std::string sym =
+          eq == std::string::npos ? std::string() : trim(std::string_view(a).substr(0, eq));
+      if (!n || sym.empty()) {
+        why = "malformed atom count \"" + excerpt(a) + "\" in \"" + excerpt(text) + "\" (ELEMENT=count)";
+        return std::nullopt;
+      }
+      // As the compound dialogue asks again for a negative count.
+      if (*n < 0.0f) {
+        why = "\"" + u.name + "\": the atoms of " + excerpt(sym) + " are negative (" + excerpt(a) + ")";
+        return std::nullopt;
+      }
+      u.atoms.emplace_back(sym, *n);
     }
-    u.atoms.emplace_back(sym, *n);
   }
   if (parts.size() == 3) {
     const std::size_t eq = parts[2].find('=');
@@ -321,21 +433,48 @@ std::optional<UserCompound> parse_user_compound(const std::string& text, std::st
     }
     std::string value =
         eq == std::string::npos ? std::string() : trim(std::string_view(parts[2]).substr(eq + 1));
-    // An optional unit of the dialogue's unit menu ends the value (no unit
-    // name ends another).
-    for (int k = 1; k <= kHeatUnitNames.size(); ++k) {
+    // An optional unit ends the value: one of the dialogue's unit menu, or
+    // a molar unit converted to its kJ/kmol (no unit name ends another of
+    // those tried before it).
+    struct MolarUnit {
+      const char* name;
+      double to_kj_per_kmol;
+    };
+    constexpr MolarUnit kMolarUnits[] = {{"kcal/mol", 4184.0}, {"kJ/mol", 1000.0}, {"J/mol", 1.0}};
+    const auto ends_with = [&value](std::string_view unit) {
+      return value.size() >= unit.size() &&
+             iequals(std::string_view(value).substr(value.size() - unit.size()), unit);
+    };
+    double scale = 1.0;
+    bool unit_found = false;
+    for (int k = 1; k <= kHeatUnitNames.size() && !unit_found; ++k) {
       const std::string_view unit = kHeatUnitNames(k);
-      if (value.size() >= unit.size() &&
-          iequals(std::string_view(value).substr(value.size() - unit.size()), unit)) {
+      if (ends_with(unit)) {
         u.units = k;
         value = trim(std::string_view(value).substr(0, value.size() - unit.size()));
-        break;
+        unit_found = true;
       }
     }
-    const auto v = parse_float(value);
+    for (const MolarUnit& m : kMolarUnits) {
+      if (unit_found || !ends_with(m.name)) continue;
+      u.units = 1;
+      scale = m.to_kj_per_kmol;
+      value = trim(std::string_view(value).substr(0, value.size() - std::strlen(m.name)));
+      unit_found = true;
+    }
+    const auto given = parse_float(value);
+    std::optional<float> v;
+    if (given) {
+      double d = 0.0;
+      const std::string number = value.front() == '+' ? value.substr(1) : value;
+      std::from_chars(number.data(), number.data() + number.size(), d);
+      const float f = static_cast<float>(d * scale);
+      if (std::isfinite(f)) v = f;
+    }
     if (!v) {
       why = "the heat value of \"" + u.name +
-            "\" is not a number with an optional unit (kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol)";
+            "\" is not a number with an optional unit (kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol, kJ/mol, "
+            "J/mol, kcal/mol)";
       return std::nullopt;
     }
     u.value = *v;
@@ -384,13 +523,14 @@ Parsed parse_options(int argc, const char* const* argv) {
   app.config_formatter(case_file);
   app.allow_config_extras(CLI::config_extras_mode::error);
   app.set_config("--case", "",
-                 "Read options from FILE, one `key = value` line each (e.g. ratio = 0.6:1.4:0.1)");
+                 "Read options from FILE, one `key = value` line each (the line ratio = 0.6:1.4:0.1 is "
+                 "--ratio 0.6:1.4:0.1), e.g. --case study.ini");
   app.set_version_flag("--version", "voskel-batch 1.0");
   app.get_formatter()->column_width(34);
 
   std::string problem = "HP", fuel, oxidizer, ratio, ratio_unit = "phi", pressure, pressure_unit = "atm";
   std::string tfuel, tair, tprod, tunit = "K", format = "csv", output, species, shard, library;
-  std::string plot, x;
+  std::string plot, x, save_case;
   std::vector<std::string> y;
   bool log_y = false;
   std::string shock_speed, shock_mach, shock_chemistry = "equilibrium", overdrive;
@@ -399,31 +539,40 @@ Parsed parse_options(int argc, const char* const* argv) {
 
   app.add_option("--problem", problem,
                  "Problem type HP, TP, UV, TV, CJ, DET or SHOCK (default HP), e.g. --problem CJ");
-  auto* o_fuel =
-      app.add_option("--fuel", fuel, "Fuel stream, NAME:moles list (default H2:1,CO:2), e.g. --fuel CH4:1");
+  auto* o_fuel = app.add_option("--fuel", fuel,
+                                "Fuel stream, NAME:moles list (required; for SHOCK none or left out: the "
+                                "oxidizer alone), e.g. --fuel CH4:1");
   auto* o_ox = app.add_option("--oxidizer", oxidizer,
                               "Oxidizer stream (default air = O2:1,N2:3.76), e.g. --oxidizer O2:1,AR:4");
-  app.add_option("--user-compound", compounds,
-                 "A fuel the library lacks (repeatable), e.g. --user-compound C3H8X:C=3,H=8:hf=-104689.67 "
-                 "or ...:lhv=46350kJ/kg");
-  auto* o_ratio =
-      app.add_option("--ratio", ratio, "Mixture ratio LIST (default 0.85), e.g. --ratio 0.6:1.4:0.1");
   app.add_option(
-      "--ratio-unit", ratio_unit,
-      "phi, air-fuel-mass, fuel-air-mass, air-fuel-mole or fuel-air-mole, e.g. --ratio-unit air-fuel-mass");
-  auto* o_p = app.add_option("--pressure", pressure, "Pressure LIST (default 5), e.g. --pressure 1,5,20");
+      "--user-compound", compounds,
+      "A fuel the library lacks (repeatable): NAME:FORMULA:hf=VALUE or :lhv=VALUE, the formula C12H26 or "
+      "C=12,H=26, the heat in kJ/kmol (default), kJ/kg, BTU/lb, cal/g, cal/gmol, kJ/mol, J/mol or kcal/mol, "
+      "e.g. --user-compound DODECANE:C12H26:hf=-290.9kJ/mol --fuel DODECANE");
+  auto* o_ratio = app.add_option(
+      "--ratio", ratio,
+      "Mixture ratio LIST (default: stoichiometric, phi 1 in the --ratio-unit), e.g. --ratio 0.6:1.4:0.1");
+  app.add_option("--ratio-unit", ratio_unit,
+                 "phi (default), air-fuel-mass, fuel-air-mass, air-fuel-mole or "
+                 "fuel-air-mole, e.g. --ratio-unit air-fuel-mass");
+  auto* o_p = app.add_option("--pressure", pressure,
+                             "Pressure LIST (default 1 atm in the --pressure-unit), e.g. --pressure 1,5,20");
   app.add_option("--pressure-unit", pressure_unit,
                  "kPa, psi, atm or bar (default atm), e.g. --pressure-unit bar");
-  auto* o_tf =
-      app.add_option("--fuel-temperature", tfuel, "Fuel temperature LIST, HP only (default 298), e.g. 298");
-  auto* o_ta =
-      app.add_option("--air-temperature", tair,
-                     "Air temperature LIST, the reactants' for UV, TV, CJ (default 750), e.g. 300:900:200");
+  auto* o_tf = app.add_option("--fuel-temperature", tfuel,
+                              "Fuel temperature LIST, HP only (default 298.15 K in the --temperature-unit), "
+                              "e.g. --fuel-temperature 350");
+  auto* o_ta = app.add_option("--air-temperature", tair,
+                              "Air temperature LIST, the reactants' for UV, TV, CJ (default 298.15 K), "
+                              "e.g. --air-temperature 300:900:200");
   auto* o_tp = app.add_option("--product-temperature", tprod,
-                              "Product temperature LIST, TP and TV only (default 2500), e.g. 2000:3000:250");
+                              "Product temperature LIST, TP and TV only (required there), "
+                              "e.g. --problem TP --product-temperature 2000:3000:250");
+
   app.add_option("--temperature-unit", tunit, "K, C, F or R (default K), e.g. --temperature-unit C");
   app.add_option("--format", format, "csv or json (default csv), e.g. --format json");
-  app.add_option("--output", output, "Output FILE (default standard output), e.g. --output table.csv");
+  app.add_option("--output", output,
+                 "Output FILE, - for standard output (the default), e.g. --output table.csv");
   auto* o_species =
       app.add_option("--species", species,
                      "Species columns, comma list (default: those reaching a mole fraction of 1e-6), "
@@ -432,24 +581,48 @@ Parsed parse_options(int argc, const char* const* argv) {
       app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
   auto* o_shard =
       app.add_option("--shard", shard, "Compute only the points whose index modulo N is K, e.g. --shard 0/8");
-  app.add_option("--library", library,
-                 "Library FILE (default VOSKEL.DAT in the current folder, else the installed copy), e.g. "
-                 "--library ../VOSKEL.DAT");
-  auto* o_plot = app.add_option("--plot", plot, "Write an SVG line chart to FILE.svg, e.g. --plot flame.svg");
+  auto* o_library =
+      app.add_option("--library", library,
+                     "Library FILE (default VOSKEL.DAT in the current folder, else the installed "
+                     "copy), e.g. --library ../VOSKEL.DAT");
+  auto* o_plot = app.add_option("--plot", plot,
+                                "Write an SVG line chart to FILE.svg (with --y and --x), "
+                                "e.g. --plot flame.svg --y T --x ratio --ratio 0.6:1.4:0.1");
   auto* o_y = app.add_option("--y", y,
-                             "Quantity on the chart's y axis, e.g. --y T or --y NO:EI; several (--y T,NO or "
-                             "--y T --y NO) are stacked panels sharing the x axis")
+                             "Quantity on the chart's y axis: T, a column (T_K) or a species (NO, NO:EI); "
+                             "several (--y T,NO or --y T --y NO) are stacked panels sharing the x axis, "
+                             "e.g. --plot flame.svg --x ratio --ratio 0.6:1.4:0.1 --y T,NO")
                   ->delimiter(',');
-  auto* o_log_y = app.add_flag("--log-y", log_y, "Logarithmic y axes on the chart, e.g. --y NO --log-y");
-  auto* o_x = app.add_option("--x", x, "Swept option on the chart's x axis, e.g. --x ratio");
+  auto* o_log_y = app.add_flag("--log-y", log_y,
+                               "Logarithmic y axes on the chart, "
+                               "e.g. --plot no.svg --x ratio --ratio 0.6:1.4:0.1 --y NO --log-y");
+  auto* o_x = app.add_option("--x", x,
+                             "Swept option on the chart's x axis: ratio, pressure, fuel-temperature, "
+                             "air-temperature, product-temperature, overdrive, shock-speed or shock-mach, "
+                             "e.g. --plot p.svg --y T --x pressure --pressure 1,5,20");
   auto* o_speed = app.add_option("--shock-speed", shock_speed,
-                                 "SHOCK: shock speed LIST into the gas ahead, m/s, e.g. --shock-speed 1100:1400:100");
-  auto* o_mach =
-      app.add_option("--shock-mach", shock_mach, "SHOCK: shock Mach number LIST (instead of --shock-speed), e.g. 2,4,6");
+                                 "SHOCK: shock speed LIST into the gas ahead, m/s, "
+                                 "e.g. --problem SHOCK --shock-speed 1100:1400:100");
+  auto* o_mach = app.add_option("--shock-mach", shock_mach,
+                                "SHOCK: shock Mach number LIST (instead of --shock-speed), "
+                                "e.g. --problem SHOCK --shock-mach 2,4,6");
   auto* o_chem = app.add_option("--shock-chemistry", shock_chemistry,
-                                "SHOCK: frozen or equilibrium gas behind the shocks (default equilibrium)");
+                                "SHOCK: frozen or equilibrium gas behind the shocks (default equilibrium), "
+                                "e.g. --problem SHOCK --shock-mach 3 --shock-chemistry frozen");
   auto* o_over = app.add_option("--overdrive", overdrive,
-                                "DET: overdrive LIST, D over the CJ speed, at least 1 (default 1), e.g. 1,1.2");
+                                "DET: overdrive LIST, D over the CJ speed, at least 1 (default 1), "
+                                "e.g. --problem DET --overdrive 1,1.2");
+  auto* o_save = app.add_option("--save-case", save_case,
+                                "Write this run's options to FILE as a case file that --case reads back "
+                                "to the same table, e.g. --save-case study.ini");
+  // The options a case file may set: every one but the case file itself.
+  for (const CLI::Option* opt : app.get_options()) {
+    for (const std::string& name : opt->get_lnames()) {
+      if (name != "case" && name != "help" && name != "help-all" && name != "version") {
+        case_file->keys.push_back(name);
+      }
+    }
+  }
 
   try {
     app.parse(argc, arg_pointers.data());
@@ -505,13 +678,15 @@ Parsed parse_options(int argc, const char* const* argv) {
     }
 
     std::string why;
-    if (o_fuel->count() > 0 && s.problem == ProblemType::SHOCK && iequals(fuel, "none")) {
+    if (!needs_fuel(s.problem) && (o_fuel->count() == 0 || iequals(fuel, "none"))) {
       // A shock into the oxidizer stream alone.
       s.gas_alone = true;
-      if (o_ratio->count() > 0) bad("--ratio", "a shock into the gas alone (--fuel none) takes no ratio");
+      if (o_ratio->count() > 0) bad("--ratio", "a shock into the gas alone (--fuel none, or no --fuel) takes no ratio");
     } else if (o_fuel->count() > 0) {
       s.fuel = parse_stream(fuel, why);
       if (!s.fuel) bad("--fuel", why);
+    } else {
+      bad("--fuel", "the fuel must be stated, e.g. --fuel CH4:1 (NAME:moles list)");
     }
     if (o_ox->count() > 0) {
       if (iequals(oxidizer, "air")) {
@@ -546,8 +721,9 @@ Parsed parse_options(int argc, const char* const* argv) {
     s.temperature_unit = choice(tunit, kTemperatureUnitNames);
     if (s.temperature_unit == 0) bad("--temperature-unit", "\"" + tunit + "\" is not one of K, C, F, R");
 
-    // A list given without its unit is in the default unit; a ratio unit
-    // other than phi needs its own ratio.
+    // A default is a physical value in the chosen unit: 1 atm, 298.15 K,
+    // and the stoichiometric mixture (phi 1; in another ratio unit its value
+    // there, which the streams decide once the engine has them).
     if (s.gas_alone) {
       // All the mass in the one stream: air-fuel mass ratio 0.
       s.ratio_unit = 1;
@@ -555,8 +731,15 @@ Parsed parse_options(int argc, const char* const* argv) {
     } else if (o_ratio->count() > 0) {
       o.ratio = list_of("--ratio", ratio);
     } else if (s.ratio_unit != 5) {
-      bad("--ratio-unit", std::string(ratio_unit_name(s.ratio_unit)) + " needs a --ratio in that unit");
+      o.ratio.clear();
+      o.stoichiometric_ratio = true;
+    } else {
+      o.ratio = {1.0f};
     }
+    o.pressure = {default_pressure(s.pressure_unit)};
+    o.fuel_temperature = {default_temperature(s.temperature_unit)};
+    o.air_temperature = o.fuel_temperature;
+    o.product_temperature = {display_temperature(kDefaultProductTemperature, s.temperature_unit)};
     if (o_p->count() > 0) o.pressure = list_of("--pressure", pressure);
     const char* type = problem_name(s.problem);
     if (o_tf->count() > 0) {
@@ -579,6 +762,10 @@ Parsed parse_options(int argc, const char* const* argv) {
             std::string(type) + " problems take no product temperature (only TP and TV do)");
       }
       o.product_temperature = list_of("--product-temperature", tprod);
+    } else if (takes_product_temperature(s.problem)) {
+      bad("--product-temperature", std::string(type) +
+                                       " problems need the product temperature stated, e.g. "
+                                       "--product-temperature 2500");
     }
 
     const int fk = choice(format, {"csv", "json"});
@@ -631,7 +818,60 @@ Parsed parse_options(int argc, const char* const* argv) {
       if (y.size() > 6) bad("--y", "at most 6 panels");
       o.plot = PlotRequest{plot, y, x, log_y};
     } else if (o_y->count() > 0 || o_x->count() > 0 || o_log_y->count() > 0) {
-      bad(o_y->count() > 0 ? "--y" : o_x->count() > 0 ? "--x" : "--log-y", "is only used with --plot FILE.svg");
+      bad(o_y->count() > 0   ? "--y"
+          : o_x->count() > 0 ? "--x"
+                             : "--log-y",
+          "is only used with --plot FILE.svg");
+    }
+    // The run as a case file: every option that decides the table, as
+    // given, and the defaults it took, stated.
+    if (o_save->count() > 0) {
+      if (save_case.empty() || save_case == "-") bad("--save-case", "needs a FILE name");
+      o.save_case = save_case;
+      auto& lines = o.case_lines;
+      const auto given = [](const CLI::Option* opt, const std::string& text, const std::string& otherwise) {
+        return opt->count() > 0 ? text : otherwise;
+      };
+      const auto number = [](float v) {
+        char buf[32];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+      };
+      const auto first = [&](const std::vector<float>& v) {
+        return v.empty() ? std::string() : number(v.front());
+      };
+      lines.emplace_back("problem", problem_name(s.problem));
+      if (s.problem == ProblemType::DET) lines.emplace_back("overdrive", given(o_over, overdrive, "1"));
+      if (s.problem == ProblemType::SHOCK) {
+        if (o_speed->count() > 0) lines.emplace_back("shock-speed", shock_speed);
+        if (o_mach->count() > 0) lines.emplace_back("shock-mach", shock_mach);
+        lines.emplace_back("shock-chemistry", s.frozen_shock ? "frozen" : "equilibrium");
+      }
+      lines.emplace_back("fuel", s.gas_alone ? std::string("none") : fuel);
+      lines.emplace_back("oxidizer", given(o_ox, oxidizer, "air"));
+      for (const std::string& c : compounds) lines.emplace_back("user-compound", c);
+      if (!s.gas_alone) {
+        lines.emplace_back("ratio-unit", ratio_unit_name(s.ratio_unit));
+        // A stoichiometric default is written once the engine has formed it.
+        if (!o.stoichiometric_ratio) lines.emplace_back("ratio", given(o_ratio, ratio, first(o.ratio)));
+      }
+      lines.emplace_back("pressure-unit", pressure_unit_name(s.pressure_unit));
+      lines.emplace_back("pressure", given(o_p, pressure, first(o.pressure)));
+      lines.emplace_back("temperature-unit", temperature_unit_name(s.temperature_unit));
+      if (takes_fuel_temperature(s.problem))
+        lines.emplace_back("fuel-temperature", given(o_tf, tfuel, first(o.fuel_temperature)));
+      if (takes_air_temperature(s.problem))
+        lines.emplace_back("air-temperature", given(o_ta, tair, first(o.air_temperature)));
+      if (takes_product_temperature(s.problem)) lines.emplace_back("product-temperature", tprod);
+      lines.emplace_back("format", o.format == Format::Json ? "json" : "csv");
+      if (o_species->count() > 0) lines.emplace_back("species", species);
+      if (o_shard->count() > 0) lines.emplace_back("shard", shard);
+      if (o_library->count() > 0) lines.emplace_back("library", library);
+      for (const auto& [key, value] : lines) {
+        if (value.size() + key.size() + 3 > kMaxCaseLine) {
+          bad("--save-case", "the value of --" + key + " is longer than a case file's line (" +
+                                 std::to_string(kMaxCaseLine) + " characters)");
+        }
+      }
     }
     out.options = std::move(o);
   } catch (const BadOption& b) {

@@ -22,16 +22,29 @@ struct PlotRequest {
   bool log_y = false;  // logarithmic y axes
 };
 
+// voskel-batch's and the module's defaults (not the interactive program's,
+// whose default problem is its data menu's): 1 atm and reactants at
+// 298.15 K, as physical values in the chosen unit, and phi 1.
+float default_pressure(int pressure_unit);        // 101.325 kPa, 14.6959 psi, 1 atm, 1.01325 bar
+float default_temperature(int temperature_unit);  // 298.15 K, 25 C, 77 F, 536.67 R
+
 struct Options {
   Study study;
-  std::vector<float> ratio{kDefaultRatio};
-  std::vector<float> pressure{kDefaultPressure};
-  std::vector<float> fuel_temperature{kDefaultFuelTemperature};
-  std::vector<float> air_temperature{kDefaultAirTemperature};
+  std::vector<float> ratio{1.0f};
+  std::vector<float> pressure{1.0f};
+  std::vector<float> fuel_temperature{298.15f};
+  std::vector<float> air_temperature{298.15f};
   std::vector<float> product_temperature{kDefaultProductTemperature};
   // DET: the overdrives (default 1, the CJ detonation); SHOCK: the shock
   // speeds or Mach numbers (study.wave says which).
   std::vector<float> wave;
+  // No --ratio with a ratio unit other than phi: the ratio is the
+  // stoichiometric one in that unit, set once the engine has the streams.
+  bool stoichiometric_ratio = false;
+  // --save-case FILE, and the run's options as the case file's key = value
+  // lines (the lists as given, every default stated).
+  std::string save_case;
+  std::vector<std::pair<std::string, std::string>> case_lines;
   Format format = Format::Csv;
   std::string output;  // empty: standard output
   std::optional<std::vector<std::string>> species;

@@ -8,6 +8,7 @@ bool takes_fuel_temperature(ProblemType t) { return t == ProblemType::HP; }
 bool takes_air_temperature(ProblemType t) { return t != ProblemType::TP; }
 bool takes_product_temperature(ProblemType t) { return t == ProblemType::TP || t == ProblemType::TV; }
 bool is_wave(ProblemType t) { return t == ProblemType::DET || t == ProblemType::SHOCK; }
+bool needs_fuel(ProblemType t) { return t != ProblemType::SHOCK; }
 
 const char* problem_name(ProblemType t) {
   const int k = static_cast<int>(t);

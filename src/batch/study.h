@@ -77,6 +77,9 @@ bool takes_air_temperature(ProblemType t);
 bool takes_product_temperature(ProblemType t);
 // DET and SHOCK, computed by the wave iterations on the CJ statement.
 bool is_wave(ProblemType t);
+// Whether voskel-batch and the module need the fuel stated: for every type
+// but SHOCK, whose shock may run into the oxidizer stream alone.
+bool needs_fuel(ProblemType t);
 
 // Short names used in columns, options and messages.
 const char* problem_name(ProblemType t);      // "HP"

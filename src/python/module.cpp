@@ -388,8 +388,8 @@ std::int64_t sweep_size(const std::string& library, int problem, const Stream& f
                         std::vector<float> ratio, int wave_kind, bool frozen_shock, bool gas_alone,
                         std::vector<float> wave) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
-  return point_count(sweep_options(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
-                                   pressure_unit, temperature_unit, std::move(pressure),
+  return point_count(sweep_options(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds,
+                                   ratio_unit, pressure_unit, temperature_unit, std::move(pressure),
                                    std::move(fuel_temperature), std::move(air_temperature),
                                    std::move(product_temperature), std::move(ratio), wave_kind, frozen_shock,
                                    gas_alone, std::move(wave)));
@@ -427,6 +427,25 @@ py::object sweep_range(const std::string& library, int problem, const Stream& fu
   return py::bytes(text.str());
 }
 
+// The stoichiometric ratio (phi 1) in the statement's ratio unit, as the
+// batch program takes it for its default; None when the streams give none.
+py::object stoichiometric_ratio(const std::string& library, int problem, const Stream& fuel,
+                                const Stream& oxidizer, const std::vector<CompoundArg>& compounds, int ratio_unit,
+                                int pressure_unit, int temperature_unit, int wave_kind, bool frozen_shock,
+                                bool gas_alone) {
+  std::shared_ptr<Loaded> loaded = engine_for(library);
+  const Study study = make_study(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
+                                 pressure_unit, temperature_unit, wave_kind, frozen_shock, gas_alone);
+  std::optional<float> r;
+  {
+    py::gil_scoped_release free;
+    std::lock_guard<std::mutex> lock(loaded->use);
+    loaded->engine->state_problem(study);
+    r = loaded->engine->stoichiometric_ratio();
+  }
+  return r ? number(*r) : py::none();
+}
+
 // The library's species: name, formula (element symbol to atoms) and whether
 // it is a product species.
 py::list species(const std::string& library) {
@@ -458,6 +477,10 @@ PYBIND11_MODULE(_voskel, m) {
   m.def("sweep_size", &sweep_size);
   m.def("sweep_range", &sweep_range);
   m.def("species", &species);
+  m.def("stoichiometric_ratio", &stoichiometric_ratio);
+  // The defaults of the module and voskel-batch, 1 atm and 298.15 K, in a unit.
+  m.def("default_pressure", [](int unit) { return number(default_pressure(unit)); });
+  m.def("default_temperature", [](int unit) { return number(default_temperature(unit)); });
   // The library to open when none is named: the current folder's VOSKEL.DAT,
   // else the copy installed under `prefix` (PREFIX/share/voskel), found as the
   // programs installed in PREFIX/bin find theirs; empty when neither exists.
@@ -472,8 +495,8 @@ PYBIND11_MODULE(_voskel, m) {
   m.def("display_temperature",
         [](float kelvin, int unit) { return number(vk::display_temperature(kelvin, unit)); });
   m.def("hardware_threads", [] { return std::max(1u, std::thread::hardware_concurrency()); });
-  // The names of the problem types and units in the menus' numbering, and
-  // the default problem's temperatures (K), as the program holds them.
+  // The names of the problem types and units in the menus' numbering, as
+  // the program holds them.
   auto names = [](const auto& table) {
     py::list out;
     for (int k = 1; k <= table.size(); ++k) out.append(table(k));
@@ -484,7 +507,4 @@ PYBIND11_MODULE(_voskel, m) {
   m.attr("pressure_unit_names") = names(vk::kPressureUnitNames);
   m.attr("temperature_unit_names") = names(vk::kTemperatureUnitNames);
   m.attr("heat_unit_names") = names(vk::kHeatUnitNames);
-  m.attr("default_fuel_temperature") = static_cast<double>(vk::kDefaultFuelTemperature);
-  m.attr("default_air_temperature") = static_cast<double>(vk::kDefaultAirTemperature);
-  m.attr("default_product_temperature") = static_cast<double>(vk::kDefaultProductTemperature);
 }

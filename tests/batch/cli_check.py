@@ -26,7 +26,8 @@ def check(what, ok):
 
 with tempfile.TemporaryDirectory() as tmp:
     svg = os.path.join(tmp, "t.svg")
-    rc, out, err = run("--ratio", "0.8:1.2:0.2", "--pressure", "1,10", "--format", "json", "--threads", "2",
+    rc, out, err = run("--fuel", "H2:1,CO:2", "--ratio", "0.8:1.2:0.2", "--pressure", "1,10", "--format", "json",
+                       "--threads", "2",
                        "--plot", svg, "--y", "T", "--x", "ratio")
     check("sweep exits 0", rc == 0)
     rows = json.loads(out)
@@ -39,37 +40,38 @@ with tempfile.TemporaryDirectory() as tmp:
     values = [[float(v.split(",")[1]) for v in l.get("data-values").split()] for l in lines]
     check("polyline values are the table's", values == [[r["T_K"] for r in rows[:3]], [r["T_K"] for r in rows[3:]]])
 
-    for args, named in [(["--fuel", "H2:1,UNOBTAINIUM"], "--fuel"), (["--ratio", "1:2"], "--ratio"),
-                        (["--no-such-option"], "--no-such-option"), (["--species", "XX"], "--species")]:
+    for args, named in [(["--fuel", "H2:1,UNOBTAINIUM"], "--fuel"), (["--fuel", "CH4", "--ratio", "1:2"], "--ratio"),
+                        (["--no-such-option"], "--no-such-option"), (["--fuel", "CH4", "--species", "XX"], "--species"),
+                        ([], "--fuel"), (["--fuel", "CH4", "--problem", "TV"], "--product-temperature")]:
         rc, out, err = run(*args, "--output", os.path.join(tmp, "bad.csv"))
         check(f"{args}: exit 2", rc == 2)
         check(f"{args}: one line naming {named}", err.count("\n") == 1 and named in err)
         check(f"{args}: nothing written", out == "" and not os.path.exists(os.path.join(tmp, "bad.csv")))
 
-    rc, out, err = run("--pressure", "0,1", "--problem", "TP")
+    rc, out, err = run("--fuel", "CH4", "--pressure", "0,1", "--problem", "TP", "--product-temperature", "2500")
     check("an impossible point: exit 3", rc == 3)
     check("an impossible point keeps its row", ",refused," in out and ",converged," in out)
-    p = subprocess.run([exe, "--library", os.path.join(tmp, "NO.DAT")], capture_output=True, text=True, timeout=60)
+    p = subprocess.run([exe, "--fuel", "CH4", "--library", os.path.join(tmp, "NO.DAT")], capture_output=True, text=True, timeout=60)
     check("a missing library: exit 2 naming --library", p.returncode == 2 and "--library" in p.stderr and p.stdout == "")
     # Found as the interactive program finds it: the folder's VOSKEL.DAT, else
     # the installed copy; neither here, so the message names both places. A
     # FIFO of that name is refused at once, not waited on.
     # The build tree holds the library where the installed layout has it, so
     # the built program runs from any folder.
-    p = subprocess.run([exe, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    p = subprocess.run([exe, "--fuel", "CH4", "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
     check("the build tree's library is found from another folder", p.returncode == 0 and ",converged," in p.stdout)
     # A copy of the program with no library installed beside it.
     os.mkdir(os.path.join(tmp, "bin"))
     lone = shutil.copy(exe, os.path.join(tmp, "bin", "voskel-batch"))
-    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    p = subprocess.run([lone, "--fuel", "CH4", "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
     check("no library anywhere: exit 2 naming both places",
           p.returncode == 2 and "in this directory or" in p.stderr and "share/voskel/VOSKEL.DAT" in p.stderr)
     os.mkfifo(os.path.join(tmp, "VOSKEL.DAT"))
-    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=20, cwd=tmp)
+    p = subprocess.run([lone, "--fuel", "CH4", "--species", "CO2"], capture_output=True, text=True, timeout=20, cwd=tmp)
     check("a FIFO as the library: exit 2 at once", p.returncode == 2 and "VOSKEL.DAT" in p.stderr)
     os.remove(os.path.join(tmp, "VOSKEL.DAT"))
     shutil.copy(library, os.path.join(tmp, "VOSKEL.DAT"))
-    p = subprocess.run([lone, "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
+    p = subprocess.run([lone, "--fuel", "CH4", "--species", "CO2"], capture_output=True, text=True, timeout=60, cwd=tmp)
     check("the folder's VOSKEL.DAT is found", p.returncode == 0 and ",converged," in p.stdout)
     rc, out, err = run("--help")
     check("--help exits 0 and lists --shard", rc == 0 and "--shard" in out)
@@ -79,9 +81,11 @@ with tempfile.TemporaryDirectory() as tmp:
 # The README's example charts are the ones the program draws, with a PNG
 # rendering of each beside it.
 doc = os.path.join(os.path.dirname(os.path.abspath(library)), "doc")
-examples = {"voskel-batch-flame": ["--ratio", "0.6:1.4:0.1", "--pressure", "1,10", "--species", "CO,NO",
+examples = {"voskel-batch-flame": ["--fuel", "H2:1,CO:2", "--fuel-temperature", "298", "--air-temperature", "750",
+                                   "--ratio", "0.6:1.4:0.1", "--pressure", "1,10", "--species", "CO,NO",
                                    "--y", "T", "--x", "ratio"],
-            "voskel-batch-species": ["--fuel", "CH4:1", "--air-temperature", "298", "--ratio", "0.6:1.6:0.05",
+            "voskel-batch-species": ["--fuel", "CH4:1", "--fuel-temperature", "298", "--air-temperature", "298",
+                                     "--ratio", "0.6:1.6:0.05",
                                      "--pressure", "1,10", "--species", "NO,CO", "--y", "T,NO,CO", "--log-y",
                                      "--x", "ratio"]}
 with tempfile.TemporaryDirectory() as tmp:

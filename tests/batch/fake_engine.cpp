@@ -1,5 +1,6 @@
 #include "fake_engine.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace vkt {
@@ -11,7 +12,16 @@ struct CopiedEngine : FakeEngine {};
 
 }  // namespace
 
-BatchRun run_batch(const std::vector<std::string>& args, const FakeEngine& engine) {
+BatchRun run_batch(const std::vector<std::string>& given, const FakeEngine& engine) {
+  // The fake engine computes from the point alone: the one option every run
+  // needs, --fuel, is stated when neither the arguments nor a case file do.
+  std::vector<std::string> args = given;
+  const bool fuel_given = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a.rfind("--fuel", 0) == 0 && a.rfind("--fuel-", 0) != 0;
+  });
+  const bool case_given =
+      std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--case", 0) == 0; });
+  if (!fuel_given && !case_given) args.insert(args.begin(), {"--fuel", "CH4"});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;

@@ -45,7 +45,8 @@ struct BatchRun {
   std::string out, err;
 };
 
-// Runs voskel-batch over `args` with `engine` (the --library option is passed to no file).
+// Runs voskel-batch over `args` with `engine` (the --library option is passed to no file), with
+// --fuel CH4 first unless the arguments or a case file give the fuel.
 BatchRun run_batch(const std::vector<std::string>& args, const FakeEngine& engine);
 
 // Splits CSV text into records of fields (RFC 4180, quoted fields may hold line breaks).

@@ -51,6 +51,11 @@ TEST(BatchFrontEnd, NamesUnknownToTheLibraryAreBadOptionsAndNothingIsWritten) {
       {{"--plot", (dir / "a.svg").string(), "--y", "D", "--x", "ratio"}, "--y: \"D\""},  // CJ only
       {{"--ratio", "1:2:-1"}, "--ratio: malformed list"},
       {{"--pressure", "1:100000:1", "--ratio", "0:100:1"}, "more than 10000000"},
+      // An engine that forms no stoichiometric mixture leaves no default ratio.
+      {{"--ratio-unit", "fuel-air-mole"},
+       "--ratio-unit: the streams give no stoichiometric fuel-air-mole ratio"},
+      // The case file is not written either.
+      {{"--species", "OH", "--save-case", (dir / "table.csv").string()}, "--species: unknown species \"OH\""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -201,7 +206,7 @@ TEST(BatchFrontEnd, ImpossiblePointsKeepTheirRowsAndMessagesAreQuoted) {
     r.x[1] = std::numeric_limits<float>::infinity();
     return r;
   };
-  const vkt::BatchRun nc = run_batch({"--species", "CO2,H2O"}, engine);
+  const vkt::BatchRun nc = run_batch({"--species", "CO2,H2O", "--ratio", "0.85", "--pressure", "5"}, engine);
   EXPECT_EQ(nc.status, 3);
   const auto t = parse_csv(nc.out);
   EXPECT_EQ(t[1][column(t[0], "T_K")], "855");
@@ -251,12 +256,17 @@ TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
     r.message = p.index == 1 ? "warning \"a\"\tb" : "";
     return r;
   };
-  const vkt::BatchRun r = run_batch({"--format", "json", "--ratio", "0.85,1", "--problem", "TP"}, engine);
+  const vkt::BatchRun r = run_batch({"--format", "json", "--ratio", "0.85,1", "--pressure", "5", "--problem",
+                                     "TP", "--product-temperature", "2500"},
+                                    engine);
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::ordered_json::parse(r.out);
   ASSERT_TRUE(j.is_array());
   ASSERT_EQ(j.size(), 2u);
-  const auto csv = parse_csv(run_batch({"--ratio", "0.85,1", "--problem", "TP"}, engine).out);
+  const auto csv = parse_csv(
+      run_batch({"--ratio", "0.85,1", "--pressure", "5", "--problem", "TP", "--product-temperature", "2500"},
+                engine)
+          .out);
   std::vector<std::string> keys;
   for (auto it = j[0].begin(); it != j[0].end(); ++it) keys.push_back(it.key());
   std::vector<std::string> expected;
@@ -306,9 +316,10 @@ TEST(BatchFrontEnd, RowsComeInPointOrderWhateverTheNumberOfThreads) {
 TEST(BatchFrontEnd, ChartHasOnePolylinePerLineWithThePointsValues) {
   vkt::ScratchDir dir;
   const std::string svg = (dir / "chart.svg").string();
-  const vkt::BatchRun r = run_batch({"--pressure", "1,10,100", "--ratio", "0.6:1.2:0.2", "--plot", svg, "--y",
-                                     "T", "--x", "ratio", "--output", (dir / "t.csv").string()},
-                                    FakeEngine{});
+  const vkt::BatchRun r = run_batch(
+      {"--pressure", "1,10,100", "--ratio", "0.6:1.2:0.2", "--fuel-temperature", "298", "--air-temperature",
+       "750", "--plot", svg, "--y", "T", "--x", "ratio", "--output", (dir / "t.csv").string()},
+      FakeEngine{});
   ASSERT_EQ(r.status, 0) << r.err;
   // Parsed as XML by Python's own parser: one line per pressure, each with its
   // points' values and pixel positions inside the plotting area.
@@ -399,13 +410,15 @@ print([t.text for t in root.iter(S + "text") if t.get("class") == "xlabel"])
   while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
   ASSERT_EQ(pclose(pipe), 0) << got;
   const std::string species = engine.catalogue().products[0];
-  EXPECT_EQ(got, "2 ['T_K', 'x_" + species + "']\n"
-                 "2 0.6,601 0.8,801 1,1001 1.2,1201 Temperature, K\n"
-                 "2 0.8,1.5848933e-05 1,1e-04 1.2,0.0006309576 " + species + " mole fraction\n"
-                 "[0, 4]\n"
-                 "['Fuel-air equivalence ratio']\n")
+  EXPECT_EQ(got, "2 ['T_K', 'x_" + species +
+                     "']\n"
+                     "2 0.6,601 0.8,801 1,1001 1.2,1201 Temperature, K\n"
+                     "2 0.8,1.5848933e-05 1,1e-04 1.2,0.0006309576 " +
+                     species +
+                     " mole fraction\n"
+                     "[0, 4]\n"
+                     "['Fuel-air equivalence ratio']\n")
       << dir.read("panels.svg");
 }
 
 }  // namespace
-

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -17,7 +18,22 @@ namespace {
 using vk::batch::parse_list;
 using vk::batch::Parsed;
 
+// The command line as given.
+Parsed parse_as_given(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"voskel-batch"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return vk::batch::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+// The command line with the one option every run needs, --fuel, stated
+// first when neither the arguments nor a case file give it.
 Parsed parse(std::vector<std::string> args) {
+  const bool fuel_given = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+    return a.rfind("--fuel", 0) == 0 && a.rfind("--fuel-", 0) != 0;
+  });
+  const bool case_given =
+      std::any_of(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--case", 0) == 0; });
+  if (!fuel_given && !case_given) args.insert(args.begin(), {"--fuel", "H2:1,CO:2"});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   return vk::batch::parse_options(static_cast<int>(argv.size()), argv.data());
@@ -73,7 +89,6 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--pressure", "1,x"}, "--pressure"},
       {{"--problem", "XY"}, "--problem"},
       {{"--ratio-unit", "lambda"}, "--ratio-unit"},
-      {{"--ratio-unit", "air-fuel-mass"}, "--ratio-unit"},  // a ratio unit needs its ratio
       {{"--pressure-unit", "torr"}, "--pressure-unit"},
       {{"--temperature-unit", "K2"}, "--temperature-unit"},
       {{"--format", "xml"}, "--format"},
@@ -87,8 +102,17 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--species", "NO,,CO"}, "--species"},
       {{"--user-compound", "C3H8X:C=3,H=8"}, "--user-compound"},                 // HP needs a heat value
       {{"--user-compound", "C3H8X:C=3,H=8:hf=12 kJ/lbmol"}, "--user-compound"},  // no such unit
-      {{"--user-compound", "C3H8X:C3H8:hf=1"}, "--user-compound"},
-      {{"--problem", "TP", "--user-compound", "X:C=1"}, "--user-compound"},  // TP needs one too
+      {{"--problem", "TP", "--user-compound", "X:C=1", "--product-temperature", "2000"},
+       "--user-compound"},  // TP needs one too
+      {{"--user-compound", "X:C12H26x:hf=1"}, "\"X\": malformed formula \"C12H26x\""},
+      {{"--user-compound", "X:c12:hf=1"}, "malformed formula"},
+      {{"--user-compound", "X:C0H4:hf=1"}, "malformed formula"},
+      {{"--user-compound", "X:C(CH3)4:hf=1"}, "malformed formula"},
+      {{"--user-compound", "X:CH4:hf=1kJ/mole"}, "kJ/mol, J/mol, kcal/mol"},
+      // The fuel, and the product temperature of TP and TV, are stated.
+      {{"--problem", "TP"}, "--product-temperature: TP problems need the product temperature"},
+      {{"--problem", "TV"}, "--product-temperature: TV problems need the product temperature"},
+      {{"--save-case", "-"}, "--save-case"},
       // Temperatures the menus refuse for the problem type.
       {{"--problem", "UV", "--fuel-temperature", "300"}, "--fuel-temperature"},
       {{"--problem", "CJ", "--fuel-temperature", "300"}, "--fuel-temperature"},
@@ -138,6 +162,13 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
     EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << "one line: " << p.error;
   }
+  // Without a fuel, whatever else is given, the one line names --fuel.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--ratio", "0.9"}, {"--problem", "CJ"}, {"--oxidizer", "O2:1"}}) {
+    const Parsed p = parse_as_given(args);
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.error, "--fuel: the fuel must be stated, e.g. --fuel CH4:1 (NAME:moles list)");
+  }
 }
 
 TEST(BatchOptions, ListsOverTheLimitAndLongValuesAreQuotedInPart) {
@@ -147,9 +178,10 @@ TEST(BatchOptions, ListsOverTheLimitAndLongValuesAreQuotedInPart) {
   EXPECT_EQ(p.status, 2);
   EXPECT_NE(p.error.find("holds more than 100000 values"), std::string::npos) << p.error.substr(0, 200);
   // A long malformed value is quoted in its first 80 characters.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--ratio", std::string(100000, 'x')}, {"--fuel", std::string(100000, 'y')},
-        {"--threads", std::string(100000, 'z')}, {"--user-compound", std::string(100000, 'u') + ":C=1:hf=0"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--ratio", std::string(100000, 'x')},
+                                               {"--fuel", std::string(100000, 'y')},
+                                               {"--threads", std::string(100000, 'z')},
+                                               {"--user-compound", std::string(100000, 'u') + ":C=1:hf=0"}}) {
     const Parsed bad = parse(args);
     EXPECT_EQ(bad.status, 2) << args[0];
     EXPECT_LT(bad.error.size(), 400u) << args[0] << ": " << bad.error.substr(0, 400);
@@ -170,21 +202,64 @@ TEST(BatchOptions, HelpAndVersionExitWithStatus0) {
   EXPECT_NE(version.text.find("voskel-batch"), std::string::npos);
 }
 
-TEST(BatchOptions, DefaultsAreTheDefaultProblem) {
-  const Parsed p = parse({});
-  ASSERT_TRUE(p.options.has_value());
+// The defaults are physical values, 1 atm and 298.15 K, in the unit chosen;
+// the ratio phi 1 (in another ratio unit: the stoichiometric one, formed
+// once the engine has the streams).
+TEST(BatchOptions, DefaultsAreOneAtmosphereAnd298KInTheChosenUnits) {
+  const Parsed p = parse_as_given({"--fuel", "CH4"});
+  ASSERT_TRUE(p.options.has_value()) << p.error;
   const auto& o = *p.options;
   EXPECT_EQ(o.study.problem, vk::batch::ProblemType::HP);
-  EXPECT_FALSE(o.study.fuel.has_value());
   EXPECT_FALSE(o.study.oxidizer.has_value());
   EXPECT_EQ(o.study.ratio_unit, 5);
   EXPECT_EQ(o.study.pressure_unit, 3);
   EXPECT_EQ(o.study.temperature_unit, 1);
-  EXPECT_EQ(o.ratio, std::vector<float>{0.85f});
-  EXPECT_EQ(o.pressure, std::vector<float>{5.0f});
-  EXPECT_EQ(o.fuel_temperature, std::vector<float>{298.0f});
-  EXPECT_EQ(o.air_temperature, std::vector<float>{750.0f});
+  EXPECT_EQ(o.ratio, std::vector<float>{1.0f});
+  EXPECT_FALSE(o.stoichiometric_ratio);
+  EXPECT_EQ(o.pressure, std::vector<float>{1.0f});
+  EXPECT_EQ(o.fuel_temperature, std::vector<float>{298.15f});
+  EXPECT_EQ(o.air_temperature, std::vector<float>{298.15f});
   EXPECT_GE(o.threads, 1);
+
+  struct Unit {
+    std::string option, unit;
+    float pressure, temperature;
+  };
+  const Unit units[] = {
+      {"--pressure-unit", "kPa", 101.325f, 298.15f}, {"--pressure-unit", "psi", 14.6959f, 298.15f},
+      {"--pressure-unit", "bar", 1.01325f, 298.15f}, {"--temperature-unit", "C", 1.0f, 25.0f},
+      {"--temperature-unit", "F", 1.0f, 77.0f},      {"--temperature-unit", "R", 1.0f, 536.67f},
+  };
+  for (const Unit& u : units) {
+    SCOPED_TRACE(u.unit);
+    const Parsed q = parse_as_given({"--fuel", "CH4", u.option, u.unit});
+    ASSERT_TRUE(q.options.has_value()) << q.error;
+    EXPECT_EQ(q.options->pressure, std::vector<float>{u.pressure});
+    EXPECT_EQ(q.options->fuel_temperature, std::vector<float>{u.temperature});
+    EXPECT_EQ(q.options->air_temperature, std::vector<float>{u.temperature});
+  }
+  // A UV, TV or CJ problem's reactants and a TP problem's products.
+  const Parsed cj = parse_as_given({"--fuel", "CH4", "--problem", "CJ", "--temperature-unit", "C"});
+  ASSERT_TRUE(cj.options.has_value()) << cj.error;
+  EXPECT_EQ(cj.options->air_temperature, std::vector<float>{25.0f});
+  const Parsed tp = parse_as_given({"--fuel", "CH4", "--problem", "TP", "--product-temperature", "2000"});
+  ASSERT_TRUE(tp.options.has_value()) << tp.error;
+  EXPECT_EQ(tp.options->product_temperature, std::vector<float>{2000.0f});
+
+  // SHOCK takes no fuel: left out, the shock runs into the oxidizer alone.
+  const Parsed shock = parse_as_given({"--problem", "SHOCK", "--shock-mach", "3"});
+  ASSERT_TRUE(shock.options.has_value()) << shock.error;
+  EXPECT_TRUE(shock.options->study.gas_alone);
+  EXPECT_FALSE(shock.options->study.fuel.has_value());
+
+  const Parsed mass = parse_as_given({"--fuel", "CH4", "--ratio-unit", "air-fuel-mass"});
+  ASSERT_TRUE(mass.options.has_value()) << mass.error;
+  EXPECT_TRUE(mass.options->stoichiometric_ratio);
+  EXPECT_TRUE(mass.options->ratio.empty());
+  const Parsed given = parse_as_given({"--fuel", "CH4", "--ratio-unit", "air-fuel-mass", "--ratio", "16"});
+  ASSERT_TRUE(given.options.has_value()) << given.error;
+  EXPECT_FALSE(given.options->stoichiometric_ratio);
+  EXPECT_EQ(given.options->ratio, std::vector<float>{16.0f});
 }
 
 TEST(BatchOptions, StreamsAndUserCompounds) {
@@ -214,6 +289,44 @@ TEST(BatchOptions, StreamsAndUserCompounds) {
   EXPECT_EQ(vk::batch::parse_user_compound("A:C=1:lhv=5", why)->units, 2);
   EXPECT_EQ(vk::batch::parse_user_compound("A:C=1:lhv=5cal/gmol", why)->units, 5);
   EXPECT_EQ(vk::batch::parse_user_compound("A:C=1:hf=5 kJ/kg", why)->units, 2);
+
+  // A formula string beside C=12,H=26: counts optional, a symbol given twice
+  // added up, argon written as chemists write it.
+  struct Formula {
+    const char* text;
+    std::vector<std::pair<std::string, float>> atoms;
+  };
+  const Formula formulas[] = {
+      {"X:C12H26:hf=0", {{"C", 12.0f}, {"H", 26.0f}}},
+      {"X:CH3OH:hf=0", {{"C", 1.0f}, {"H", 4.0f}, {"O", 1.0f}}},
+      {"X:C2H5OH:hf=0", {{"C", 2.0f}, {"H", 6.0f}, {"O", 1.0f}}},
+      {"X:CO:hf=0", {{"C", 1.0f}, {"O", 1.0f}}},
+      {"X:Ar:hf=0", {{"Ar", 1.0f}}},
+      {"X:C1.5H4.25:hf=0", {{"C", 1.5f}, {"H", 4.25f}}},
+  };
+  for (const Formula& f : formulas) {
+    const auto u = vk::batch::parse_user_compound(f.text, why);
+    ASSERT_TRUE(u.has_value()) << f.text << ": " << why;
+    EXPECT_EQ(u->atoms, f.atoms) << f.text;
+  }
+  // Molar heats in kJ/kmol; the menu's units as they were.
+  struct Heat {
+    const char* text;
+    int units;
+    float value;
+  };
+  const Heat heats[] = {
+      {"X:C12H26:hf=-290.9kJ/mol", 1, -290900.0f}, {"X:C12H26:hf=-290900 J/mol", 1, -290900.0f},
+      {"X:CH4:hf=-17.89kcal/mol", 1, -74851.76f},  {"X:CH4:hf=-74600kJ/kmol", 1, -74600.0f},
+      {"X:CH4:hf=-17.89 kcal/mol", 1, -74851.76f}, {"X:CH4:lhv=802.3kJ/mol", 1, 802300.0f},
+      {"X:CH4:hf=-17.9cal/gmol", 5, -17.9f},
+  };
+  for (const Heat& h : heats) {
+    const auto u = vk::batch::parse_user_compound(h.text, why);
+    ASSERT_TRUE(u.has_value()) << h.text << ": " << why;
+    EXPECT_EQ(u->units, h.units) << h.text;
+    EXPECT_FLOAT_EQ(u->value, h.value) << h.text;
+  }
 }
 
 TEST(BatchOptions, CaseFileGivesTheSameOptionsAsTheCommandLine) {
@@ -243,14 +356,35 @@ TEST(BatchOptions, CaseFileGivesTheSameOptionsAsTheCommandLine) {
   EXPECT_NE(bad.error.find("line 2"), std::string::npos) << bad.error;
   dir.write("unknown.case", "colour = red\n");
   EXPECT_EQ(parse({"--case", (dir / "unknown.case").string()}).status, 2);
+  // A mistyped key: the file, the line and the known keys nearest to it.
+  struct Mistyped {
+    const char* line;
+    const char* said;
+  };
+  const Mistyped mistyped[] = {
+      {"ratoi = 1", "unknown key \"ratoi\" (did you mean ratio"},
+      {"presure = 1", "unknown key \"presure\" (did you mean pressure"},
+      {"fule = CH4", "unknown key \"fule\" (did you mean fuel"},
+      {"temperature = 300", "(did you mean temperature-unit"},
+      {"colour = red", "unknown key \"colour\" (the keys are problem, fuel, oxidizer"},
+  };
+  for (const Mistyped& m : mistyped) {
+    dir.write("typo.case", std::string("fuel = CH4\n# the study\n") + m.line + "\n");
+    const Parsed typo = parse_as_given({"--case", (dir / "typo.case").string()});
+    EXPECT_EQ(typo.status, 2);
+    EXPECT_EQ(typo.error.rfind("--case: \"" + (dir / "typo.case").string() + "\" line 3: unknown key", 0), 0u)
+        << typo.error;
+    EXPECT_NE(typo.error.find(m.said), std::string::npos) << typo.error;
+    EXPECT_EQ(typo.error.find("INI"), std::string::npos) << typo.error;
+  }
   // A line without "=" is quoted in its first 80 characters, with the file
   // name and the line number.
   dir.write("long.case", "ratio = 1\n" + std::string(3000, 'k') + "\n");
   const Parsed longline = parse({"--case", (dir / "long.case").string()});
   EXPECT_EQ(longline.status, 2);
-  EXPECT_EQ(longline.error, "--case: \"" + (dir / "long.case").string() + "\" line 2 is not a key = value line: \"" +
-                                std::string(80, 'k') + "...\"");
-  dir.write("badlist.case", "ratio = 1:2\n");
+  EXPECT_EQ(longline.error, "--case: \"" + (dir / "long.case").string() +
+                                "\" line 2 is not a key = value line: \"" + std::string(80, 'k') + "...\"");
+  dir.write("badlist.case", "fuel = CH4\nratio = 1:2\n");
   const Parsed badlist = parse({"--case", (dir / "badlist.case").string()});
   EXPECT_EQ(badlist.status, 2);
   EXPECT_NE(badlist.error.find("--ratio"), std::string::npos) << badlist.error;
@@ -270,7 +404,7 @@ TEST(BatchOptions, CaseFileIsBounded) {
   ASSERT_EQ(::mkfifo((dir / "fifo.case").c_str(), 0600), 0);
   dir.write("big.case", "# " + std::string(1 << 20, 'c') + "\n");
   dir.write("wide.case", "ratio = 1\nfuel = " + std::string(5000, 'H') + "\n");
-  dir.write("fine.case", "# " + std::string(4000, 'c') + "\nratio = 0.9\n");
+  dir.write("fine.case", "# " + std::string(4000, 'c') + "\nratio = 0.9\nfuel = CH4\n");
   std::filesystem::create_directory(dir / "folder.case");
   struct Case {
     std::string file;

@@ -10,6 +10,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "default_problem.h"
 #include "fake_engine.h"
 #include "support/program.h"
 #include "support/session.h"
@@ -24,7 +25,8 @@ struct BatchTable {
   std::string err;
 };
 
-BatchTable batch(std::vector<std::string> args) {
+// The arguments as given.
+BatchTable batch_as_given(std::vector<std::string> args) {
   args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "3"});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());
@@ -35,6 +37,12 @@ BatchTable batch(std::vector<std::string> args) {
   r.rows = vkt::parse_csv(out.str());
   r.err = err.str();
   return r;
+}
+
+// The arguments over the interactive program's default problem, which these
+// tests were written against.
+BatchTable batch(const std::vector<std::string>& args) {
+  return batch_as_given(vkt::with_interactive_defaults(args));
 }
 
 std::map<std::string, std::string> row_map(const Table& t, std::size_t i) {
@@ -221,9 +229,13 @@ TEST(BatchRealProgram, UserCompoundWarningsWhereTheirModelDoesNotHold) {
       {{"--fuel", "PROPANE:1", "--user-compound", propane, "--fuel-temperature", "500"}, true, false},
       // the reactants at the air temperature: 25 C is 298.15 K
       {{"--problem", "UV", "--fuel", "PROPANE:1", "--user-compound", propane, "--air-temperature", "25",
-        "--temperature-unit", "C"}, false, false},
-      {{"--problem", "CJ", "--fuel", "PROPANE:1,H2:1", "--user-compound", propane, "--air-temperature", "600"},
-       true, true},
+        "--temperature-unit", "C"},
+       false,
+       false},
+      {{"--problem", "CJ", "--fuel", "PROPANE:1,H2:1", "--user-compound", propane, "--air-temperature",
+        "600"},
+       true,
+       true},
       {{"--problem", "CJ", "--fuel", "C3H8:1", "--air-temperature", "600"}, false, false},  // the library's
   };
   for (const Case& c : cases) {
@@ -237,6 +249,147 @@ TEST(BatchRealProgram, UserCompoundWarningsWhereTheirModelDoesNotHold) {
               c.mach_warning)
         << message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The batch program's own defaults: 1 atm and reactants at 298.15 K, as
+// physical values whatever the units; phi 1, in another ratio unit the
+// stoichiometric value the streams give.
+TEST(BatchRealProgram, DefaultsAreOneAtmosphereAnd298KWhateverTheUnits) {
+  const BatchTable k = batch_as_given({"--fuel", "CH4", "--species", "CO2"});
+  ASSERT_EQ(k.status, 0) << k.err;
+  auto base = row_map(k.rows, 1);
+  EXPECT_EQ(base["ratio"], "1");
+  EXPECT_EQ(base["pressure_atm"], "1");
+  EXPECT_EQ(base["fuel_temperature_K"], "298.15");
+  EXPECT_EQ(base["air_temperature_K"], "298.15");
+  // Methane in air at 1 atm and 298 K burns at 2224 K (2226 K in the
+  // published tables, which take more product species).
+  EXPECT_NEAR(std::stod(base["T_K"]), 2224.0, 3.0);
+  struct Units {
+    std::vector<std::string> args;
+    const char* pressure_column;
+    const char* pressure;
+    const char* temperature_column;
+    const char* temperature;
+  };
+  const Units units[] = {
+      {{"--temperature-unit", "C"}, "pressure_atm", "1", "air_temperature_C", "25"},
+      {{"--temperature-unit", "F", "--pressure-unit", "psi"},
+       "pressure_psi",
+       "14.6959",
+       "air_temperature_F",
+       "77"},
+      {{"--temperature-unit", "R", "--pressure-unit", "kPa"},
+       "pressure_kPa",
+       "101.325",
+       "air_temperature_R",
+       "536.67"},
+      {{"--pressure-unit", "bar"}, "pressure_bar", "1.01325", "air_temperature_K", "298.15"},
+  };
+  for (const Units& u : units) {
+    std::vector<std::string> args = {"--fuel", "CH4", "--species", "CO2"};
+    args.insert(args.end(), u.args.begin(), u.args.end());
+    SCOPED_TRACE(u.temperature_column);
+    const BatchTable t = batch_as_given(args);
+    ASSERT_EQ(t.status, 0) << t.err;
+    auto m = row_map(t.rows, 1);
+    EXPECT_EQ(m[u.pressure_column], u.pressure);
+    EXPECT_EQ(m[u.temperature_column], u.temperature);
+    // The same state: the same products, within the float rounding of the
+    // converted inputs.
+    EXPECT_NEAR(std::stod(m["x_CO2"]), std::stod(base["x_CO2"]), 1e-6);
+    EXPECT_NEAR(std::stod(m["h_kJ_per_kg"]), std::stod(base["h_kJ_per_kg"]), 0.05);
+  }
+  // Stoichiometric in every ratio unit: methane's 17.12 kg of air per kg
+  // (2 O2 + 7.52 N2 per CH4: 9.52 mol of air per mole).
+  struct Ratio {
+    const char* unit;
+    double value;
+  };
+  const Ratio ratios[] = {{"air-fuel-mass", 17.12},
+                          {"fuel-air-mass", 1 / 17.12},
+                          {"air-fuel-mole", 9.52},
+                          {"fuel-air-mole", 1 / 9.52}};
+  for (const Ratio& r : ratios) {
+    SCOPED_TRACE(r.unit);
+    const BatchTable t = batch_as_given({"--fuel", "CH4", "--species", "CO2", "--ratio-unit", r.unit});
+    ASSERT_EQ(t.status, 0) << t.err;
+    auto m = row_map(t.rows, 1);
+    EXPECT_NEAR(std::stod(m["ratio"]), r.value, 0.002 * r.value);
+    EXPECT_NEAR(std::stod(m["phi"]), 1.0, 1e-5);
+    EXPECT_NEAR(std::stod(m["T_K"]), std::stod(base["T_K"]), 0.01);
+  }
+  // An oxidizer with no oxidizing element has no stoichiometric mixture.
+  const BatchTable inert =
+      batch_as_given({"--fuel", "CH4", "--oxidizer", "AR", "--ratio-unit", "air-fuel-mass"});
+  EXPECT_EQ(inert.status, 2);
+  EXPECT_NE(inert.err.find("--ratio-unit: the streams give no stoichiometric air-fuel-mass ratio"),
+            std::string::npos)
+      << inert.err;
+}
+
+// A user compound by its formula and a molar heat is the one given atom by
+// atom in kJ/kmol: the same row.
+TEST(BatchRealProgram, FormulaStringsAndMolarHeatsAreTheLongForms) {
+  const BatchTable by_atoms = batch_as_given(
+      {"--fuel", "ETOH", "--user-compound", "ETOH:C=2,H=6,O=1:hf=-234950", "--ratio", "0.8,1"});
+  const BatchTable by_formula = batch_as_given(
+      {"--fuel", "ETOH", "--user-compound", "ETOH:C2H5OH:hf=-234.95kJ/mol", "--ratio", "0.8,1"});
+  ASSERT_EQ(by_atoms.status, 0) << by_atoms.err;
+  EXPECT_EQ(by_formula.rows, by_atoms.rows);
+  const BatchTable kcal = batch_as_given(
+      {"--fuel", "ETOH", "--user-compound", "ETOH:C2H5OH:hf=-56.154kcal/mol", "--ratio", "0.8,1"});
+  ASSERT_EQ(kcal.rows.size(), 3u);
+  EXPECT_NEAR(std::stod(row_map(kcal.rows, 1)["T_K"]), std::stod(row_map(by_atoms.rows, 1)["T_K"]), 0.01);
+}
+
+// --save-case writes the run's options; --case of that file gives the same
+// table, byte for byte, defaults and the stoichiometric ratio included.
+TEST(BatchRealProgram, SavedCaseGivesTheSameTable) {
+  vkt::ScratchDir dir;
+  const std::vector<std::vector<std::string>> runs = {
+      {"--fuel", "CH4:1,H2:0.5", "--ratio", "0.7:1.3:0.3", "--pressure", "1,10", "--temperature-unit", "C"},
+      {"--fuel", "ETOH", "--user-compound", "ETOH:C2H5OH:hf=-234.95kJ/mol", "--ratio-unit", "air-fuel-mass",
+       "--pressure-unit", "kPa", "--format", "json"},
+      {"--problem", "TP", "--fuel", "C3H8", "--oxidizer", "O2:1,AR:3", "--product-temperature",
+       "2000:3000:500", "--species", "CO,NO,OH"},
+      {"--problem", "CJ", "--fuel", "H2", "--air-temperature", "300,600", "--shard", "1/2"},
+      {"--problem", "DET", "--fuel", "H2", "--oxidizer", "O2", "--overdrive", "1,1.2"},
+      {"--problem", "SHOCK", "--shock-mach", "2,3", "--shock-chemistry", "frozen", "--oxidizer", "AR"},
+  };
+  int k = 0;
+  for (const auto& run : runs) {
+    const std::string file = (dir / ("saved" + std::to_string(++k) + ".case")).string();
+    SCOPED_TRACE(file);
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--save-case", file});
+    std::vector<const char*> argv{"voskel-batch"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream original, err;
+    ASSERT_EQ(vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), original, err,
+                                    vk::batch::load_voskel_engine),
+              0)
+        << err.str();
+    const std::vector<std::string> again = {"voskel-batch", "--library", VOSKEL_LIBRARY_FILE, "--case", file};
+    std::vector<const char*> argv2;
+    for (const std::string& a : again) argv2.push_back(a.c_str());
+    std::ostringstream replayed, err2;
+    ASSERT_EQ(vk::batch::batch_main(static_cast<int>(argv2.size()), argv2.data(), replayed, err2,
+                                    vk::batch::load_voskel_engine),
+              0)
+        << err2.str();
+    EXPECT_FALSE(original.str().empty());
+    EXPECT_EQ(replayed.str(), original.str());
+  }
+  // A file that cannot be written leaves the run at status 2 before any point.
+  const BatchTable unwritable = batch_as_given({"--fuel", "CH4", "--save-case", "/no/such/folder/a.case"});
+  EXPECT_EQ(unwritable.status, 2);
+  EXPECT_NE(unwritable.err.find("--save-case: "), std::string::npos) << unwritable.err;
+  EXPECT_TRUE(unwritable.rows.empty());
 }
 
 }  // namespace

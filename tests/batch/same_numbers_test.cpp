@@ -13,6 +13,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "default_problem.h"
 #include "fake_engine.h"
 #include "support/scratch.h"
 #include "support/session.h"
@@ -80,7 +81,9 @@ std::vector<Case> cases() {
   return c;
 }
 
+// The case's options over the interactive program's default problem.
 Row batch_row(std::vector<std::string> args, int& status) {
+  args = vkt::with_interactive_defaults(args);
   args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "1"});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());

@@ -16,7 +16,7 @@ BATCH = os.environ["VOSKEL_BATCH_PROGRAM"]
 PROGRAM = os.environ["VOSKEL_PROGRAM"]
 LIBRARY = os.environ["VOSKEL_SOURCE_LIBRARY"]
 # A sweep whose table is about 100 KB.
-SWEEP = ["--ratio", "0.5:1.5:0.003", "--species", "CO2,H2O,NO", "--threads", "2"]
+SWEEP = ["--fuel", "H2:1,CO:2", "--ratio", "0.5:1.5:0.003", "--species", "CO2,H2O,NO", "--threads", "2"]
 
 
 def batch(*args, **kw):
@@ -109,7 +109,7 @@ def test_a_table_cut_by_a_full_file_system_leaves_the_old_file(tmp_path):
 
 def test_a_dash_and_dev_stdout_are_standard_output(tmp_path):
     for name in ("-", "/dev/stdout"):  # the latter a link to a pipe here
-        r = batch("--species", "CO2", "--output", name, cwd=tmp_path)
+        r = batch("--fuel", "CH4", "--species", "CO2", "--output", name, cwd=tmp_path)
         assert r.returncode == 0 and r.stdout.startswith(b"point,problem,"), (name, r.stderr)
     assert os.listdir(tmp_path) == []
 
@@ -126,24 +126,24 @@ def test_another_users_link_in_a_shared_folder_is_not_followed(tmp_path):
         os.symlink(victim, link)
         os.lchown(link, 12345, 12345)
         extra = ["--y", "T", "--x", "ratio"] if option == "--plot" else []
-        r = batch("--species", "CO2", option, str(link), *extra)
+        r = batch("--fuel", "CH4", "--species", "CO2", option, str(link), *extra)
         assert r.returncode == 2 and one_line(r.stderr), r.stderr
         assert b"is a link of another user: not followed" in r.stderr
         assert victim.read_text() == "my own table\n"
     # A link of root's (or one's own) is followed: the file it names is replaced.
     own = shared / "own.csv"
     os.symlink(victim, own)
-    r = batch("--species", "CO2", "--output", str(own))
+    r = batch("--fuel", "CH4", "--species", "CO2", "--output", str(own))
     assert r.returncode == 0 and victim.read_text().startswith("point,problem,") and os.path.islink(own)
 
 
 def test_the_library_and_its_messages(tmp_path):
     # No --library given: the message names no option.
     (tmp_path / "VOSKEL.DAT").write_text("not a library\n")
-    r = subprocess.run([BATCH, "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
+    r = subprocess.run([BATCH, "--fuel", "CH4", "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
     assert r.returncode == 2 and one_line(r.stderr)
     assert r.stderr.startswith(b"voskel-batch: ./VOSKEL.DAT line 2: the file ends before"), r.stderr
-    r = subprocess.run([BATCH, "--library", str(tmp_path / "VOSKEL.DAT")], capture_output=True, timeout=60)
+    r = subprocess.run([BATCH, "--fuel", "CH4", "--library", str(tmp_path / "VOSKEL.DAT")], capture_output=True, timeout=60)
     assert r.returncode == 2 and r.stderr.startswith(b"voskel-batch: --library: ")
 
 
@@ -168,8 +168,8 @@ def test_an_installed_tree_finds_its_library_without_proc(tmp_path):
     work = tmp_path / "work"
     work.mkdir()
     installed = str(prefix / "share" / "voskel" / "VOSKEL.DAT")
-    for command in ([str(prefix / "bin" / "voskel-batch"), "--species", "CO2"],  # by its path
-                    ["voskel-batch", "--species", "CO2"],                        # by PATH
+    for command in ([str(prefix / "bin" / "voskel-batch"), "--fuel", "CH4", "--species", "CO2"],  # by its path
+                    ["voskel-batch", "--fuel", "CH4", "--species", "CO2"],                        # by PATH
                     ["voskel", "--version"]):
         script = 'mount -t tmpfs none /proc && test ! -e /proc/self && exec "$@"'
         r = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", *command], cwd=work, capture_output=True,

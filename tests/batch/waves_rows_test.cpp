@@ -12,6 +12,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "default_problem.h"
 #include "fake_engine.h"
 #include "support/scratch.h"
 
@@ -31,7 +32,10 @@ struct BatchRun {
   }
 };
 
+// The arguments over the interactive program's default problem, which these
+// tests were written against.
 BatchRun batch(std::vector<std::string> args) {
+  args = vkt::with_interactive_defaults(args);
   args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "2"});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());

@@ -66,7 +66,7 @@ def check_programs(prefix, scratch):
         fail(f"voskel --version does not name the installed library {library}:\n{r.stdout}")
     batch = os.path.join(prefix, "bin", "voskel-batch")
     if os.path.exists(batch):
-        r = run([batch, "--ratio", "0.8,0.9,1.0", "--threads", "1"], cwd=work)
+        r = run([batch, "--fuel", "H2:1,CO:2", "--ratio", "0.8,0.9,1.0", "--threads", "1"], cwd=work)
         rows = r.stdout.splitlines()
         if r.returncode != 0 or len(rows) != 4:
             fail(f"the installed voskel-batch did not sweep three points (status {r.returncode}):\n{r.stdout}{r.stderr}")
@@ -85,7 +85,10 @@ def check_python_module(prefix, scratch, build):
         fail(f"the extension module is not installed in {installed}: {os.listdir(installed)}")
     work = tempfile.mkdtemp(dir=scratch)
     env = dict(os.environ, PYTHONPATH=os.path.dirname(installed), PYTHONDONTWRITEBYTECODE="1")
-    r = subprocess.run([PYTHON, "-c", "import voskel; print(voskel.equilibrate().T); print(voskel.__file__)"],
+    # The interactive program's default problem, stated (the module's own
+    # defaults are 1 atm, 298.15 K and phi 1).
+    default_problem = "fuel={'H2': 1, 'CO': 2}, ratio=0.85, pressure=5.0, fuel_temperature=298.0, air_temperature=750.0"
+    r = subprocess.run([PYTHON, "-c", f"import voskel; print(voskel.equilibrate({default_problem}).T); print(voskel.__file__)"],
                        cwd=work, env=env, capture_output=True, text=True, timeout=120)
     lines = r.stdout.split()
     if r.returncode != 0 or len(lines) != 2 or not lines[0].startswith("2420.4"):

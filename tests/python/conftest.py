@@ -26,6 +26,37 @@ RATIO_UNITS = ("air-fuel-mass", "fuel-air-mass", "air-fuel-mole", "fuel-air-mole
 TEMPERATURE_UNITS = ("K", "C", "F", "R")
 
 
+def interactive(**arguments):
+    """The interactive program's default problem (its data menu's first
+    statement: H2 + 2 CO in air at phi 0.85, 5 atm, fuel 298 K, air 750 K,
+    products 2500 K) under the arguments given, for the module, whose own
+    defaults are 1 atm, 298.15 K and phi 1 with the fuel stated: the tests
+    written against that problem, or comparing with the dialogue, state it.
+    A temperature the problem type does not take is left out."""
+    problem = arguments.get("problem", "HP")
+    stated = dict(fuel={"H2": 1, "CO": 2}, ratio=0.85, pressure=5.0)
+    if problem == "HP":
+        stated["fuel_temperature"] = 298.0
+    if problem != "TP":
+        stated["air_temperature"] = 750.0
+    if problem in ("TP", "TV"):
+        stated["product_temperature"] = 2500.0
+    stated.update(arguments)
+    return stated
+
+
+def equilibrate(**arguments):
+    """voskel.equilibrate over the interactive program's default problem."""
+    import voskel
+    return voskel.equilibrate(**interactive(**arguments))
+
+
+def sweep(**arguments):
+    """voskel.sweep over the interactive program's default problem."""
+    import voskel
+    return voskel.sweep(**interactive(**arguments))
+
+
 @pytest.fixture
 def library():
     assert os.path.isfile(LIBRARY), "VOSKEL_SOURCE_LIBRARY names no library"

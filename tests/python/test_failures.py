@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import voskel
+from conftest import equilibrate, sweep
 
 
 @pytest.mark.parametrize("kwargs, kind, said", [
@@ -26,7 +27,7 @@ def test_a_state_that_cannot_be_computed_raises_its_kind(kwargs, kind, said, lib
     if kwargs["library"] == "three":
         kwargs["library"] = three_products
     with pytest.raises(kind) as caught:
-        voskel.equilibrate(**kwargs)
+        equilibrate(**kwargs)  # the dialogue's default problem under kwargs
     e = caught.value
     assert isinstance(e, voskel.Error)
     assert said in str(e)
@@ -42,7 +43,7 @@ def test_a_solution_that_does_not_converge_warns_and_returns(library):
     assert any("NOT CONVERGED" in w for w in r.warnings)
     with warnings.catch_warnings():
         warnings.simplefilter("error")  # a converged state warns of nothing
-        assert voskel.equilibrate(library=library).status == "converged"
+        assert equilibrate(library=library).status == "converged"
 
 
 @pytest.mark.parametrize("kwargs, kind, argument", [
@@ -83,7 +84,21 @@ def test_a_solution_that_does_not_converge_warns_and_returns(library):
 def test_bad_arguments_raise_naming_the_argument(kwargs, kind, argument, library):
     kwargs.setdefault("library", library)
     with pytest.raises(kind, match=f"^{argument}"):
-        voskel.equilibrate(**kwargs)
+        equilibrate(**kwargs)
+
+
+@pytest.mark.parametrize("kwargs, argument", [
+    ({}, "fuel"),
+    ({"problem": "CJ", "ratio": 1.0}, "fuel"),
+    ({"oxidizer": {"O2": 1}}, "fuel"),
+    ({"fuel": "CH4", "problem": "TP"}, "product_temperature"),
+    ({"fuel": "CH4", "problem": "TV", "air_temperature": 300.0}, "product_temperature"),
+])
+def test_what_has_no_default_is_a_type_error_naming_it(kwargs, argument, library):
+    """The fuel, and the product temperature of TP and TV, must be stated."""
+    for function in (voskel.equilibrate, voskel.sweep):
+        with pytest.raises(TypeError, match=f"^{argument}: .* stated"):
+            function(library=library, **kwargs)
 
 
 # Thirteen library fuels: one more than a stream holds.
@@ -128,7 +143,10 @@ def test_an_unknown_argument_name_is_a_type_error():
 @pytest.mark.parametrize("args, kind, argument", [
     (("X1", {"C": 1}), None, None),
     (("", {"C": 1}), ValueError, "name"),
-    (("X1", "C1"), TypeError, "formula"),
+    (("X1", 42), TypeError, "formula"),
+    (("X1", "C1x"), ValueError, "formula"),
+    (("X1", "c"), ValueError, "formula"),
+    (("X1", "C0H4"), ValueError, "formula"),
     (("X1", {}), ValueError, "formula"),
     (("X1", {"C": -1}), ValueError, "formula"),
     (("X1", {"C": 1}, 1.0, 2.0), ValueError, "hf, lhv"),
@@ -143,6 +161,19 @@ def test_compound_arguments(args, kind, argument):
         voskel.Compound(*args)
 
 
+def test_a_formula_string_and_a_molar_heat_are_the_long_forms(library):
+    assert voskel.Compound("X", "CH3OH").formula == {"C": 1.0, "H": 4.0, "O": 1.0}
+    assert voskel.Compound("X", "C12H26").formula == {"C": 12.0, "H": 26.0}
+    assert voskel.Compound("X", "C1.5H4").formula == {"C": 1.5, "H": 4.0}
+    long = voskel.Compound("ETOH", {"C": 2, "H": 6, "O": 1}, hf=-234950)
+    for short in (voskel.Compound("ETOH", "C2H5OH", hf=-234.95, unit="kJ/mol"),
+                  voskel.Compound("ETOH", "C2H5OH", hf=-234950, unit="J/mol"),
+                  voskel.Compound("ETOH", "C2H5OH", hf=-234.95 / 4.184, unit="kcal/mol")):
+        a = voskel.equilibrate(fuel="ETOH", compounds=[long], library=library)
+        b = voskel.equilibrate(fuel="ETOH", compounds=[short], library=library)
+        assert abs(a.T - b.T) < 0.01 and a.x["CO"] == pytest.approx(b.x["CO"], rel=1e-5)
+
+
 def test_sweep_arguments(library):
     for kwargs, kind, argument in [
         ({"ratio": []}, ValueError, "ratio"),
@@ -153,4 +184,4 @@ def test_sweep_arguments(library):
         ({"ratio": np.linspace(0.5, 1.5, 100001)}, ValueError, "ratio"),
     ]:
         with pytest.raises(kind, match=f"^{argument}"):
-            voskel.sweep(library=library, **kwargs)
+            sweep(library=library, **kwargs)

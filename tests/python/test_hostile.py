@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import voskel
-from conftest import BATCH, LIBRARY, PROGRAM
+from conftest import BATCH, LIBRARY, PROGRAM, equilibrate, sweep
 
 
 def shipped_lines():
@@ -58,8 +58,8 @@ def test_a_malformed_library_is_refused_by_every_front_end_with_its_line(kind, t
     (tmp_path / "VOSKEL.DAT").write_bytes(text.encode("latin-1"))
     said = f"VOSKEL.DAT line {line}:"
     with pytest.raises(ValueError, match=f"line {line}:"):
-        voskel.equilibrate(library=str(tmp_path / "VOSKEL.DAT"))
-    r = subprocess.run([BATCH, "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
+        voskel.equilibrate(fuel="CH4", library=str(tmp_path / "VOSKEL.DAT"))
+    r = subprocess.run([BATCH, "--fuel", "CH4", "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
     assert r.returncode == 2 and r.stdout == b""
     err = r.stderr.decode()
     assert err.startswith("voskel-batch: ") and said in err and err.count("\n") == 1, err
@@ -76,7 +76,7 @@ def test_a_nul_byte_in_a_comment_line_is_skipped_only_by_the_interactive_program
     (tmp_path / "VOSKEL.DAT").write_bytes("\n".join(lines).encode())
     with pytest.raises(ValueError, match="line 2: column 13 holds a NUL character"):
         voskel.species(library=str(tmp_path / "VOSKEL.DAT"))
-    r = subprocess.run([BATCH, "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
+    r = subprocess.run([BATCH, "--fuel", "CH4", "--species", "CO2"], cwd=tmp_path, capture_output=True, timeout=60)
     assert r.returncode == 2 and b"VOSKEL.DAT line 2: column 13 holds a NUL" in r.stderr
     r = subprocess.run([PROGRAM], cwd=tmp_path, input=b"\n\n0\n\nN\nN\nY\n", capture_output=True, timeout=60)
     assert r.returncode == 0
@@ -85,9 +85,9 @@ def test_a_nul_byte_in_a_comment_line_is_skipped_only_by_the_interactive_program
 
 def test_a_detonation_on_equilibria_that_did_not_converge_is_not_converged(library):
     with pytest.warns(voskel.NotConvergedWarning, match="NOT CONVERGED"):
-        r = voskel.equilibrate(problem="CJ", air_temperature=1e9, ratio=2.4, library=library)
+        r = equilibrate(problem="CJ", air_temperature=1e9, ratio=2.4, library=library)
     assert r.status == "not-converged"
-    t = voskel.sweep(problem="CJ", air_temperature=[300.0, 1e9], ratio=2.4, library=library, threads=1)
+    t = sweep(problem="CJ", air_temperature=[300.0, 1e9], ratio=2.4, library=library, threads=1)
     assert list(t["status"]) == ["converged", "not-converged"]
 
 
@@ -102,14 +102,14 @@ def test_the_library_cache_sees_a_changed_file_of_the_same_size_and_time(tmp_pat
     path = tmp_path / "VOSKEL.DAT"
     path.write_text("\n".join(lines))
     stamp = os.stat(path)
-    before = voskel.equilibrate(library=str(path)).T
+    before = equilibrate(library=str(path)).T
 
     # Rewritten in place (same inode), its time set back: the change time moved.
     with open(path, "r+") as f:
         f.write("\n".join(changed))
     os.utime(path, ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
     assert os.stat(path).st_size == stamp.st_size
-    in_place = voskel.equilibrate(library=str(path)).T
+    in_place = equilibrate(library=str(path)).T
     assert in_place != before
 
     # Another file renamed over it (another inode), size and time the same.
@@ -117,19 +117,19 @@ def test_the_library_cache_sees_a_changed_file_of_the_same_size_and_time(tmp_pat
     other.write_text("\n".join(lines))
     os.utime(other, ns=(stamp.st_atime_ns, os.stat(path).st_mtime_ns))
     os.replace(other, path)
-    assert voskel.equilibrate(library=str(path)).T == before
+    assert equilibrate(library=str(path)).T == before
 
 
 @pytest.mark.parametrize("call, said", [
     (lambda: voskel.equilibrate(fuel=[("CH4", 1), ("CH4", 1)]), "'CH4' is listed twice"),
-    (lambda: voskel.equilibrate(oxidizer=[("O2", 1), ("N2", 3.76), ("O2", 1)]), "'O2' is listed twice"),
+    (lambda: voskel.equilibrate(fuel="CH4", oxidizer=[("O2", 1), ("N2", 3.76), ("O2", 1)]), "'O2' is listed twice"),
     (lambda: voskel.Compound("A,B", {"C": 1}, hf=0.0), "holds a character a name cannot"),
     (lambda: voskel.Compound("X\nY", {"C": 1}, hf=0.0), "holds a character a name cannot"),
     (lambda: voskel.Compound("X:Y", {"C": 1}, hf=0.0), "holds a character a name cannot"),
     (lambda: voskel.equilibrate(fuel="CH\u00e94"), "holds a character a name cannot"),
     (lambda: voskel.equilibrate(fuel={"H2\r": 1}), "holds a character a name cannot"),
-    (lambda: voskel.equilibrate(ratio=10 ** 400), "beyond the range"),
-    (lambda: voskel.equilibrate(library="VOSKEL.DAT\0junk"), "NUL"),
+    (lambda: voskel.equilibrate(fuel="CH4", ratio=10 ** 400), "beyond the range"),
+    (lambda: voskel.equilibrate(fuel="CH4", library="VOSKEL.DAT\0junk"), "NUL"),
 ])
 def test_names_that_are_no_names_and_numbers_beyond_range_are_value_errors(call, said):
     with pytest.raises(ValueError, match=said):
@@ -179,6 +179,7 @@ def test_generated_arguments_give_a_result_or_a_promised_exception(seed, library
     for _ in range(60):
         kwargs = generated(rng)
         kwargs.setdefault("library", library)
+        kwargs.setdefault("fuel", {"H2": 1, "CO": 2})  # the one argument without a default
         call = rng.choice([voskel.equilibrate, voskel.sweep])
         if call is voskel.sweep:
             kwargs["threads"] = rng.choice([1, 2, None, 0, 1025, 1.5, "2", True])

@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import voskel
-from conftest import batch_arguments, dialogue, printed_like, run_batch, run_program, same_cell
+from conftest import batch_arguments, dialogue, equilibrate, interactive, printed_like, run_batch, run_program, same_cell
 
 # Points of every problem type, in several units; the menus can state each.
 POINTS = [
@@ -31,7 +31,7 @@ def label(point):
 
 @pytest.mark.parametrize("point", POINTS, ids=label)
 def test_state_equals_the_interactive_report(point, tmp_path, library):
-    r = voskel.equilibrate(library=library, **point)
+    r = equilibrate(library=library, **point)  # the dialogue's default problem under the point
     assert r.status == "converged"
     report = run_program(tmp_path, dialogue(**point))
     expected = {"T", "P", "phi", "Qeff", "M", "v", "s", "h", "u", "cp_eq", "cp_frozen", "cv_eq", "cv_frozen",
@@ -67,6 +67,7 @@ BATCH_ONLY = [
 
 @pytest.mark.parametrize("point", POINTS + BATCH_ONLY, ids=label)
 def test_state_equals_the_batch_row(point, tmp_path, library):
+    point = interactive(**point)
     row = voskel.equilibrate(library=library, **point).as_dict()
     header, rows, _ = run_batch(tmp_path, batch_arguments(**point))
     assert list(row) == header

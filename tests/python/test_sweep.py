@@ -8,12 +8,12 @@ import numpy as np
 import pytest
 
 import voskel
-from conftest import batch_arguments, run_batch, same_cell
+from conftest import batch_arguments, equilibrate, interactive, run_batch, same_cell, sweep
 
 
 def test_points_in_the_batch_order_each_equal_to_its_single_state(library):
     ratio, pressure, fuel_t = [0.6, 0.8, 1.0], [1.0, 10.0], [298.0, 400.0]
-    t = voskel.sweep(ratio=np.array(ratio), pressure=pressure, fuel_temperature=fuel_t, library=library,
+    t = sweep(ratio=np.array(ratio), pressure=pressure, fuel_temperature=fuel_t, library=library,
                      threads=3)
     n = 12
     assert all(len(v) == n for v in t.values())
@@ -27,7 +27,7 @@ def test_points_in_the_batch_order_each_equal_to_its_single_state(library):
     assert t["T_K"].dtype == np.float64 and t["ratio"].dtype == np.float64
     assert list(t["ratio"][:3]) == [0.6, 0.8, 1.0]
     for k in (0, 5, 11):
-        r = voskel.equilibrate(ratio=float(t["ratio"][k]), pressure=float(t["pressure_atm"][k]),
+        r = equilibrate(ratio=float(t["ratio"][k]), pressure=float(t["pressure_atm"][k]),
                                fuel_temperature=float(t["fuel_temperature_K"][k]), library=library)
         assert r.T == t["T_K"][k]
         assert r.x["NO"] == t["x_NO"][k]
@@ -35,7 +35,7 @@ def test_points_in_the_batch_order_each_equal_to_its_single_state(library):
 
 
 def test_any_number_of_threads_gives_the_same_arrays(library):
-    kwargs = dict(problem="CJ", ratio=np.linspace(0.6, 1.4, 9), pressure=[0.0, 1.0, 3.0], library=library)
+    kwargs = interactive(problem="CJ", ratio=np.linspace(0.6, 1.4, 9), pressure=[0.0, 1.0, 3.0], library=library)
     one = voskel.sweep(threads=1, **kwargs)
     many = voskel.sweep(threads=7, **kwargs)
     assert list(one) == list(many)
@@ -44,7 +44,7 @@ def test_any_number_of_threads_gives_the_same_arrays(library):
 
 
 def test_failed_points_keep_their_place_with_nan_and_their_status(library, three_products):
-    t = voskel.sweep(problem="TP", pressure=[1.0, 0.0, 2.0], product_temperature=[2000.0, 2500.0],
+    t = sweep(problem="TP", pressure=[1.0, 0.0, 2.0], product_temperature=[2000.0, 2500.0],
                      library=library)
     assert "air_temperature_K" not in t and "fuel_temperature_K" not in t
     refused = t["pressure_atm"] == 0
@@ -57,7 +57,7 @@ def test_failed_points_keep_their_place_with_nan_and_their_status(library, three
             assert np.isnan(values[refused]).all(), key
             if not key.startswith("EI_"):
                 assert not np.isnan(values[~refused]).any(), key
-    singular = voskel.sweep(ratio=[0.8, 1.0], library=three_products)
+    singular = sweep(ratio=[0.8, 1.0], library=three_products)
     assert list(singular["status"]) == ["singular", "singular"]
     assert np.isnan(singular["T_K"]).all()
 
@@ -69,6 +69,7 @@ def test_failed_points_keep_their_place_with_nan_and_their_status(library, three
     {"problem": "TV", "product_temperature": [1500.0, 3000.0], "fuel": {"CH4": 1, "H2": 1}},
 ], ids=["HP", "UV", "CJ-with-refused", "TV"])
 def test_a_sweep_equals_the_batch_table(kwargs, tmp_path, library):
+    kwargs = interactive(**kwargs)
     t = voskel.sweep(library=library, **kwargs)
     header, rows, _ = run_batch(tmp_path, batch_arguments(**kwargs))
     # The table's columns, and a mass fraction y_NAME for each species x_NAME.
@@ -82,20 +83,20 @@ def test_a_sweep_equals_the_batch_table(kwargs, tmp_path, library):
 
 def test_dataframe_ready(library):
     pandas = pytest.importorskip("pandas")
-    frame = pandas.DataFrame(voskel.sweep(ratio=[0.8, 1.0], library=library))
+    frame = pandas.DataFrame(sweep(ratio=[0.8, 1.0], library=library))
     assert frame.shape[0] == 2 and frame["T_K"].iloc[1] > frame["T_K"].iloc[0]
     # to_frame holds the sweep's own arrays; a Result becomes a Series of its row.
-    table = voskel.sweep(ratio=[0.8, 1.0], library=library)
+    table = sweep(ratio=[0.8, 1.0], library=library)
     frame = voskel.to_frame(table)
     assert np.shares_memory(frame["T_K"].to_numpy(), table["T_K"])
-    series = voskel.equilibrate(ratio=1.0, library=library).to_series()
+    series = equilibrate(ratio=1.0, library=library).to_series()
     assert series["T_K"] == frame["T_K"].iloc[1] and series["ratio"] == 1.0
 
 
 def test_a_sweep_merges_with_its_own_csv_on_the_inputs(tmp_path, library):
     """Inputs come back as given: a sweep joins its voskel-batch table on them."""
     pandas = pytest.importorskip("pandas")
-    kwargs = dict(ratio=[0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.4], pressure=[1.0, 3.3, 10.0],
+    kwargs = dict(fuel="CH4", ratio=[0.6, 0.7, 0.8, 0.9, 1.0, 1.1, 1.2, 1.3, 1.4], pressure=[1.0, 3.3, 10.0],
                   fuel_temperature=[298.15, 310.7])
     table = voskel.to_frame(voskel.sweep(library=library, **kwargs))
     path = tmp_path / "t.csv"
@@ -128,15 +129,15 @@ def test_the_library_is_the_current_folders_else_the_installed_copy(tmp_path, li
     # installed one finds PREFIX/share/voskel/VOSKEL.DAT.
     empty = tmp_path / "empty"
     empty.mkdir()
-    status, out, err = python(empty, "import voskel; print(voskel.equilibrate().T)")
+    status, out, err = python(empty, "import voskel; print(voskel.equilibrate(fuel='CH4').T)")
     assert status == 0, err
-    assert out == str(voskel.equilibrate(library=library).T)
+    assert out == str(voskel.equilibrate(fuel="CH4", library=library).T)
     assert os.listdir(empty) == []
     # A library in the current folder wins, even one that cannot be read.
     own = tmp_path / "own"
     own.mkdir()
     (own / "VOSKEL.DAT").write_text(open(three_products).read())
-    status, out, err = python(own, "import voskel\ntry: voskel.equilibrate()\nexcept voskel.NoEquilibrium: print('own')")
+    status, out, err = python(own, "import voskel\ntry: voskel.equilibrate(fuel='CH4')\nexcept voskel.NoEquilibrium: print('own')")
     assert (status, out) == (0, "own"), err
     (own / "VOSKEL.DAT").write_text("")
     status, out, err = python(own, "import voskel\ntry: voskel.species()\nexcept ValueError as e: print(e)")

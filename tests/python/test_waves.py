@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import voskel
-from conftest import run_batch, same_cell
+from conftest import equilibrate, run_batch, same_cell
 
 
 def test_det_and_shock_states_are_the_batch_rows(library, tmp_path):
@@ -80,11 +80,11 @@ def test_a_split_wave_sweep_joins_into_the_whole(library):
 ])
 def test_bad_wave_arguments_name_the_argument(library, kwargs, error, words):
     with pytest.raises(error, match=words):
-        voskel.equilibrate(library=library, **kwargs)
+        equilibrate(library=library, **kwargs)  # over the dialogue's default problem
 
 
 def test_impossible_waves_are_refused(library):
     with pytest.raises(voskel.Refused, match="below 1"):
-        voskel.equilibrate(problem="DET", overdrive=0.99, library=library)
+        equilibrate(problem="DET", overdrive=0.99, library=library)
     with pytest.raises(voskel.Refused, match="frozen sound speed of the gas ahead"):
-        voskel.equilibrate(problem="SHOCK", shock_mach=0.9, library=library)
+        equilibrate(problem="SHOCK", shock_mach=0.9, library=library)

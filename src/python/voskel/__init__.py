@@ -6,16 +6,15 @@ The same computation as the voskel program and voskel-batch, one call per
 state or a whole sweep at once:
 
     >>> import voskel
-    >>> r = voskel.equilibrate()           # the program's default problem
+    >>> r = voskel.equilibrate(fuel="CH4")  # in air, phi 1, 1 atm, 298.15 K
     >>> r.T                                # adiabatic flame temperature, K
-    2420.4148
-    >>> cj = voskel.equilibrate(problem="CJ", fuel="CH4", ratio=1.0,
-    ...                         pressure=1.0, air_temperature=298.0)
+    2223.9333
+    >>> cj = voskel.equilibrate(problem="CJ", fuel="CH4")
     >>> cj.D, cj.mach                      # detonation velocity (m/s), Mach number
-    (1804.0626, 5.115095)
-    >>> table = voskel.sweep(fuel="CH4", ratio=[0.6, 0.8, 1.0, 1.2], air_temperature=298.0)
+    (1804.0499, 5.113797)
+    >>> table = voskel.sweep(fuel="CH4", ratio=[0.6, 0.8, 1.0, 1.2])
     >>> table["T_K"]                       # numpy arrays, keyed as voskel-batch's columns
-    array([1664.9257, 2000.2902, 2255.6658, 2139.9978])
+    array([1664.5741, 1995.1072, 2223.9333, 2134.9932])
 
 Functions: equilibrate, sweep, to_frame, species; voskel.distributed.sweep
 runs a sweep on a Dask cluster. Classes: Compound (a fuel the library
@@ -82,9 +81,8 @@ _SHOCK_CHEMISTRY = ("frozen", "equilibrium")
 # What the wave list holds, as the core numbers it.
 _WAVE_NONE, _WAVE_OVERDRIVE, _WAVE_SPEED, _WAVE_MACH = 0, 1, 2, 3
 _AIR = (("O2", 1.0), ("N2", 3.76))
-_DEFAULT_FUEL_TEMPERATURE = _voskel.default_fuel_temperature
-_DEFAULT_AIR_TEMPERATURE = _voskel.default_air_temperature
-_DEFAULT_PRODUCT_KELVIN = _voskel.default_product_temperature
+# Molar heat units, converted to the menu's kJ/kmol.
+_MOLAR_HEAT_UNITS = {"kj/mol": 1000.0, "j/mol": 1.0, "kcal/mol": 4184.0}
 _MAX_LIST = 100000  # values in one swept list, as voskel-batch allows
 _FLOAT_MAX = float(np.finfo(np.float32).max)  # the program stores its reals as floats
 
@@ -186,26 +184,47 @@ def _stream(argument, value):
     return stream
 
 
+def _formula(text):
+    """A formula string, "C12H26" or "CH3OH": element symbols (a capital and
+    its lower-case letters) with optional counts; a symbol given twice adds
+    up."""
+    import re
+    if not re.fullmatch(r"(?:[A-Z][a-z]*(?:\d+(?:\.\d*)?|\.\d+)?)+", text):
+        raise ValueError(f"formula: {text[:40]!r} is not a formula (element symbols with optional counts, "
+                         "e.g. 'C12H26' or 'CH3OH')")
+    atoms = {}
+    for symbol, count in re.findall(r"([A-Z][a-z]*)(\d+(?:\.\d*)?|\.\d+)?", text):
+        n = float(count) if count else 1.0
+        if n <= 0:
+            raise ValueError(f"formula: the count of {symbol!r} in {text!r} is not positive")
+        atoms[symbol] = atoms.get(symbol, 0.0) + n
+    return atoms
+
+
 class Compound:
     """A fuel the library lacks, for the `compounds` argument.
 
     Compound(name, formula, hf=None, lhv=None, unit="kJ/kmol")
 
     name     its name, 1 to 12 characters, used in `fuel` (or `oxidizer`)
-    formula  atoms per molecule by element symbol, e.g. {"C": 3, "H": 8}
+    formula  atoms per molecule by element symbol, e.g. {"C": 3, "H": 8},
+             or a formula string, e.g. "C3H8", "CH3OH"
     hf       heat of formation at 298 K, or
     lhv      lower heating value, in
-    unit     one of kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol.
+    unit     one of kJ/kmol, kJ/kg, BTU/lb, cal/g, cal/gmol, kJ/mol, J/mol,
+             kcal/mol.
     A compound used in a problem needs hf or lhv (under every problem type,
     as the program's compound dialogue asks it).
 
-    >>> propane = voskel.Compound("MYC3H8", {"C": 3, "H": 8}, hf=-103850)
+    >>> propane = voskel.Compound("MYC3H8", "C3H8", hf=-103.85, unit="kJ/mol")
     >>> voskel.equilibrate(fuel="MYC3H8", compounds=[propane]).T
-    2380.709
+    2265.0146
     """
 
     def __init__(self, name, formula, hf=None, lhv=None, unit="kJ/kmol"):
         self.name = _name("name", name)
+        if isinstance(formula, str):
+            formula = _formula(formula)
         if not isinstance(formula, dict):
             raise TypeError(f"formula: expected a {{element: atoms}} dict, got {type(formula).__name__}")
         if not formula:
@@ -223,8 +242,14 @@ class Compound:
             raise ValueError("hf, lhv: give one of them, not both")
         self.hf = None if hf is None else _real("hf", hf)
         self.lhv = None if lhv is None else _real("lhv", lhv)
-        self._unit = _choice("unit", unit, _HEAT_UNITS)
-        self.unit = _HEAT_UNITS[self._unit - 1]
+        self._scale = 1.0
+        if isinstance(unit, str) and unit.lower() in _MOLAR_HEAT_UNITS:
+            self._scale = _MOLAR_HEAT_UNITS[unit.lower()]
+            self._unit = 1
+            self.unit = next(u for u in ("kJ/mol", "J/mol", "kcal/mol") if u.lower() == unit.lower())
+        else:
+            self._unit = _choice("unit", unit, _HEAT_UNITS + ("kJ/mol", "J/mol", "kcal/mol"))
+            self.unit = _HEAT_UNITS[self._unit - 1]
 
     def __repr__(self):
         heat = f", hf={self.hf!r}" if self.hf is not None else f", lhv={self.lhv!r}" if self.lhv is not None else ""
@@ -232,7 +257,7 @@ class Compound:
 
     def _statement(self):
         kind, value = (1, self.hf) if self.hf is not None else (2, self.lhv) if self.lhv is not None else (0, 0.0)
-        return (self.name, list(self.formula.items()), kind, value, self._unit)
+        return (self.name, list(self.formula.items()), kind, value * self._scale, self._unit)
 
 
 class _Problem:
@@ -245,10 +270,13 @@ class _Problem:
         self.problem = _choice("problem", problem, _PROBLEMS)
         self.name = _PROBLEMS[self.problem - 1]
         self._waves(shock_speed, shock_mach, shock_chemistry, overdrive)
-        # A shock into the oxidizer stream alone: fuel=None.
+        # A shock into the oxidizer stream alone: fuel=None (SHOCK is the one
+        # type that takes no fuel; every other needs it stated).
         self.gas_alone = self.name == "SHOCK" and fuel is None
-        if self.gas_alone and not (isinstance(ratio, numbers.Real) and ratio == 0.85 and ratio_unit == "phi"):
+        if self.gas_alone and ratio is not None:
             raise ValueError("ratio: a shock into the gas alone (fuel=None) takes no ratio")
+        if fuel is None and not self.gas_alone:
+            raise TypeError('fuel: the fuel must be stated, e.g. fuel="CH4" or fuel={"H2": 1, "CO": 2}')
         self.fuel = None if self.gas_alone else _stream("fuel", fuel)
         self.oxidizer = _stream("oxidizer", oxidizer)
         if self.gas_alone:
@@ -256,19 +284,33 @@ class _Problem:
         self.ratio_unit = _choice("ratio_unit", ratio_unit, _RATIO_UNITS)
         self.pressure_unit = _choice("pressure_unit", pressure_unit, _PRESSURE_UNITS)
         self.temperature_unit = _choice("temperature_unit", temperature_unit, _TEMPERATURE_UNITS)
-        self.ratio = _reals("ratio", ratio)
-        self.pressure = _reals("pressure", pressure)
+        # A default is a physical value in the chosen unit: 1 atm, reactants
+        # at 298.15 K, the stoichiometric ratio (formed once the library and
+        # the streams are known, below).
+        self.ratio = None if ratio is None else _reals("ratio", ratio)
+        self.pressure = ([_voskel.default_pressure(self.pressure_unit)] if pressure is None
+                         else _reals("pressure", pressure))
+        standard = [_voskel.default_temperature(self.temperature_unit)]
         # The temperatures each type takes, as the data menus allow them.
-        self.fuel_temperature = _reals("fuel_temperature", fuel_temperature)
-        if self.name != "HP" and self.fuel_temperature != [_DEFAULT_FUEL_TEMPERATURE]:
+        if fuel_temperature is None:
+            self.fuel_temperature = standard
+        elif self.name != "HP":
             raise ValueError(f"fuel_temperature: {self.name} problems take "
                              + ("no reactant temperature" if self.name == "TP"
                                 else "the reactants at air_temperature"))
-        self.air_temperature = _reals("air_temperature", air_temperature)
-        if self.name == "TP" and self.air_temperature != [_DEFAULT_AIR_TEMPERATURE]:
+        else:
+            self.fuel_temperature = _reals("fuel_temperature", fuel_temperature)
+        if air_temperature is None:
+            self.air_temperature = standard
+        elif self.name == "TP":
             raise ValueError("air_temperature: TP problems take no reactant temperature")
+        else:
+            self.air_temperature = _reals("air_temperature", air_temperature)
         if product_temperature is None:
-            self.product_temperature = [_voskel.display_temperature(_DEFAULT_PRODUCT_KELVIN, self.temperature_unit)]
+            if self.name in ("TP", "TV"):
+                raise TypeError(f"product_temperature: {self.name} problems need the product temperature "
+                                "stated, e.g. product_temperature=2500")
+            self.product_temperature = [_voskel.display_temperature(2500.0, self.temperature_unit)]
         elif self.name not in ("TP", "TV"):
             raise ValueError(f"product_temperature: {self.name} problems take no product temperature "
                              "(only TP and TV do)")
@@ -287,6 +329,16 @@ class _Problem:
                 raise ValueError(f"compounds: {c.name!r} needs hf or lhv")
             self.compounds.append(c._statement())
         self.library = _library(library)
+        if self.ratio is None:
+            if _RATIO_UNITS[self.ratio_unit - 1] == "phi":
+                self.ratio = [1.0]
+            else:
+                r = _voskel.stoichiometric_ratio(*self.statement(), *self.waves())
+                if r is None:
+                    raise ValueError(f"ratio: the streams give no stoichiometric "
+                                     f"{_RATIO_UNITS[self.ratio_unit - 1]} ratio to take as the default; "
+                                     "give ratio")
+                self.ratio = [r]
 
     def _waves(self, shock_speed, shock_mach, shock_chemistry, overdrive):
         """The wave arguments of DET and SHOCK: the kind and list of the wave values."""
@@ -458,17 +510,20 @@ _SIGNATURE_DOC = """
                          at the CJ point), "DET" (the equilibrium CJ
                          detonation) or "SHOCK" (incident and reflected shock)
     fuel, oxidizer       a stream: {name: moles}, a species name, or
-                         (name, moles) pairs; oxidizer "air" is O2 + 3.76 N2
+                         (name, moles) pairs; the fuel is required, the
+                         oxidizer "air" (O2 + 3.76 N2) by default
     ratio, ratio_unit    the mixture ratio in "phi" (fuel-air equivalence
                          ratio), "air-fuel-mass", "fuel-air-mass",
-                         "air-fuel-mole" or "fuel-air-mole"
+                         "air-fuel-mole" or "fuel-air-mole"; None: the
+                         stoichiometric ratio (phi 1) in that unit
     pressure, pressure_unit  "kPa", "psi", "atm" or "bar"; the product
-                         pressure for HP and TP, the reactants' for UV, TV, CJ
-    fuel_temperature     the fuel's temperature, HP only
+                         pressure for HP and TP, the reactants' for UV, TV,
+                         CJ; None: 1 atm in that unit
+    fuel_temperature     the fuel's temperature, HP only; None: 298.15 K
     air_temperature      the air's (for UV, TV, CJ: the reactants')
-                         temperature; not for TP
-    product_temperature  the assigned product temperature, TP and TV only;
-                         None: 2500 K
+                         temperature, not for TP; None: 298.15 K
+    product_temperature  the assigned product temperature, TP and TV only
+                         (required there)
     temperature_unit     "K", "C", "F" or "R"
     compounds            a list of voskel.Compound, fuels the library lacks
     library              a VOSKEL.DAT path; None: the current folder's, else
@@ -483,11 +538,10 @@ _SIGNATURE_DOC = """
 """
 
 
-def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
-                pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
-                air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-                compounds=None, library=None, shock_speed=None,
-                shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
+def equilibrate(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
+                pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
+                temperature_unit="K", compounds=None, library=None, shock_speed=None, shock_mach=None,
+                shock_chemistry="equilibrium", overdrive=None):
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
                  shock_mach, shock_chemistry, overdrive)
@@ -514,7 +568,10 @@ def equilibrate(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.8
 
 equilibrate.__doc__ = """Chemical equilibrium of one state; returns a voskel.Result.
 
-The defaults are the voskel program's default problem.
+The fuel must be given (TypeError otherwise); the defaults are air at
+phi 1, 1 atm and 298.15 K, each a physical value in the unit chosen (25 C,
+14.6959 psi, ...; in a ratio unit other than phi the stoichiometric ratio),
+not the voskel program's default problem. TP and TV need product_temperature.
 """ + _SIGNATURE_DOC + """
 A state that cannot be computed raises voskel.Refused (the set-up's refusal
 line), voskel.NoEquilibrium (a singular system) or voskel.NoCJState, all
@@ -522,19 +579,18 @@ voskel.Error; a solution that did not converge is returned with status
 "not-converged" after a voskel.NotConvergedWarning. Bad argument names or
 values raise TypeError or ValueError naming the argument.
 
-    >>> r = voskel.equilibrate(fuel="CH4", ratio=1.0, air_temperature=298.0)
+    >>> r = voskel.equilibrate(fuel="CH4")
     >>> r.T, r.x["CO2"]                   # K, mole fraction
-    (2255.6658, 0.08829765)
-    >>> voskel.equilibrate(problem="TP", product_temperature=2000.0).x["NO"]
-    0.0030805108
+    (2223.9333, 0.0854109)
+    >>> voskel.equilibrate(problem="TP", fuel="CH4", product_temperature=2000.0).x["NO"]
+    0.00063888065
 """
 
 
-def _sweep_problem(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi",
-                   pressure=5.0, pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
-                   air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-                   compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
-                   shock_chemistry="equilibrium", overdrive=None):
+def _sweep_problem(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
+                   pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
+                   temperature_unit="K", compounds=None, library=None, threads=None, shock_speed=None,
+                   shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
     """sweep's arguments, checked: the problem and the thread count."""
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
@@ -585,10 +641,9 @@ def _arrays(p, columns):
     return table
 
 
-def sweep(problem="HP", fuel={"H2": 1, "CO": 2}, oxidizer="air", ratio=0.85, ratio_unit="phi", pressure=5.0,
-          pressure_unit="atm", fuel_temperature=_DEFAULT_FUEL_TEMPERATURE,
-          air_temperature=_DEFAULT_AIR_TEMPERATURE, product_temperature=None, temperature_unit="K",
-          compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
+def sweep(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
+          pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
+          temperature_unit="K", compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
           shock_chemistry="equilibrium", overdrive=None):
     p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
                                 fuel_temperature, air_temperature, product_temperature, temperature_unit,
@@ -633,11 +688,10 @@ arrays: the inputs hold the values given, the results the decimals that
 voskel-batch's table prints. A point that could not be computed keeps its
 place, with its status and message and NaN values.
 
-    >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10],
-    ...                  air_temperature=298.0)
+    >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10])
     >>> t["T_K"].reshape(2, -1)           # one row per pressure
-    array([[1664.4613, 2223.8591, 1978.4034],
-           [1665.0654, 2266.6938, 1980.3203]])
+    array([[1664.5741, 2223.9333, 1978.5062],
+           [1665.179 , 2266.779 , 1980.4233]])
     >>> frame = voskel.to_frame(t)        # a pandas DataFrame, when pandas is installed
 """
 
