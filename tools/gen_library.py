@@ -432,7 +432,8 @@ def fit_condensed(sp, lo, hi):
     squares in a Chebyshev basis of the scaled temperature, the weights led by
     Lawson's iteration from relative error towards the minimax fit (the
     iterate with the smallest worst relative error is kept); then the
-    enthalpy and entropy constants matching the source's H and S at 298.15 K
+    enthalpy and entropy constants matching the source's H and S (which for a
+    condensed phase is the same at 1 bar and 1 atm) at 298.15 K
     when the range holds it, else at the range's lower end, so that the
     entries of a species join as the source does.  The fit is written in both
     positions of its entry.  Returns (worst relative cp error, Fit)."""
@@ -460,7 +461,9 @@ def fit_condensed(sp, lo, hi):
     worst, a = best
     tr = T_REF if lo <= T_REF <= hi else lo
     a.append(rounded(sp.h_rt(tr) * tr - tr * h7(a + [0.0, 0.0], tr)))
-    a.append(rounded(sp.s_r(tr) - LN_ATM - s7(a + [0.0], tr)))
+    # A condensed phase's entropy does not depend on the pressure (its volume
+    # is neglected): the source's 1 bar value holds at 1 atm unchanged.
+    a.append(rounded(sp.s_r(tr) - s7(a + [0.0], tr)))
     return worst, Fit(lo, hi, a, list(a))
 
 

@@ -338,7 +338,10 @@ def check_condensed(entries, source, failures):
                     d = abs(fit.cp(t) - src.cp(t)) / src.cp(t)
                     if d > ecp:
                         ecp, tcp = d, t
-                    dg = abs((fit.h(t) - fit.s(t)) - (src.h(t) - src.s(t))) * R_J * t
+                    # The source's entropy is for 1 bar (Nasa9.s moves it to
+                    # 1 atm as for a gas); a condensed phase's does not depend
+                    # on the pressure.
+                    dg = abs((fit.h(t) - fit.s(t)) - (src.h(t) - src.s(t) - LN_ATM)) * R_J * t
                     if dg > eg:
                         eg, tg = dg, t
                 print("  %-8s %7.2f-%7.2f K %-7s cp %.4f %% at %7.2f K, g %6.2f J/mol at %7.2f K"
