@@ -28,8 +28,9 @@ constexpr double kStable = 1.0e-4;
 constexpr int kMaxIterations = 300;
 constexpr int kMaxSetChanges = 24;
 constexpr int kMaxUnknowns = MAXEL + MAXCS + 2;
-// A gas phase below this share of all product moles is taken as gone.
-constexpr double kNoGas = 1.0e-9;
+// A gas phase below this share of all product moles is taken as gone (it
+// would be no more than the float rounding of the reactant ratio leaves).
+constexpr double kNoGas = 1.0e-6;
 
 struct GasFunctions {
   double cp, h, s, g;
