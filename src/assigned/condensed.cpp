@@ -25,6 +25,10 @@ constexpr double kPatm = 101325.0;
 // A condensed species is stable where its G/RT lies below its element
 // potentials by more than this (the gas solution's own accuracy).
 constexpr double kStable = 1.0e-4;
+// The solver's element multipliers of its last correction (PIEL) are the
+// element potentials to the convergence tolerance: a species that they put
+// further than this from stability needs no closer look.
+constexpr double kScreen = 0.01;
 constexpr int kMaxIterations = 300;
 constexpr int kMaxSetChanges = 24;
 constexpr int kMaxUnknowns = MAXEL + MAXCS + 2;
@@ -36,7 +40,7 @@ struct GasFunctions {
   double cp, h, s, g;
 };
 
-GasFunctions gas_functions(const Program& p, int j, double T) {
+GasFunctions gas_functions(const Program& p, int j, double T, double lnT) {
   const int r = T < 1000.0 ? 2 : 1;
   const Thdata& TH = p.THDATA;
   const double a1 = TH.COEF(1, r, j), a2 = TH.COEF(2, r, j), a3 = TH.COEF(3, r, j), a4 = TH.COEF(4, r, j),
@@ -44,7 +48,7 @@ GasFunctions gas_functions(const Program& p, int j, double T) {
   GasFunctions f;
   f.cp = a1 + T * (a2 + T * (a3 + T * (a4 + T * a5)));
   f.h = a1 + T * (a2 / 2 + T * (a3 / 3 + T * (a4 / 4 + T * a5 / 5))) + a6 / T;
-  f.s = a1 * std::log(T) + T * (a2 + T * (a3 / 2 + T * (a4 / 3 + T * a5 / 4))) + a7;
+  f.s = a1 * lnT + T * (a2 + T * (a3 / 2 + T * (a4 / 3 + T * a5 / 4))) + a7;
   f.g = f.h - f.s;
   return f;
 }
@@ -108,22 +112,36 @@ bool solve_dense(double (*a)[kMaxUnknowns + 1], int m, double* x) {
 
 // The element potentials of a gas composition: the least-squares solution
 // of mu_j = sum_k a_kj pi_k weighted by the amounts (at a converged gas
-// solution the equations hold to its accuracy).
+// solution the equations hold to its accuracy). Species below 1e-12 of the
+// gas weigh nothing against the others and are left out. Where the gas does
+// not determine every potential (at low temperature CO2, H2O and N2 alone
+// fix three combinations of four), the potentials keep the solver's
+// multipliers PIEL along what is left free: a faint pull towards them.
 bool gas_potentials(const Program& p, const Sets& s, const double* nj, double T, double lnp, double* pi) {
   double a[kMaxUnknowns][kMaxUnknowns + 1] = {};
   double ntot = 0.0;
   for (int q = 1; q <= s.ns; ++q) ntot += nj[q];
   if (!(ntot > 0.0)) return false;
+  const double lnT = std::log(T);
+  const double lnn = std::log(ntot);
   for (int q = 1; q <= s.ns; ++q) {
     const int j = s.gas[q];
-    if (!(nj[q] > 0.0)) continue;
-    const double mu = gas_functions(p, j, T).g + std::log(nj[q] / ntot) + lnp;
+    if (!(nj[q] > 1.0e-12 * ntot)) continue;
+    const double mu = gas_functions(p, j, T, lnT).g + std::log(nj[q]) - lnn + lnp;
     for (int r = 0; r < s.nel; ++r) {
       const double ar = p.ELCOMP.AEL(s.element[r + 1], j);
       if (ar == 0.0) continue;
       for (int c = 0; c < s.nel; ++c) a[r][c] += ar * p.ELCOMP.AEL(s.element[c + 1], j) * nj[q];
       a[r][s.nel] += ar * mu * nj[q];
     }
+  }
+  double top = 0.0;
+  for (int r = 0; r < s.nel; ++r) top = std::max(top, a[r][r]);
+  const double pull = 1.0e-10 * top;
+  for (int r = 0; r < s.nel; ++r) {
+    const double piel = p.ELCOMP.PIEL(s.element[r + 1]);
+    a[r][r] += pull;
+    a[r][s.nel] += pull * (std::isfinite(piel) ? piel : 0.0);
   }
   return solve_dense(a, s.nel, pi);
 }
@@ -179,11 +197,18 @@ std::vector<int> condensing_species(const Program& p) {
   if (C.NCS == 0) return found;
   const double T = p.STATE.TK;
   if (!(T > 0.0) || !std::isfinite(T)) return found;
-  // Only a species within its range at T is tested: most states need no
-  // element potentials at all.
-  bool any = false;
-  for (int c = 1; c <= C.NCS; ++c) any = any || (T >= C.CTLOW(c) && T <= C.CTHIGH(c) && condensed_possible(p, c));
-  if (!any) return found;
+  // A first screen with the solver's multipliers: most states have every
+  // condensed species far from stable.
+  bool near = false;
+  for (int c = 1; c <= C.NCS && !near; ++c) {
+    CondensedFunctions f;
+    if (!condensed_possible(p, c) || !condensed_functions(C, c, T, f)) continue;
+    double sum = 0.0;
+    for (int k = 1; k <= p.COUNTS.NEL; ++k) sum += static_cast<double>(C.ACL(k, c)) * p.ELCOMP.PIEL(k);
+    near = !(f.g - sum > kScreen);  // NaN multipliers look closer
+  }
+  if (!near) return found;
+  // The element potentials of the gas as it is.
   const Sets s = active_sets(p);
   if (s.nel == 0) return found;
   double nj[MAXSP + 1] = {};
@@ -205,9 +230,10 @@ std::vector<int> condensing_species(const Program& p) {
   return found;
 }
 
-CondensedOutcome condensed_equilibrium(Program& p) {
+CondensedOutcome condensed_equilibrium(Program& p) { return condensed_equilibrium(p, condensing_species(p)); }
+
+CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stable) {
   CondensedOutcome out;
-  const std::vector<int> stable = condensing_species(p);
   if (stable.empty()) return out;
 
   const Condns& C = p.CONDNS;
@@ -239,6 +265,9 @@ CondensedOutcome condensed_equilibrium(Program& p) {
   GasFunctions gf[MAXSP + 1];
   double mu[MAXSP + 1];
 
+  // The first potentials: the gas's own.
+  gas_potentials(p, s, nj, T, log_pressure(p, ngas, T), pi);
+
   int it = 0;
   for (; it < kMaxIterations; ++it) {
     // A present phase whose range no longer holds T gives way to the phase
@@ -266,14 +295,15 @@ CondensedOutcome condensed_equilibrium(Program& p) {
     for (int q = 1; q <= s.ns; ++q) nsum += nj[q];
     double call = 0.0;
     for (int m = 1; m <= ncl; ++m) call += nc[cl[m]];
-    if (!(nsum > kNoGas * (nsum + call))) {
-      out.result = CondensedResult::NoGas;
-      return out;
-    }
+    // A gas on its way out (an iterate may pass near it on the way to a
+    // state that keeps gas): where the iteration cannot go on, the state
+    // has no gas phase.
+    const bool scant = !(nsum > kNoGas * (nsum + call));
     const double n = vfix ? nsum : std::exp(lnn);
     const double lnp = vfix ? std::log(R * T * rho) - kLnAtm : lnp_fixed;
+    const double lnT = std::log(T);
     for (int q = 1; q <= s.ns; ++q) {
-      gf[q] = gas_functions(p, s.gas[q], T);
+      gf[q] = gas_functions(p, s.gas[q], T, lnT);
       mu[q] = gf[q].g + lnnj[q] + lnp - (vfix ? 0.0 : std::log(n));
     }
 
@@ -340,9 +370,18 @@ CondensedOutcome condensed_equilibrium(Program& p) {
       a[m - 1][iT] = sumCE + sumEE + ccp;
       a[m - 1][m] = e0 / (R * T) - hall + sumEmu;
     }
+    // Potentials the gas does not determine (every species holding them
+    // too scarce to weigh) stay where they were: a faint pull towards the
+    // last potentials, which vanishes as they converge.
+    double top = 0.0;
+    for (int r = 0; r < nA; ++r) top = std::max(top, a[r][r]);
+    for (int r = 0; r < nA; ++r) {
+      a[r][r] += 1.0e-12 * top;
+      a[r][m] += 1.0e-12 * top * pi[r];
+    }
     double x[kMaxUnknowns] = {};
     if (!solve_dense(a, m, x)) {
-      out.result = CondensedResult::Failed;
+      out.result = scant ? CondensedResult::NoGas : CondensedResult::Failed;
       out.iterations = it + 1;
       return out;
     }
@@ -387,7 +426,7 @@ CondensedOutcome condensed_equilibrium(Program& p) {
     if (!vfix) lnn += lambda * dlnn;
     if (!tfix) T *= std::exp(lambda * dlnt);
     if (!(T > 100.0 && T < 20000.0) || !std::isfinite(T)) {
-      out.result = CondensedResult::Failed;
+      out.result = scant ? CondensedResult::NoGas : CondensedResult::Failed;
       out.iterations = it + 1;
       return out;
     }
@@ -466,8 +505,9 @@ CondensedOutcome condensed_equilibrium(Program& p) {
     condensed_functions(C, c, T, cf[ncl]);
   }
   double cpf = 0.0, sumH = 0.0, sumHH = 0.0;
+  const double lnT = std::log(T);
   for (int q = 1; q <= s.ns; ++q) {
-    gf[q] = gas_functions(p, s.gas[q], T);
+    gf[q] = gas_functions(p, s.gas[q], T, lnT);
     cpf += nj[q] * gf[q].cp;
     sumH += nj[q] * gf[q].h;
     sumHH += nj[q] * gf[q].h * gf[q].h;

@@ -60,5 +60,8 @@ struct CondensedOutcome {
   std::vector<int> unresolved; // stable condensed species the solution could not hold
 };
 CondensedOutcome condensed_equilibrium(Program& p);
+// The same with the stability test of that solution already made (the
+// condensing_species of the records as they are).
+CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stable);
 
 }  // namespace vk

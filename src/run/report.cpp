@@ -116,7 +116,8 @@ Report derive_report(Program& p) {
   Report d;
   // Read before the record changes below, at the solution's state.
   d.range_warnings = range_warnings(p);
-  const std::vector<std::string> condensing = condensation_warning(p, condensing_species(p));
+  d.condensing = condensing_species(p);
+  const std::vector<std::string> condensing = condensation_warning(p, d.condensing);
   d.range_warnings.insert(d.range_warnings.end(), condensing.begin(), condensing.end());
   const float R = p.PHYS.RGAS;
   const int NS = p.STATE.NS;

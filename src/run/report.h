@@ -81,6 +81,8 @@ struct Report {
   // temperature against its own; then one line naming the library's
   // condensed species that would be stable at the state.
   std::vector<std::string> range_warnings;
+  // The condensed species (CONDNS slots) the warning names.
+  std::vector<int> condensing;
 };
 
 // Derives the report of the solution in the records. NS must still be the

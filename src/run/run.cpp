@@ -60,10 +60,11 @@ RunOutcome run_problem(Program& p) {
 
 RunOutcome run_problem_condensed(Program& p) {
   RunOutcome out = run_problem(p);
-  if (!out.solved || !out.converged || p.INPUT.IPROB == kCJ) return out;
+  // The report's stability test at the gas-phase solution decides.
+  if (!out.solved || !out.converged || p.INPUT.IPROB == kCJ || out.report.condensing.empty()) return out;
   const int nssav = p.STATE.NS;
   p.STATE.NS = p.UCONV.NPROD;
-  const CondensedOutcome c = condensed_equilibrium(p);
+  const CondensedOutcome c = condensed_equilibrium(p, out.report.condensing);
   switch (c.result) {
     case CondensedResult::Untouched:
       p.STATE.NS = nssav;
