@@ -268,14 +268,34 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
   // The first potentials: the gas's own.
   gas_potentials(p, s, nj, T, log_pressure(p, ngas, T), pi);
 
+  // Two phases of one substance held together at their transition
+  // temperature (an assigned energy only): pin_b's row gives way to
+  // dln T = 0, and the energy row sets how much of each there is.
+  int pin_a = 0, pin_b = 0;
+  int swaps[MAXCS + 1] = {};
+
   int it = 0;
   for (; it < kMaxIterations; ++it) {
     // A present phase whose range no longer holds T gives way to the phase
-    // of its substance that does, with its amount.
+    // of its substance that does, with its amount. Where T goes back and
+    // forth across the transition, both phases stay, at its temperature.
     for (int c = 1; c <= C.NCS; ++c) {
-      if (!present[c]) continue;
+      if (!present[c] || c == pin_a || c == pin_b) continue;
       const int d = phase_at(C, c, T);
       if (d == c) continue;
+      const double tb = d == 0                       ? 0.0
+                        : C.CTHIGH(c) == C.CTLOW(d) ? static_cast<double>(C.CTHIGH(c))
+                        : C.CTLOW(c) == C.CTHIGH(d) ? static_cast<double>(C.CTLOW(c))
+                                                     : 0.0;
+      if (!tfix && tb > 0.0 && ++swaps[c] + swaps[d] >= 3) {
+        present[d] = true;
+        nc[d] = 0.0;
+        pin_a = c;
+        pin_b = d;
+        T = tb;
+        ++changes;
+        continue;
+      }
       present[c] = false;
       if (d != 0) {
         present[d] = true;
@@ -379,6 +399,11 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
       a[r][r] += 1.0e-12 * top;
       a[r][m] += 1.0e-12 * top * pi[r];
     }
+    for (int mm = 1; mm <= ncl && pin_b != 0; ++mm) {
+      if (cl[mm] != pin_b) continue;
+      for (int k = 0; k <= m; ++k) a[nA + mm - 1][k] = 0.0;
+      a[nA + mm - 1][iT] = 1.0;
+    }
     double x[kMaxUnknowns] = {};
     if (!solve_dense(a, m, x)) {
       out.result = scant ? CondensedResult::NoGas : CondensedResult::Failed;
@@ -440,6 +465,7 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
         present[c] = false;
         removed = true;
         ++changes;
+        if (c == pin_a || c == pin_b) pin_a = pin_b = 0;
       }
     }
     if (removed || !done) continue;
@@ -499,6 +525,7 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
   int cl[MAXCS + 1];
   int ncl = 0;
   CondensedFunctions cf[MAXCS + 1];
+  out.transition = pin_a != 0;
   for (int c = 1; c <= C.NCS; ++c) {
     if (!present[c]) continue;
     cl[++ncl] = c;
@@ -560,7 +587,9 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
   double hT[kMaxUnknowns] = {};  // sum_j a_kj n_j H_j
   for (int q = 1; q <= s.ns; ++q)
     for (int r = 0; r < nA; ++r) hT[r] += p.ELCOMP.AEL(s.element[r + 1], s.gas[q]) * nj[q] * gf[q].h;
-  const bool derivatives = solve_dense(aT, m, xT) && solve_dense(aP, m, xP);
+  // At a transition held at its temperature the equilibrium heat capacity
+  // is unbounded (heat goes into melting): it has no value.
+  const bool derivatives = pin_a == 0 && solve_dense(aT, m, xT) && solve_dense(aP, m, xP);
   if (derivatives) {
     double cpe = cpf + sumHH + sumH * xT[m - 1];
     for (int r = 0; r < nA; ++r) cpe += hT[r] * xT[r];

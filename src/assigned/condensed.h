@@ -58,6 +58,7 @@ struct CondensedOutcome {
   float s_condensed = 0;       // sum n_c S_c/R, kmol/kg
   float hf_condensed = 0;      // sum n_c H_c/R at 298 K, K kmol/kg
   std::vector<int> unresolved; // stable condensed species the solution could not hold
+  bool transition = false;     // two phases of one substance at their transition temperature
 };
 CondensedOutcome condensed_equilibrium(Program& p);
 // The same with the stability test of that solution already made (the

@@ -42,12 +42,14 @@ std::string trimmed(std::string s) {
 
 // One run of the problem through the run layer, with condensed products in
 // the equilibrium or without.
-std::unique_ptr<Solved> solve(const Mixture& m, Kind kind, float tprod, bool condensed) {
+// `hsub0` (J/kg), where given, replaces the reactants' enthalpy.
+std::unique_ptr<Solved> solve(const Mixture& m, Kind kind, float tprod, bool condensed, float hsub0 = 0) {
   auto s = std::make_unique<Solved>();
   std::istringstream lib(vkt::shipped_library());
   vk::read_library(s->p, lib);
   s->p.INPUT.NSALL = s->p.STATE.NS;
   vkt::set_reactants(s->p, m, kind, tprod);
+  if (hsub0 != 0) s->p.STATE.HSUB0 = hsub0;
   s->out = condensed ? vk::run_problem_condensed(s->p) : vk::run_problem(s->p);
   const std::size_t gases = s->out.report.species.size() - s->out.condensed_rows;
   for (std::size_t k = 0; k < s->out.report.species.size(); ++k) {
@@ -167,6 +169,34 @@ TEST(CondensedEquilibrium, GraphiteAtTheCarbonPotentialBalancedAndAtTheGibbsMini
     const double g0 = gibbs(0);
     EXPECT_GT(gibbs(d), g0);
     EXPECT_GT(gibbs(-d), g0);
+  }
+}
+
+TEST(CondensedEquilibrium, IceAndWaterTogetherAtTheirTransitionUnderAnAssignedEnthalpy) {
+  // Lean CH4-air products at 10 atm: all their condensed water as ice just
+  // below 273.15 K, as liquid just above; an enthalpy between the two holds
+  // both at 273.15 K, in the share the enthalpy sets. (Lean, so that the
+  // gas-phase solution the iteration starts from lies above absolute zero:
+  // the water's heat of condensation puts it 40 K below.)
+  const Mixture m = vkt::ch4_air(0.1f, 10.0f);
+  const auto ice = solve(m, Kind::TP, 273.149f, true);
+  ASSERT_TRUE(ice->moles.count("H2O(cr)"));
+  const double n_water = ice->moles.at("H2O(cr)");
+  const vk::Program& p = ice->p;
+  // The enthalpy of melting it all at 273.15 K, J/kg.
+  const double tb = 273.15f;  // the phases' common bound as the library stores it
+  const double melt = n_water * 8314.4 * tb * (condensed(p, "H2O(L)", tb).h - condensed(p, "H2O(cr)", tb).h);
+  EXPECT_NEAR(melt / n_water / 1e6, 6.0, 0.1);  // about 6 kJ/mol
+  for (const double share : {0.25, 0.5, 0.75}) {
+    SCOPED_TRACE(share);
+    const float h = static_cast<float>((ice->out.report.h * 1000.0 + share * melt));
+    const auto both = solve(m, Kind::HP, 0, true, h);
+    EXPECT_TRUE(both->out.converged);
+    EXPECT_NEAR(both->p.STATE.TK, tb, 1e-4);
+    ASSERT_TRUE(both->moles.count("H2O(cr)") && both->moles.count("H2O(L)"));
+    const double liquid = both->moles.at("H2O(L)") / (both->moles.at("H2O(L)") + both->moles.at("H2O(cr)"));
+    EXPECT_NEAR(liquid, share, 2e-3);
+    EXPECT_NEAR(both->out.report.h * 1000.0, h, 1e-4 * std::fabs(h));
   }
 }
 
