@@ -283,10 +283,10 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
       if (!present[c] || c == pin_a || c == pin_b) continue;
       const int d = phase_at(C, c, T);
       if (d == c) continue;
-      const double tb = d == 0                       ? 0.0
+      const double tb = d == 0                      ? 0.0
                         : C.CTHIGH(c) == C.CTLOW(d) ? static_cast<double>(C.CTHIGH(c))
                         : C.CTLOW(c) == C.CTHIGH(d) ? static_cast<double>(C.CTLOW(c))
-                                                     : 0.0;
+                                                    : 0.0;
       if (!tfix && tb > 0.0 && ++swaps[c] + swaps[d] >= 3) {
         present[d] = true;
         nc[d] = 0.0;
@@ -330,8 +330,8 @@ CondensedOutcome condensed_equilibrium(Program& p, const std::vector<int>& stabl
     // The system: element rows, condensed rows, the gas-moles row (assigned
     // pressure), the energy row (temperature not assigned).
     const int nA = s.nel;
-    const int iN = nA + ncl;              // column of dln n
-    const int iT = iN + (vfix ? 0 : 1);   // column of dln T
+    const int iN = nA + ncl;             // column of dln n
+    const int iT = iN + (vfix ? 0 : 1);  // column of dln T
     const int m = iT + (tfix ? 0 : 1);
     double a[kMaxUnknowns][kMaxUnknowns + 1] = {};
     double resid[MAXEL] = {};

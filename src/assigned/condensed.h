@@ -50,15 +50,15 @@ enum class CondensedResult {
 struct CondensedOutcome {
   CondensedResult result = CondensedResult::Untouched;
   int iterations = 0;
-  std::vector<int> species;    // condensed species present, library order
-  std::vector<float> moles;    // their amounts, kmol/kg
-  float gas_moles = 0;         // kmol of gas per kg
-  float cp_frozen = 0;         // frozen cp/R per kg (gas and condensed), kmol/kg
-  float h_condensed = 0;       // sum n_c H_c/RT of the condensed phase, kmol/kg
-  float s_condensed = 0;       // sum n_c S_c/R, kmol/kg
-  float hf_condensed = 0;      // sum n_c H_c/R at 298 K, K kmol/kg
-  std::vector<int> unresolved; // stable condensed species the solution could not hold
-  bool transition = false;     // two phases of one substance at their transition temperature
+  std::vector<int> species;     // condensed species present, library order
+  std::vector<float> moles;     // their amounts, kmol/kg
+  float gas_moles = 0;          // kmol of gas per kg
+  float cp_frozen = 0;          // frozen cp/R per kg (gas and condensed), kmol/kg
+  float h_condensed = 0;        // sum n_c H_c/RT of the condensed phase, kmol/kg
+  float s_condensed = 0;        // sum n_c S_c/R, kmol/kg
+  float hf_condensed = 0;       // sum n_c H_c/R at 298 K, K kmol/kg
+  std::vector<int> unresolved;  // stable condensed species the solution could not hold
+  bool transition = false;      // two phases of one substance at their transition temperature
 };
 CondensedOutcome condensed_equilibrium(Program& p);
 // The same with the stability test of that solution already made (the

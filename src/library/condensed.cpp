@@ -20,9 +20,7 @@ class CountingInput : public std::streambuf {
  public:
   explicit CountingInput(std::streambuf* src) : src_(src) {}
 
-  int lines_taken() const {
-    return lines_ + static_cast<int>(std::count(eback(), gptr(), '\n'));
-  }
+  int lines_taken() const { return lines_ + static_cast<int>(std::count(eback(), gptr(), '\n')); }
 
  protected:
   int_type underflow() override {
@@ -75,12 +73,14 @@ struct Lines {
     return std::string_view(line).substr(static_cast<std::size_t>(first - 1),
                                          static_cast<std::size_t>(last - first + 1));
   }
-  bool blank(int first, int last) const { return cols(first, last).find_first_not_of(' ') == std::string_view::npos; }
+  bool blank(int first, int last) const {
+    return cols(first, last).find_first_not_of(' ') == std::string_view::npos;
+  }
   float real(int first, int last, int d, const char* what) const {
     const std::optional<float> v = library_real(cols(first, last), d);
     if (!v) {
-      throw LibraryError(number, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" + what +
-                                     ") are not a number: \"" + std::string(cols(first, last)) + "\"");
+      throw LibraryError(number, "columns " + std::to_string(first) + "-" + std::to_string(last) + " (" +
+                                     what + ") are not a number: \"" + std::string(cols(first, last)) + "\"");
     }
     return *v;
   }
@@ -117,7 +117,8 @@ void read_condensed(Program& p, std::istream& lib, int line, NulBytes nul) {
     const float tlow = in.real(46, 55, 3, "lower temperature bound");
     const float thigh = in.real(56, 65, 3, "upper temperature bound");
     if (!(tlow > 0.0f && thigh > tlow && thigh < 1.0e5f)) {
-      throw LibraryError(header, "columns 46-65 (temperature range) must hold a range above 0 K, lower bound first");
+      throw LibraryError(header,
+                         "columns 46-65 (temperature range) must hold a range above 0 K, lower bound first");
     }
     float a[14];
     for (int l = 0; l < 3; ++l) {
@@ -142,11 +143,13 @@ void read_condensed(Program& p, std::istream& lib, int line, NulBytes nul) {
         }
       }
       if (C.NCS == MAXCS) {
-        throw LibraryError(header, "a condensed species beyond the " + std::to_string(MAXCS) + " the program holds");
+        throw LibraryError(header,
+                           "a condensed species beyond the " + std::to_string(MAXCS) + " the program holds");
       }
     }
     if (C.NCE == MAXCE) {
-      throw LibraryError(header, "a condensed entry beyond the " + std::to_string(MAXCE) + " the program holds");
+      throw LibraryError(header,
+                         "a condensed entry beyond the " + std::to_string(MAXCE) + " the program holds");
     }
     float atoms[MAXEL + 1] = {};
     float w = 0.0f;

@@ -295,10 +295,10 @@ TEST(CondensedEquilibrium, WhereNothingCondensesTheGasPhaseResultStands) {
     EXPECT_EQ(std::memcmp(&with->p.EQPROP, &gas_only->p.EQPROP, sizeof(vk::Eqprop)), 0);
     const vk::Report& a = gas_only->out.report;
     const vk::Report& b = with->out.report;
-    const float fa[] = {a.temperature, a.pressure, a.qeff, a.weight, a.v,     a.s,     a.h,     a.u,    a.cp_eq,
-                        a.cp_fr,       a.cv_eq,    a.cv_fr, a.gam_eq, a.gam_fr, a.a_eq, a.a_fr};
-    const float fb[] = {b.temperature, b.pressure, b.qeff, b.weight, b.v,     b.s,     b.h,     b.u,    b.cp_eq,
-                        b.cp_fr,       b.cv_eq,    b.cv_fr, b.gam_eq, b.gam_fr, b.a_eq, b.a_fr};
+    const float fa[] = {a.temperature, a.pressure, a.qeff,  a.weight, a.v,      a.s,      a.h,    a.u,
+                        a.cp_eq,       a.cp_fr,    a.cv_eq, a.cv_fr,  a.gam_eq, a.gam_fr, a.a_eq, a.a_fr};
+    const float fb[] = {b.temperature, b.pressure, b.qeff,  b.weight, b.v,      b.s,      b.h,    b.u,
+                        b.cp_eq,       b.cp_fr,    b.cv_eq, b.cv_fr,  b.gam_eq, b.gam_fr, b.a_eq, b.a_fr};
     EXPECT_EQ(std::memcmp(fa, fb, sizeof fa), 0);
     ASSERT_EQ(a.species.size(), b.species.size());
     for (std::size_t k = 0; k < a.species.size(); ++k) {

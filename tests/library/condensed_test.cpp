@@ -65,10 +65,10 @@ TEST(CondensedSection, ShippedLibrary) {
 }
 
 TEST(CondensedSection, ReadAsWritten) {
-  const std::string text = library("! condensed\nCONDENSED\n" + entry("C(gr)", "C  1.", 'S', 200, 1000) +
-                                   entry("C(gr)", "C  1.", 'S', 1000, 6000) +
-                                   entry("H2O(L)", "H  2.O  1.", 'L', 273.15, 600) + "\n" +
-                                   entry("IGNORED", "C  1.", 'X', 1, 2));
+  const std::string text =
+      library("! condensed\nCONDENSED\n" + entry("C(gr)", "C  1.", 'S', 200, 1000) +
+              entry("C(gr)", "C  1.", 'S', 1000, 6000) + entry("H2O(L)", "H  2.O  1.", 'L', 273.15, 600) +
+              "\n" + entry("IGNORED", "C  1.", 'X', 1, 2));
   const vk::Program p = read(text);
   const vk::Condns& C = p.CONDNS;
   ASSERT_EQ(C.NCS, 2);  // reading stops at the blank line
@@ -106,13 +106,15 @@ TEST(CondensedSection, MalformedSectionsAreRefusedWithTheirLine) {
   const Case cases[] = {
       {"phase letter G", entry("C(gr)", "C  1.", 'G', 200, 1000), 17, "phase"},
       {"an element the library lacks", entry("SIO2(s)", "SI 1.O  2.", 'S', 200, 1000), 17, "element \"SI\""},
-      {"a gap between a species' entries", ok + entry("C(gr)", "C  1.", 'S', 1200, 3000), 21, "does not start"},
-      {"a species' entries apart", ok + entry("H2O(L)", "H  2.O  1.", 'L', 273.15, 600) +
-                                       entry("C(gr)", "C  1.", 'S', 1000, 3000),
-       25, "stand together"},
+      {"a gap between a species' entries", ok + entry("C(gr)", "C  1.", 'S', 1200, 3000), 21,
+       "does not start"},
+      {"a species' entries apart",
+       ok + entry("H2O(L)", "H  2.O  1.", 'L', 273.15, 600) + entry("C(gr)", "C  1.", 'S', 1000, 3000), 25,
+       "stand together"},
       {"a range upside down", entry("C(gr)", "C  1.", 'S', 1000, 200), 17, "range"},
       {"an entry cut short", ok.substr(0, ok.rfind('\n', ok.size() - 2) + 1), 20, "ends inside"},
-      {"a coefficient that is no number", [&] {
+      {"a coefficient that is no number",
+       [&] {
          std::string s = ok;
          s.replace(s.find('\n') + 1, 15, "  one point two");
          return s;
