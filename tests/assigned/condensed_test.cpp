@@ -18,6 +18,7 @@
 #include "library/condensed.h"
 #include "reactants.h"
 #include "run/run.h"
+#include "support/program.h"
 #include "support/scratch.h"
 
 namespace {
@@ -84,7 +85,7 @@ Functions fit(const float* a, double T) {
 
 // A gas species' functions from the library's fits.
 Functions gas(const vk::Program& p, const char* name, double T) {
-  const int i = vkt::slot(p, name);
+  const int i = vkt::species_slot(p, name);
   EXPECT_GT(i, 0) << name;
   return fit(&p.THDATA.COEF(1, T < 1000.0 ? 2 : 1, i), T);
 }
@@ -141,7 +142,7 @@ TEST(CondensedEquilibrium, GraphiteAtTheCarbonPotentialBalancedAndAtTheGibbsMini
     for (int k = 1; k <= p.COUNTS.NEL; ++k) {
       double b = 0;
       for (const auto& [name, n] : s->moles) {
-        const int i = vkt::slot(p, name);
+        const int i = vkt::species_slot(p, name);
         b += n * (i > 0 ? p.ELCOMP.AEL(k, i) : name == "C(gr)" ? (k == p.COUNTS.IEC ? 1.0 : 0.0) : 0.0);
       }
       EXPECT_NEAR(b, p.ELCOMP.B0(k), 1e-6 * p.ELCOMP.B0(p.COUNTS.IEC)) << p.SPNAME.ELNAM(k).str();

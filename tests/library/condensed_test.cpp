@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "library/condensed.h"
+#include "library/voskl0.h"
 #include "support/scratch.h"
 
 namespace {
