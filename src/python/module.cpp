@@ -478,8 +478,26 @@ py::list species(const std::string& library) {
 PYBIND11_MODULE(_voskel, m) {
   using namespace vk::batch;
   m.doc() = "The computing core of the voskel package (use the package's functions).";
+  // The last argument, condensed products in the equilibrium, may be left
+  // out: the gas phase alone.
   m.def("equilibrate", &equilibrate);
+  m.def("equilibrate", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                          const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                          int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
+                          float product_temperature, float ratio) {
+    return equilibrate(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
+                       pressure, fuel_temperature, air_temperature, product_temperature, ratio, false);
+  });
   m.def("sweep", &sweep);
+  m.def("sweep", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                    const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit, int temperature_unit,
+                    std::vector<float> pressure, std::vector<float> fuel_temperature,
+                    std::vector<float> air_temperature, std::vector<float> product_temperature,
+                    std::vector<float> ratio, int threads) {
+    return sweep(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
+                 std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+                 std::move(product_temperature), std::move(ratio), threads, false);
+  });
   m.def("sweep_size", &sweep_size);
   m.def("sweep_range", &sweep_range);
   m.def("species", &species);
