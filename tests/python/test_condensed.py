@@ -42,7 +42,8 @@ def test_sweep_matches_voskel_batch(library):
                          check=True, capture_output=True, text=True).stdout
     rows = list(csv.DictReader(io.StringIO(out)))
     for key in ("T_K", "M", "MW", "Cp_eq", "a_eq_m_per_s", "x_C(gr)", "EI_C(gr)"):
-        assert np.array_equal(t[key], np.array([float(r[key]) for r in rows], dtype=np.float32)), key
+        assert np.array_equal(np.asarray(t[key], dtype=np.float32),
+                              np.array([float(r[key]) for r in rows], dtype=np.float32)), key
 
 
 def test_no_gas_left_and_a_wave_are_refused(library):
