@@ -484,19 +484,23 @@ PYBIND11_MODULE(_voskel, m) {
   m.def("equilibrate", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
                           const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                           int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
-                          float product_temperature, float ratio) {
+                          float product_temperature, float ratio, int wave_kind, bool frozen_shock, bool gas_alone,
+                          float wave) {
     return equilibrate(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
-                       pressure, fuel_temperature, air_temperature, product_temperature, ratio, false);
+                       pressure, fuel_temperature, air_temperature, product_temperature, ratio, wave_kind,
+                       frozen_shock, gas_alone, wave, false);
   });
   m.def("sweep", &sweep);
   m.def("sweep", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
                     const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit, int temperature_unit,
                     std::vector<float> pressure, std::vector<float> fuel_temperature,
                     std::vector<float> air_temperature, std::vector<float> product_temperature,
-                    std::vector<float> ratio, int threads) {
+                    std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
+                    std::vector<float> wave) {
     return sweep(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
                  std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
-                 std::move(product_temperature), std::move(ratio), threads, false);
+                 std::move(product_temperature), std::move(ratio), threads, wave_kind, frozen_shock, gas_alone,
+                 std::move(wave), false);
   });
   m.def("sweep_size", &sweep_size);
   m.def("sweep_range", &sweep_range);

@@ -267,7 +267,7 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
     return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
   };
   // MW after the report's quantities, before the species columns.
-  EXPECT_EQ(column("MW"), column("a_frozen_m_per_s") + 1);
+  EXPECT_EQ(column("MW"), column("rho_kg_per_m3") + 1);
   EXPECT_EQ(column("x_CO"), column("MW") + 1);
   EXPECT_EQ(column("x_C(gr)"), column("x_CO") + 1);
   EXPECT_LT(column("EI_C(gr)"), head.size());
