@@ -441,7 +441,7 @@ py::object stoichiometric_ratio(const std::string& library, int problem, const S
                                 bool gas_alone) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Study study = make_study(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
-                                 pressure_unit, temperature_unit, wave_kind, frozen_shock, gas_alone);
+                                 pressure_unit, temperature_unit, wave_kind, frozen_shock, gas_alone, false);
   std::optional<float> r;
   {
     py::gil_scoped_release free;
