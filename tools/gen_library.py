@@ -76,6 +76,18 @@ REACTANTS = [
     ("N2H4", "N2H4"), ("JET-A", "Jet-A(g)"),
 ]
 
+# Condensed species, after the library's end line in a section of their own:
+# library name, source name, phase letter (S solid, L liquid) and the ranges
+# of its entries, one fit each, in rising temperature order.  A range is split
+# where one 7-coefficient polynomial cannot follow the source's cp within
+# CONDENSED_CP (liquid water towards 600 K, graphite above 1000 K).
+CONDENSED = [
+    ("C(gr)", "C(gr)", "S", [(200.0, 1000.0), (1000.0, 3000.0), (3000.0, 6000.0)]),
+    ("H2O(cr)", "H2O(cr)", "S", [(200.0, 273.15)]),
+    ("H2O(L)", "H2O(L)", "L", [(273.15, 373.15), (373.15, 500.0), (500.0, 600.0)]),
+]
+CONDENSED_CP = 0.005
+
 MAJOR = {"CO2", "H2O", "N2", "O2", "CO", "H2", "OH", "H", "O", "NO", "N", "AR"}
 
 # Quality bounds per class: relative cp, absolute H/RT, absolute S/R.
@@ -393,7 +405,7 @@ def best_fit(sp, cls):
 # ---------------------------------------------------------------------------
 # Library file
 
-def species_header(name, sp, fit):
+def species_header(name, sp, fit, phase="G"):
     if len(sp.formula) > 4:
         raise ValueError("%s: more than four elements" % name)
     pairs = ""
@@ -402,7 +414,7 @@ def species_header(name, sp, fit):
             raise ValueError("%s: atom count %g does not fit 3 columns" % (name, cnt))
         pairs += "%-2s%3s" % (sym, "%d." % cnt)
     line = "%-12s%6s%-6s%-20s%1s%10.3f%10.3f%10.3f" % (
-        name, "", sp.date, pairs, "G", fit.tlo, fit.thi, T_MID)
+        name, "", sp.date, pairs, phase, fit.tlo, fit.thi, T_MID)
     return line.ljust(79) + "1"
 
 
@@ -413,6 +425,70 @@ def coefficient_lines(fit):
         ("".join(e15(x) for x in u[5:7] + l[:3])).ljust(79) + "3",
         ("".join(e15(x) for x in l[3:7])).ljust(79) + "4",
     ]
+
+
+def fit_condensed(sp, lo, hi):
+    """One fit of a condensed species on [lo, hi]: cp/R by weighted least
+    squares in a Chebyshev basis of the scaled temperature, the weights led by
+    Lawson's iteration from relative error towards the minimax fit (the
+    iterate with the smallest worst relative error is kept); then the
+    enthalpy and entropy constants matching the source's H and S (which for a
+    condensed phase is the same at 1 bar and 1 atm) at 298.15 K
+    when the range holds it, else at the range's lower end, so that the
+    entries of a species join as the source does.  The fit is written in both
+    positions of its entry.  Returns (worst relative cp error, Fit)."""
+    ts = samples(lo, hi, (hi - lo) / 400.0)
+    phi = [chebyshev((2 * t - lo - hi) / (hi - lo)) for t in ts]
+    ys = [sp.cp_r(t) for t in ts]
+    v = [1.0] * len(ts)
+    best = None
+    for _ in range(LAWSON_STEPS + 1):
+        q = [vi / (y * y) for vi, y in zip(v, ys)]
+        g = [[fsum(qi * r[j] * r[k] for qi, r in zip(q, phi)) for k in range(5)] for j in range(5)]
+        b = [fsum(qi * r[j] * y for qi, r, y in zip(q, phi, ys)) for j in range(5)]
+        x = solve(g, b)
+        a = [rounded(c) for c in to_monomials(x, lo, hi)]
+        worst = max(abs(cp7(a, t) - y) / y for t, y in zip(ts, ys))
+        if best is None or worst < best[0]:
+            best = (worst, a)
+        res = [abs(fsum(map(operator.mul, r, x)) - y) / y for r, y in zip(phi, ys)]
+        top = max(res)
+        if top < 1e-12:
+            break
+        v = [vi * max(r, 1e-3 * top) for vi, r in zip(v, res)]
+        total = fsum(v)
+        v = [vi / total for vi in v]
+    worst, a = best
+    tr = T_REF if lo <= T_REF <= hi else lo
+    a.append(rounded(sp.h_rt(tr) * tr - tr * h7(a + [0.0, 0.0], tr)))
+    # A condensed phase's entropy does not depend on the pressure (its volume
+    # is neglected): the source's 1 bar value holds at 1 atm unchanged.
+    a.append(rounded(sp.s_r(tr) - s7(a + [0.0], tr)))
+    return worst, Fit(lo, hi, a, list(a))
+
+
+def condensed_section(src, source_path, report):
+    out = [
+        "! Condensed species, read apart from the gas library above: phase letter in",
+        "! column 45 (S solid, L liquid), each entry one fit (in both positions) over",
+        "! its range, a species' entries in rising temperature order.",
+        "CONDENSED",
+    ]
+    for name, srcname, phase, ranges in CONDENSED:
+        sp = src.get(srcname)
+        if sp is None or sp.phase == 0 or not sp.intervals:
+            raise KeyError("condensed species %r not in %s" % (srcname, source_path))
+        for lo, hi in ranges:
+            worst, fit = fit_condensed(sp, lo, hi)
+            if worst > CONDENSED_CP:
+                raise ValueError("%s %g-%g K: cp error %.3g %%, split the range"
+                                 % (name, lo, hi, 100 * worst))
+            if report is not None:
+                report.append((name, "condensed", worst / CONDENSED_CP, fit, 0))
+            out.append(species_header(name, sp, fit, phase))
+            out.extend(coefficient_lines(fit))
+    out.append("")
+    return out
 
 
 def build(source_path, report=None):
@@ -450,6 +526,7 @@ def build(source_path, report=None):
             out.append(species_header(name, sp, fit))
             out.extend(coefficient_lines(fit))
     out.append("")
+    out.extend(condensed_section(src, source_path, report))
     return "\n".join(out) + "\n"
 
 

@@ -32,7 +32,7 @@ void check_names(const Options& o, const Catalogue& cat) {
   if (std::string fault = unknown_name(o.study, cat, kOptionWords); !fault.empty()) throw Bad{fault};
   if (o.species) {
     std::string unknown;
-    if (!listed_species(cat.products, *o.species, unknown)) {
+    if (!listed_species(row_species(o.study, cat), *o.species, unknown)) {
       throw Bad{"--species: unknown species \"" + unknown + "\" (not a product species of the library)"};
     }
   }

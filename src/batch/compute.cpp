@@ -12,6 +12,7 @@
 #include "batch/names.h"
 #include "batch/table.h"
 #include "library/compound.h"
+#include "library/condensed.h"
 #include "library/open.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
@@ -64,7 +65,7 @@ class VoskelEngine : public Engine {
       FileInput buffer(fd);
       std::istream lib(&buffer);
       try {
-        voskl0(p, lib, NulBytes::Refused);
+        read_library(p, lib, NulBytes::Refused);
       } catch (const LibraryError& e) {
         error = library.string() + " line " + std::to_string(e.line) + ": " + e.what();
         return false;
@@ -79,6 +80,10 @@ class VoskelEngine : public Engine {
       }
     }
     library_species_ = p.STATE.NS;
+    for (int c = 1; c <= p.CONDNS.NCS; ++c) {
+      cat_.condensed.push_back(trimmed(p.CONDNS.CNAM(c).str()));
+      condensed_slot_[p.CONDNS.CNAM(c).str()] = c - 1;
+    }
     default_problem(p);
     base_ = p;
     return true;
@@ -147,6 +152,7 @@ class VoskelEngine : public Engine {
     }
     problem_ = p;
     study_ = s;
+    condensed_ = s.condensed;
   }
 
   std::unique_ptr<WorkerState> make_worker() const override { return std::make_unique<Worker>(); }
@@ -219,7 +225,9 @@ class VoskelEngine : public Engine {
     }
     WaveRun wave;
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave);
-    RunOutcome run = is_wave(study_.problem) ? std::move(wave.run) : run_problem(p);
+    RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
+                     : condensed_            ? run_problem_condensed(p)
+                                             : run_problem(p);
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.
     add_lines(r.warnings, run.warnings);
@@ -228,7 +236,7 @@ class VoskelEngine : public Engine {
     if (run.solved) user_compound_warnings(p, user_fuels, r.warnings);
     r.message = joined(r.warnings);
     if (!run.solved) {
-      r.status = p.INPUT.IPROB == kCJ ? Status::NoCjState : Status::Singular;
+      r.status = run.no_gas ? Status::Refused : p.INPUT.IPROB == kCJ ? Status::NoCjState : Status::Singular;
       if (is_wave(study_.problem)) {
         r.status = wave.wave.result == WaveResult::Refused ? Status::Refused
                    : study_.problem == ProblemType::DET     ? Status::NoCjState
@@ -258,6 +266,7 @@ class VoskelEngine : public Engine {
     set(Quantity::gamma_frozen, d.gam_fr);
     set(Quantity::a_eq, d.a_eq);
     set(Quantity::a_frozen, d.a_fr);
+    if (condensed_) set(Quantity::MW, d.mixture_weight);
     if (p.INPUT.IPROB == kCJ && !is_wave(study_.problem)) {
       set(Quantity::D, d.velocity * 1000.0f);  // the report's km/s in m/s
       set(Quantity::Mach1, d.mach);
@@ -274,16 +283,27 @@ class VoskelEngine : public Engine {
     if (study_.gas_alone) r.q[static_cast<std::size_t>(Quantity::phi)].reset();
     // The report lists the species above the trace amount; the others are
     // absent from the products (0).
-    const std::size_t n = cat_.products.size();
+    const std::size_t n = cat_.products.size() + (condensed_ ? cat_.condensed.size() : 0);
     r.x.assign(n, 0.0f);
     r.y.assign(n, 0.0f);
     r.ei.assign(n, 0.0f);
-    for (const SpeciesRow& row : d.species) {
-      const auto it = product_slot_.find(row.name.str());
-      if (it == product_slot_.end()) continue;
-      r.x[it->second] = row.mole_fraction;
-      r.y[it->second] = row.mass_fraction;
-      r.ei[it->second] = row.emission_index;
+    const std::size_t gases = d.species.size() - (condensed_ ? run.condensed_rows : 0);
+    for (std::size_t k = 0; k < d.species.size(); ++k) {
+      const SpeciesRow& row = d.species[k];
+      // The condensed rows follow the gases; their names are no gas's.
+      std::size_t slot;
+      if (k < gases) {
+        const auto it = product_slot_.find(row.name.str());
+        if (it == product_slot_.end()) continue;
+        slot = it->second;
+      } else {
+        const auto it = condensed_slot_.find(row.name.str());
+        if (it == condensed_slot_.end()) continue;
+        slot = cat_.products.size() + it->second;
+      }
+      r.x[slot] = row.mole_fraction;
+      r.y[slot] = row.mass_fraction;
+      r.ei[slot] = row.emission_index;
     }
     return r;
   }
@@ -341,6 +361,8 @@ class VoskelEngine : public Engine {
   Study study_;
   Catalogue cat_;
   std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
+  std::unordered_map<std::string, std::size_t> condensed_slot_;  // CNAM -> index in cat_.condensed
+  bool condensed_ = false;  // condensed products in the equilibrium
   Records base_;             // the library as read, with the default problem
   Records problem_;          // base_ with the study's fixed statement
   int library_species_ = 0;  // the library's species slots; user compounds follow

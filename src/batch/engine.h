@@ -63,8 +63,9 @@ enum class Quantity {
   T_reflected,  // temperature,
   rho_reflected_rho1,  // density over the gas ahead's,
   u_reflected,  // and the reflected shock's laboratory speed, m/s
+  MW,           // mass per mole of all products, gas and condensed: --condensed only
 };
-inline constexpr int kQuantities = static_cast<int>(Quantity::u_reflected) + 1;
+inline constexpr int kQuantities = static_cast<int>(Quantity::MW) + 1;
 inline constexpr int kFirstCjQuantity = static_cast<int>(Quantity::D);
 
 // Whether a table of problem type t has the quantity's column.
@@ -74,6 +75,7 @@ inline bool has_quantity(ProblemType t, Quantity q) {
   if (q <= Quantity::Mach1) return t == ProblemType::CJ || wave;
   if (q <= Quantity::Mach2) return t == ProblemType::CJ || t == ProblemType::DET;
   if (q <= Quantity::rho) return true;
+  if (q == Quantity::MW) return false;  // a column of --condensed tables, whatever the type
   return wave;
 }
 
@@ -82,7 +84,12 @@ struct Catalogue {
   std::vector<std::string> elements;  // element symbols, trimmed
   std::vector<std::string> species;   // every library species, slot order
   std::vector<std::string> products;  // the product species (the first of `species`)
+  std::vector<std::string> condensed;  // the condensed species of the library
 };
+
+// The species of a study's rows: the product species, then, with condensed
+// products in the equilibrium, the condensed species.
+std::vector<std::string> row_species(const Study& study, const Catalogue& catalogue);
 
 // The outcome of one point. Temperatures and pressures are in the study's
 // units, the other quantities in the report's units (D in m/s). An empty
@@ -94,8 +101,8 @@ struct PointResult {
   // Assigned state: the solution's iterations; detonation: its passes.
   std::optional<int> iterations;
   std::array<std::optional<float>, kQuantities> q{};
-  // Per product species, in catalogue order: mole fraction, mass fraction,
-  // emission index (g per kg of fuel).
+  // Per species of the rows (row_species order): mole fraction, mass
+  // fraction, emission index (g per kg of fuel).
   std::vector<std::optional<float>> x, y, ei;
 };
 

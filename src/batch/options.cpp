@@ -615,6 +615,10 @@ Parsed parse_options(int argc, const char* const* argv) {
   auto* o_save = app.add_option("--save-case", save_case,
                                 "Write this run's options to FILE as a case file that --case reads back "
                                 "to the same table, e.g. --save-case study.ini");
+  bool condensed = false;
+  app.add_flag("--condensed", condensed,
+               "Condensed products (graphite, ice, liquid water) in the equilibrium, HP, TP, UV and TV only, "
+               "e.g. --fuel C2H2:1 --ratio 3 --condensed");
   // The options a case file may set: every one but the case file itself.
   for (const CLI::Option* opt : app.get_options()) {
     for (const std::string& name : opt->get_lnames()) {
@@ -802,6 +806,13 @@ Parsed parse_options(int argc, const char* const* argv) {
       o.sharded = true;
     }
     o.library = library;
+    if (condensed) {
+      if (s.problem == ProblemType::CJ || s.problem == ProblemType::DET || s.problem == ProblemType::SHOCK) {
+        bad("--condensed", std::string(problem_name(s.problem)) +
+                               " problems take no condensed products (only HP, TP, UV and TV do)");
+      }
+      s.condensed = true;
+    }
     if (o_plot->count() > 0) {
       if (o_y->count() == 0 || o_x->count() == 0) bad("--plot", "needs --y QUANTITY and --x OPTION");
       if (o.sharded) bad("--plot", "a chart needs the whole sweep, not one --shard");
@@ -866,6 +877,7 @@ Parsed parse_options(int argc, const char* const* argv) {
       if (o_species->count() > 0) lines.emplace_back("species", species);
       if (o_shard->count() > 0) lines.emplace_back("shard", shard);
       if (o_library->count() > 0) lines.emplace_back("library", library);
+      if (condensed) lines.emplace_back("condensed", "true");
       for (const auto& [key, value] : lines) {
         if (value.size() + key.size() + 3 > kMaxCaseLine) {
           bad("--save-case", "the value of --" + key + " is longer than a case file's line (" +

@@ -52,6 +52,7 @@ QuantityWords quantity_words(Quantity q) {
     case Quantity::T_reflected: return {"T_reflected", "Reflected-shock temperature", "T"};
     case Quantity::rho_reflected_rho1: return {"rho_reflected_rho1", "Reflected-shock density ratio", ""};
     case Quantity::u_reflected: return {"u_reflected", "Reflected-shock speed, m/s", ""};
+    case Quantity::MW: return {"MW", "Molecular weight of all products, kg/kmol", ""};
   }
   return {"", "", ""};
 }

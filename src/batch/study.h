@@ -55,6 +55,8 @@ struct Study {
   WaveInput wave = WaveInput::None;
   bool frozen_shock = false;
   bool gas_alone = false;
+  // Condensed species of the library in the equilibrium (HP, TP, UV, TV).
+  bool condensed = false;
 };
 
 // One point of the sweep, its values in the study's units. A temperature the

@@ -41,8 +41,14 @@ std::string number_text(float v) {
   return std::string(buf, r.ptr);
 }
 
+std::vector<std::string> row_species(const Study& study, const Catalogue& catalogue) {
+  std::vector<std::string> names = catalogue.products;
+  if (study.condensed) names.insert(names.end(), catalogue.condensed.begin(), catalogue.condensed.end());
+  return names;
+}
+
 TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
-    : study_(study), products_(catalogue.products) {
+    : study_(study), products_(row_species(study, catalogue)) {
   const std::string tu = temperature_unit_name(study.temperature_unit);
   const std::string pu = pressure_unit_name(study.pressure_unit);
   columns_ = {"point", "problem", "ratio", "ratio_unit", "pressure_" + pu};
@@ -85,9 +91,11 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
                                           "P_reflected_" + pu,
                                           "T_reflected_" + tu,
                                           "rho_reflected_rho1",
-                                          "u_reflected_m_per_s"};
+                                          "u_reflected_m_per_s",
+                                          "MW"};
   for (int k = 0; k < kQuantities; ++k) {
-    if (!has_quantity(study.problem, static_cast<Quantity>(k))) {
+    const Quantity q = static_cast<Quantity>(k);
+    if (q == Quantity::MW ? !study.condensed : !has_quantity(study.problem, q)) {
       quantity_column_[k] = -1;
       continue;
     }

@@ -11,6 +11,7 @@
 #include "console/session.h"
 #include "library/locate.h"
 #include "library/open.h"
+#include "library/condensed.h"
 #include "library/voskl0.h"
 #include "menus/keybrd.h"
 #include "records/program.h"
@@ -164,7 +165,7 @@ int execution(Console& con, const std::filesystem::path& dir, const std::filesys
     banner(con);
     introduction(con);
     try {
-      voskl0(p, lib);
+      read_library(p, lib);
     } catch (const LibraryError& e) {
       return refuse_library(con, name + " line " + std::to_string(e.line) + ": " + e.what());
     }

@@ -112,8 +112,10 @@ std::string trimmed(const std::string& s) {
 // voskel-batch checks its options (the message names the argument).
 Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const Stream& oxidizer,
                  const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
-                 int temperature_unit, int wave, bool frozen_shock, bool gas_alone) {
+                 int temperature_unit, int wave, bool frozen_shock, bool gas_alone,
+                 bool condensed) {
   Study s;
+  s.condensed = condensed;
   s.problem = static_cast<ProblemType>(problem);
   s.wave = static_cast<WaveInput>(wave);
   s.frozen_shock = frozen_shock;
@@ -277,11 +279,11 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
                      const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                      int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
                      float product_temperature, float ratio, int wave_kind, bool frozen_shock, bool gas_alone,
-                     float wave) {
+                     float wave, bool condensed) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
   const Options o = make_options(make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
-                                            temperature_unit, wave_kind, frozen_shock, gas_alone),
+                                            temperature_unit, wave_kind, frozen_shock, gas_alone, condensed),
                                  {pressure}, {fuel_temperature}, {air_temperature}, {product_temperature}, {ratio},
                                  {wave});
   const Point pt = expand(o).front();
@@ -308,9 +310,10 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
   py::list q;
   for (const std::optional<float>& v : r.q) q.append(number(v));
   out["q"] = q;
-  out["x"] = species_values(cat.products, r.x);
-  out["ei"] = species_values(cat.products, r.ei);
-  out["y"] = species_values(cat.products, r.y);
+  const std::vector<std::string> names = row_species(o.study, cat);
+  out["x"] = species_values(names, r.x);
+  out["ei"] = species_values(names, r.ei);
+  out["y"] = species_values(names, r.y);
   out["warnings"] = r.warnings;  // the refusal or warning lines
   out["row"] = columns_of(o.study, layout, rows, choose_species(layout, o, rows));
   return out;
@@ -327,7 +330,7 @@ Options sweep_options(const Catalogue& cat, int problem, const Stream& fuel, con
                       std::vector<float> ratio, int wave_kind, bool frozen_shock, bool gas_alone,
                       std::vector<float> wave) {
   Options o = make_options(make_study(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
-                                      temperature_unit, wave_kind, frozen_shock, gas_alone),
+                                      temperature_unit, wave_kind, frozen_shock, gas_alone, false),
                            std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
                            std::move(product_temperature), std::move(ratio), std::move(wave));
   if (point_count(o) > kMaxPoints) {
@@ -368,13 +371,14 @@ py::dict sweep(const std::string& library, int problem, const Stream& fuel, cons
                int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                std::vector<float> air_temperature, std::vector<float> product_temperature,
                std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
-               std::vector<float> wave) {
+               std::vector<float> wave, bool condensed) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
-  const Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
+  Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
                                   temperature_unit, std::move(pressure), std::move(fuel_temperature),
                                   std::move(air_temperature), std::move(product_temperature), std::move(ratio),
                                   wave_kind, frozen_shock, gas_alone, std::move(wave));
+  o.study.condensed = condensed;
   const TableLayout layout(o.study, cat);
   const Computed c = compute_points(*loaded, layout, o, threads, 0, -1);
   return columns_of(o.study, layout, c.rows, c.species);
@@ -404,7 +408,8 @@ py::object sweep_range(const std::string& library, int problem, const Stream& fu
                        int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                        std::vector<float> air_temperature, std::vector<float> product_temperature,
                        std::vector<float> ratio, int threads, std::int64_t first, std::int64_t stop, bool csv,
-                       int wave_kind, bool frozen_shock, bool gas_alone, std::vector<float> wave) {
+                       int wave_kind, bool frozen_shock, bool gas_alone, std::vector<float> wave,
+                       bool condensed) {
   if (first < 0 || stop < first) throw py::value_error("the point range is empty or reversed");
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
@@ -413,6 +418,7 @@ py::object sweep_range(const std::string& library, int problem, const Stream& fu
                             std::move(product_temperature), std::move(ratio), wave_kind, frozen_shock, gas_alone,
                             std::move(wave));
   o.sharded = true;  // every product species
+  o.study.condensed = condensed;
   const TableLayout layout(o.study, cat);
   Computed c = compute_points(*loaded, layout, o, threads, first, stop);
   if (!csv) return columns_of(o.study, layout, c.rows, c.species);
@@ -435,7 +441,7 @@ py::object stoichiometric_ratio(const std::string& library, int problem, const S
                                 bool gas_alone) {
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Study study = make_study(loaded->engine->catalogue(), problem, fuel, oxidizer, compounds, ratio_unit,
-                                 pressure_unit, temperature_unit, wave_kind, frozen_shock, gas_alone);
+                                 pressure_unit, temperature_unit, wave_kind, frozen_shock, gas_alone, false);
   std::optional<float> r;
   {
     py::gil_scoped_release free;
@@ -472,8 +478,30 @@ py::list species(const std::string& library) {
 PYBIND11_MODULE(_voskel, m) {
   using namespace vk::batch;
   m.doc() = "The computing core of the voskel package (use the package's functions).";
+  // The last argument, condensed products in the equilibrium, may be left
+  // out: the gas phase alone.
   m.def("equilibrate", &equilibrate);
+  m.def("equilibrate", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                          const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                          int temperature_unit, float pressure, float fuel_temperature, float air_temperature,
+                          float product_temperature, float ratio, int wave_kind, bool frozen_shock, bool gas_alone,
+                          float wave) {
+    return equilibrate(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
+                       pressure, fuel_temperature, air_temperature, product_temperature, ratio, wave_kind,
+                       frozen_shock, gas_alone, wave, false);
+  });
   m.def("sweep", &sweep);
+  m.def("sweep", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
+                    const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit, int temperature_unit,
+                    std::vector<float> pressure, std::vector<float> fuel_temperature,
+                    std::vector<float> air_temperature, std::vector<float> product_temperature,
+                    std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
+                    std::vector<float> wave) {
+    return sweep(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
+                 std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
+                 std::move(product_temperature), std::move(ratio), threads, wave_kind, frozen_shock, gas_alone,
+                 std::move(wave), false);
+  });
   m.def("sweep_size", &sweep_size);
   m.def("sweep_range", &sweep_range);
   m.def("species", &species);

@@ -200,7 +200,30 @@ struct Eqprop {
   float DLNVT = 0;  // (d ln v / d ln T) at constant pressure
 };
 
-// The thirteen records together.
+inline constexpr int MAXCS = 8;   // condensed species of the library
+inline constexpr int MAXCE = 24;  // their fit entries (several per species)
+
+// Condensed species: read from the library's section after its end line, not
+// part of the gas library (slots, listing and menus know nothing of them).
+// Each entry is one fit over its range; a species' entries follow each other
+// in rising temperature order. Only the stability test and the condensed
+// equilibrium use them.
+struct Condns {
+  std::int32_t NCS = 0;              // condensed species
+  Arr1<Text<12>, MAXCS> CNAM;        // names, e.g. "C(gr)"
+  Arr1<std::int32_t, MAXCS> CPHASE;  // 1 solid, 2 liquid
+  Arr2<float, MAXEL, MAXCS> ACL;     // ACL(j, c): atoms of element j in condensed species c
+  Arr1<float, MAXCS> CWMOL;          // molecular weight, kg/kmol
+  Arr1<float, MAXCS> CTLOW;          // range of all its entries, K
+  Arr1<float, MAXCS> CTHIGH;
+  std::int32_t NCE = 0;              // entries
+  Arr1<std::int32_t, MAXCE> CSPEC;   // species of entry e
+  Arr1<float, MAXCE> ETLOW;          // range of entry e, K
+  Arr1<float, MAXCE> ETHIGH;
+  Arr2<float, 7, MAXCE> CCOEF;       // CCOEF(k, e): coefficient a_k of entry e's fit
+};
+
+// The thirteen records together, and the condensed species.
 struct Records {
   Phys PHYS;
   Thdata THDATA;
@@ -215,6 +238,7 @@ struct Records {
   Counts COUNTS;
   Ptype PTYPE;
   Eqprop EQPROP;
+  Condns CONDNS;
 };
 
 }  // namespace vk

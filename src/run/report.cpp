@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "assigned/condensed.h"
 #include "format/format.h"
 #include "records/units.h"
 #include "thermo/hcpgv.h"
@@ -99,10 +100,25 @@ std::vector<std::string> range_warnings(const Program& p) {
 
 }  // namespace
 
+std::vector<std::string> condensation_warning(const Program& p, const std::vector<int>& species) {
+  if (species.empty()) return {};
+  std::string names;
+  for (const int c : species) {
+    std::string name = p.CONDNS.CNAM(c).str();
+    name.erase(name.find_last_not_of(' ') + 1);
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  return format(R"L(" WARNING: " A " WOULD CONDENSE AT THIS STATE; THE GAS-PHASE RESULT IS NOT THE FULL EQUILIBRIUM")L",
+                {names});
+}
+
 Report derive_report(Program& p) {
   Report d;
   // Read before the record changes below, at the solution's state.
   d.range_warnings = range_warnings(p);
+  d.condensing = condensing_species(p);
+  const std::vector<std::string> condensing = condensation_warning(p, d.condensing);
+  d.range_warnings.insert(d.range_warnings.end(), condensing.begin(), condensing.end());
   const float R = p.PHYS.RGAS;
   const int NS = p.STATE.NS;
   const float TK = p.STATE.TK;
@@ -238,6 +254,7 @@ Report derive_report(Program& p) {
   d.reactant_gamma = p.INPUT.GAM1;
   d.phi = p.STATE.PHI;
   d.weight = p.PHYS.WMIX;
+  d.mixture_weight = p.PHYS.WMIX;
   return d;
 }
 

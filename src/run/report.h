@@ -71,16 +71,27 @@ struct Report {
 
   std::vector<SpeciesRow> species;
 
+  // Mass of all products per mole of all products (gas and condensed),
+  // kg/kmol; the same as `weight` where no condensed phase is present.
+  float mixture_weight = 0;
+
   // Warning lines (records of the layout notation) for a state outside the
   // library's fits: the product temperature against the range common to the
   // listed product species, each reactant species at its stream's
-  // temperature against its own.
+  // temperature against its own; then one line naming the library's
+  // condensed species that would be stable at the state.
   std::vector<std::string> range_warnings;
+  // The condensed species (CONDNS slots) the warning names.
+  std::vector<int> condensing;
 };
 
 // Derives the report of the solution in the records. NS must still be the
 // product count. It changes the records as the report always has: see the
 // marked block in report.cpp.
 Report derive_report(Program& p);
+
+// The warning line naming condensed species (CONDNS slots) that would be
+// stable at the state; none for an empty list.
+std::vector<std::string> condensation_warning(const Program& p, const std::vector<int>& species);
 
 }  // namespace vk

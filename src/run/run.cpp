@@ -2,8 +2,10 @@
 // order the solution needs them.
 #include "run/run.h"
 
+#include <cmath>
 #include <utility>
 
+#include "assigned/condensed.h"
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
 #include "mixture/setup.h"
@@ -53,6 +55,70 @@ RunOutcome run_problem(Program& p) {
   if (out.solved) out.report = derive_report(p);
 
   p.STATE.NS = p.INPUT.NSSAV;
+  return out;
+}
+
+RunOutcome run_problem_condensed(Program& p) {
+  RunOutcome out = run_problem(p);
+  // The report's stability test at the gas-phase solution decides.
+  if (!out.solved || !out.converged || p.INPUT.IPROB == kCJ || out.report.condensing.empty()) return out;
+  const int nssav = p.STATE.NS;
+  p.STATE.NS = p.UCONV.NPROD;
+  const CondensedOutcome c = condensed_equilibrium(p, out.report.condensing);
+  switch (c.result) {
+    case CondensedResult::Untouched:
+      p.STATE.NS = nssav;
+      return out;
+    case CondensedResult::NoGas:
+    case CondensedResult::Failed:
+      out.solved = false;
+      out.converged = false;
+      out.no_gas = c.result == CondensedResult::NoGas;
+      out.report = Report{};
+      out.refusal = words_of(c).refusal;
+      p.STATE.NS = nssav;
+      return out;
+    case CondensedResult::Converged:
+    case CondensedResult::NotConverged:
+      break;
+  }
+  out.converged = c.result == CondensedResult::Converged;
+  p.COUNTS.ITER += c.iterations;
+  Report d = derive_report(p);
+
+  // The condensed phase in the report values.
+  const float R = p.PHYS.RGAS;
+  const float TK = p.STATE.TK;
+  const float ngas = c.gas_moles;
+  float ncond = 0.0f;
+  for (const float n : c.moles) ncond += n;
+  const float nall = ngas + ncond;
+  for (SpeciesRow& row : d.species) row.mole_fraction = row.moles / nall;
+  for (std::size_t k = 0; k < c.species.size(); ++k) {
+    const int s = c.species[k];
+    const float y = c.moles[k] * p.CONDNS.CWMOL(s);
+    d.species.push_back({p.CONDNS.CNAM(s), c.moles[k], c.moles[k] / nall, y, y * (p.INPUT.ATF + 1.0f) * 1000.0f});
+  }
+  out.condensed_rows = c.species.size();
+  d.s += R * c.s_condensed / 1000.0f;
+  d.h += R * TK * c.h_condensed / 1000.0f;
+  d.u += R * TK * c.h_condensed / 1000.0f;
+  d.qeff -= R * c.hf_condensed * 0.001f;
+  const float cpf = c.cp_frozen;
+  d.cp_fr = R * cpf / 1000.0f;
+  d.cv_fr = R * (cpf - ngas) / 1000.0f;
+  d.gam_fr = cpf / (cpf - ngas);
+  const float a2 = R * TK * ngas * d.gam_fr;
+  d.a_fr = a2 >= 0.0f && std::isfinite(a2) ? std::sqrt(a2) : d.a_fr;
+  d.mixture_weight = 1.0f / nall;
+  if (!out.converged) {
+    const std::vector<std::string> w = words_of(c).warnings;
+    out.warnings.insert(out.warnings.end(), w.begin(), w.end());
+    const std::vector<std::string> u = condensation_warning(p, c.unresolved);
+    d.range_warnings.insert(d.range_warnings.end(), u.begin(), u.end());
+  }
+  out.report = std::move(d);
+  p.STATE.NS = nssav;
   return out;
 }
 

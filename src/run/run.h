@@ -23,6 +23,8 @@ struct RunOutcome {
   std::vector<std::size_t> singular_after;
   std::vector<std::string> warnings;  // warning records, in the order they arose
   std::vector<std::string> refusal;   // why there is no solution (records)
+  bool no_gas = false;                // condensed products only: no gas phase remains
+  std::size_t condensed_rows = 0;     // condensed products only: the last species rows are condensed
   Report report;
 };
 
@@ -35,5 +37,16 @@ void start_run(Program& p);
 // The whole run on reactants already set up: start_run, the solution, the
 // report values while NS still counts the products, and NS put back.
 RunOutcome run_problem(Program& p);
+
+// The run with condensed products in the equilibrium (HP, TP, UV, TV; the
+// caller refuses the detonation): run_problem, then, where a condensed
+// species of the library is stable at its converged solution, the
+// equilibrium with condensed species and its report. Elsewhere the outcome
+// is run_problem's, untouched. The report's species rows then hold the
+// condensed species after the gases, every mole fraction over all product
+// moles, gas and condensed; `weight` is the products' mass per mole of gas,
+// `mixture_weight` per mole of all products; the heat capacities, sound
+// speeds, entropy, enthalpy and heat release include the condensed phase.
+RunOutcome run_problem_condensed(Program& p);
 
 }  // namespace vk

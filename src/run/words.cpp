@@ -279,6 +279,25 @@ SolutionWords words_of(const WaveOutcome& wave) {
   return w;
 }
 
+SolutionWords words_of(const CondensedOutcome& condensed) {
+  SolutionWords w;
+  switch (condensed.result) {
+    case CondensedResult::NotConverged:
+      w.warnings = format(R"L(" WARNING:  THE EQUILIBRIUM WITH CONDENSED PRODUCTS DID NOT CONVERGE")L");
+      break;
+    case CondensedResult::NoGas:
+      w.refusal = format(R"L(" Refused: no gas phase remains (every product would be condensed).")L");
+      break;
+    case CondensedResult::Failed:
+      w.refusal = format(R"L(" No equilibrium with condensed products could be computed for these reactants.")L");
+      break;
+    case CondensedResult::Untouched:
+    case CondensedResult::Converged:
+      break;
+  }
+  return w;
+}
+
 std::vector<std::string> words_of(const Program& p, const std::vector<SetupFault>& faults) {
   std::vector<std::string> out;
   for (const SetupFault& f : faults) add_words(out, p, f);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assigned/condensed.h"
 #include "assigned/spceqv.h"
 #include "detonation/deton.h"
 #include "detonation/waves.h"
@@ -29,6 +30,9 @@ SolutionWords words_of(const DetonOutcome& cj);
 // A wave's warnings and refusal, one record each (voskel-batch's rows and
 // the module show them; the dialogue has no waves).
 SolutionWords words_of(const WaveOutcome& wave);
+// The equilibrium with condensed products: that it did not converge, or why
+// it has no solution (no gas phase left, or no solution of its equations).
+SolutionWords words_of(const CondensedOutcome& condensed);
 
 // Why the reactants cannot be set up, one or two lines per fault, naming the
 // compounds and units of the records (which a refused set-up leaves as they

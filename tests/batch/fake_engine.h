@@ -15,7 +15,7 @@ namespace vkt {
 
 struct FakeEngine : vk::batch::Engine {
   vk::batch::Catalogue cat{
-      {"C", "H", "O", "N"}, {"CO2", "H2O", "N2", "NO", "CH4", "H2", "O2"}, {"CO2", "H2O", "N2", "NO"}};
+      {"C", "H", "O", "N"}, {"CO2", "H2O", "N2", "NO", "CH4", "H2", "O2"}, {"CO2", "H2O", "N2", "NO"}, {}};
   // The result of a point; by default T = 1000 ratio + pressure, converged,
   // x = (0.5, 0.3, 0.2, 1e-6 at point 0 only).
   std::function<vk::batch::PointResult(const vk::batch::Point&)> result = [](const vk::batch::Point& p) {

@@ -125,6 +125,7 @@ TEST(BatchOptions, BadOptionsGiveStatus2AndNameTheOption) {
       {{"--plot", "a.svg", "--y", "T", "--x", "product-temperature"}, "--x"},  // HP has none
       {{"--plot", "a.svg", "--y", "T", "--x", "ratio", "--shard", "0/2"}, "--plot"},
       {{"--y", "T"}, "--y"},
+      {{"--problem", "CJ", "--condensed"}, "--condensed"},  // a wave with graphite needs its own frozen gamma
       {{"--case", "/no/such/case/file"}, "/no/such/case/file"},
       // As the compound dialogue and the module refuse them, naming the atom.
       {{"--user-compound", "X:C=1,H=4,O=-1:hf=0"}, "\"X\": the atoms of O are negative"},

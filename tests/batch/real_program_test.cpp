@@ -3,6 +3,7 @@
 // of the same problem, and an impossible point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -249,6 +250,64 @@ TEST(BatchRealProgram, UserCompoundWarningsWhereTheirModelDoesNotHold) {
               c.mach_warning)
         << message;
   }
+}
+
+TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
+  // C2H2 in air at 1 atm: gas only up to phi 2.5, graphite at phi 3 and 4;
+  // stoichiometric H2-O2 at 320 K leaves no gas.
+  const std::vector<std::string> hp = {"--fuel", "C2H2:1", "--fuel-temperature", "298.15", "--air-temperature",
+                                       "298.15", "--pressure", "1", "--ratio", "2,3,4", "--species", "CO,C(gr)"};
+  std::vector<std::string> condensed = hp;
+  condensed.push_back("--condensed");
+  const BatchTable with = batch(condensed);
+  ASSERT_EQ(with.status, 0) << with.err;
+  ASSERT_EQ(with.rows.size(), 4u);
+  const std::vector<std::string>& head = with.rows[0];
+  const auto column = [&head](const std::string& name) {
+    return static_cast<std::size_t>(std::find(head.begin(), head.end(), name) - head.begin());
+  };
+  // MW after the report's quantities, before the species columns.
+  EXPECT_EQ(column("MW"), column("rho_kg_per_m3") + 1);
+  EXPECT_EQ(column("x_CO"), column("MW") + 1);
+  EXPECT_EQ(column("x_C(gr)"), column("x_CO") + 1);
+  EXPECT_LT(column("EI_C(gr)"), head.size());
+
+  std::vector<std::string> plain = hp;
+  const BatchTable unknown = batch(plain);  // the gas-only table knows no C(gr) column
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("C(gr)"), std::string::npos) << unknown.err;
+  plain.back() = "CO";
+  const BatchTable without = batch(plain);
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.rows[0].end(), std::find(without.rows[0].begin(), without.rows[0].end(), "MW"));
+  for (std::size_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    auto a = row_map(without.rows, i);
+    auto b = row_map(with.rows, i);
+    const double x_gr = std::stod(b["x_C(gr)"]);
+    if (i == 1) {
+      // Nothing condenses: the gas-only row, MW equal to M.
+      EXPECT_EQ(x_gr, 0.0);
+      EXPECT_EQ(b["MW"], b["M"]);
+      for (const auto& [name, value] : a) EXPECT_EQ(b[name], value) << name;
+      continue;
+    }
+    EXPECT_NE(a["message"].find("C(gr) WOULD CONDENSE AT THIS STATE"), std::string::npos) << a["message"];
+    EXPECT_EQ(b["message"], "");
+    EXPECT_GT(x_gr, 0.01);
+    EXPECT_GT(std::stod(b["T_K"]), std::stod(a["T_K"]));  // graphite's heat of formation is released
+    // M per mole of gas, MW per mole of all products.
+    EXPECT_NEAR(std::stod(b["MW"]) / std::stod(b["M"]), 1.0 - x_gr, 1e-5);
+  }
+
+  const BatchTable water = batch({"--problem", "TP", "--fuel", "H2:1", "--oxidizer", "O2:1", "--ratio", "1",
+                                  "--pressure", "1", "--product-temperature", "320,380", "--condensed"});
+  ASSERT_EQ(water.rows.size(), 3u);
+  auto none = row_map(water.rows, 1);
+  EXPECT_EQ(none["status"], "refused");
+  EXPECT_NE(none["message"].find("no gas phase remains"), std::string::npos) << none["message"];
+  EXPECT_EQ(none["T_K"], "");
+  EXPECT_EQ(row_map(water.rows, 2)["status"], "converged");
 }
 
 }  // namespace

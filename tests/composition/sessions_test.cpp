@@ -271,7 +271,9 @@ TEST(CompositionSessions, Dialogues) {
 }
 
 // The library's species names in slot order, read from the shipped file: the
-// first line of each species' four-line entry ends in "1" in column 80.
+// first line of each species' four-line entry ends in "1" in column 80; the
+// species section ends at its blank line (the condensed section after it is
+// not part of the listing).
 Lines library_names() {
   std::istringstream f(vkt::shipped_library());
   Lines names;
@@ -280,6 +282,7 @@ Lines library_names() {
   while (std::getline(f, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("THERMO", 0) == 0) thermo = true;
+    if (thermo && line.find_first_not_of(' ') == std::string::npos) break;
     if (thermo && line.size() >= 80 && line[79] == '1') {
       std::string name = line.substr(0, 18);
       name.erase(name.find_last_not_of(' ') + 1);

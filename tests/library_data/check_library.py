@@ -11,7 +11,12 @@
      other products         300-5000 K   cp 4 %,   H/RT 0.08, S/R 0.08
      reactant-only species  lowest T to 1000 K: cp 1 %, H/RT 0.03, S/R 0.03
      every species          298.15 K     H and S within 1e-6 relative
-4. Cross-check with GRI-Mech 3.0 for the species both files hold: cp within
+4. The condensed section after the library's end line: C(gr) over 200-6000 K,
+   H2O(cr) over 200-273.15 K, H2O(L) over 273.15-600 K, entries joining
+   without gaps in rising order, phase letter S or L in column 45; every entry
+   follows the source within 0.5 % in cp and 20 J/mol in g = h - Ts, with the
+   coefficients as written and as the program stores them (single precision).
+5. Cross-check with GRI-Mech 3.0 for the species both files hold: cp within
    1 % from 300 to 3000 K, heats of formation within 0.5 kJ/mol for the stable
    species; the worst difference of the other species (radicals mostly) is
    printed, not bounded, as the two sources come from different evaluations.
@@ -26,6 +31,7 @@ Exit status 0 when every bound holds or is a listed miss (see KNOWN_MISSES).
 import argparse
 import math
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -79,6 +85,13 @@ KNOWN_MISSES = {
     ("GRI cp", "HNCO"): 3.04,
     ("GRI cp", "NH3"): 1.06,
 }
+
+
+# Condensed species: name, source name, phase letter, range the entries cover.
+CONDENSED = [("C(gr)", "C(gr)", "S", 200.0, 6000.0), ("H2O(cr)", "H2O(cr)", "S", 200.0, 273.15),
+             ("H2O(L)", "H2O(L)", "L", 273.15, 600.0)]
+CONDENSED_CP = 0.005   # relative
+CONDENSED_G = 20.0     # J/mol
 
 
 class Failure(Exception):
@@ -249,6 +262,96 @@ def read_library(path):
                 c.append(number(cl, 15 * j + 1, 15 * j + 15, "VOSKEL.DAT line %d" % pos))
         species.append(LibSpecies(name, formula, tlo, thi, c[0:7], c[7:14], product))
     return elements, species
+
+
+def read_condensed(path):
+    """The entries of the section after the library's end line: from its
+    CONDENSED line to a line with columns 1-4 blank or the end of the file."""
+    with open(path) as f:
+        lines = [ln.rstrip("\n") for ln in f]
+    pos = next((i for i, ln in enumerate(lines) if field(ln, 1, 4) == "THER"), None)
+    if pos is None:
+        raise Failure("no species section")
+    pos = next(i for i in range(pos + 1, len(lines)) if not field(lines[i], 1, 4).strip())
+    start = next((i for i in range(pos + 1, len(lines)) if field(lines[i], 1, 4) == "COND"), None)
+    if start is None:
+        raise Failure("VOSKEL.DAT has no condensed section after its end line")
+    entries = []
+    i = start + 1
+    while i < len(lines) and field(lines[i], 1, 4).strip():
+        line = lines[i]
+        where = "VOSKEL.DAT line %d" % (i + 1)
+        formula = {}
+        for sym_col, cnt_col in ((25, 27), (30, 32), (35, 37), (40, 42)):
+            cnt = number(line, cnt_col, cnt_col + 2, where)
+            if cnt != 0.0:
+                formula[field(line, sym_col, sym_col + 1).rstrip()] = cnt
+        c = []
+        for k in range(3):
+            cl = lines[i + 1 + k]
+            for j in range(5 if k < 2 else 4):
+                c.append(number(cl, 15 * j + 1, 15 * j + 15, "VOSKEL.DAT line %d" % (i + 2 + k)))
+        entries.append((field(line, 1, 12).rstrip(), field(line, 45, 45), formula,
+                        number(line, 46, 55, where), number(line, 56, 65, where),
+                        LibSpecies(field(line, 1, 12).rstrip(), formula, number(line, 46, 55, where),
+                                   number(line, 56, 65, where), c[0:7], c[7:14], True)))
+        i += 4
+    return entries
+
+
+def single(x):
+    """x as the program stores it, a 32-bit float."""
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def check_condensed(entries, source, failures):
+    print("\nCondensed species against the NASA Glenn source (coefficients as written / as"
+          " single-precision floats):")
+    names = []
+    for name, _, _, _, _, _ in entries:
+        if name not in names:
+            names.append(name)
+    if names != [c[0] for c in CONDENSED]:
+        failures.append("condensed species %r, expected %r" % (names, [c[0] for c in CONDENSED]))
+        return
+    for name, srcname, phase, lo, hi in CONDENSED:
+        src = source[srcname]
+        mine = [e for e in entries if e[0] == name]
+        if mine[0][3] != lo or mine[-1][4] != hi or any(
+                a[4] != b[3] for a, b in zip(mine, mine[1:])) or any(e[3] >= e[4] for e in mine):
+            failures.append("%s: entries cover %r, expected %g-%g K without gaps"
+                            % (name, [(e[3], e[4]) for e in mine], lo, hi))
+        for _, ph, formula, tlo, thi, sp in mine:
+            if ph != phase:
+                failures.append("%s: phase letter %r, expected %r" % (name, ph, phase))
+            if formula != src.formula:
+                failures.append("%s: formula %r, source %r" % (name, formula, src.formula))
+            if sp.upper != sp.lower:
+                failures.append("%s %g-%g K: the entry's two fits differ" % (name, tlo, thi))
+            for label, fit in (("written", sp), ("float", LibSpecies(
+                    name, formula, tlo, thi, [single(x) for x in sp.upper],
+                    [single(x) for x in sp.lower], True))):
+                ecp, eg, tcp, tg = 0.0, 0.0, tlo, tlo
+                for t in grid(tlo, thi, (thi - tlo) / 500.0):
+                    # The source's last point of an interval belongs to it.
+                    t = min(max(t, tlo), thi)
+                    d = abs(fit.cp(t) - src.cp(t)) / src.cp(t)
+                    if d > ecp:
+                        ecp, tcp = d, t
+                    # The source's entropy is for 1 bar (Nasa9.s moves it to
+                    # 1 atm as for a gas); a condensed phase's does not depend
+                    # on the pressure.
+                    dg = abs((fit.h(t) - fit.s(t)) - (src.h(t) - src.s(t) - LN_ATM)) * R_J * t
+                    if dg > eg:
+                        eg, tg = dg, t
+                print("  %-8s %7.2f-%7.2f K %-7s cp %.4f %% at %7.2f K, g %6.2f J/mol at %7.2f K"
+                      % (name, tlo, thi, label, 100 * ecp, tcp, eg, tg))
+                if ecp > CONDENSED_CP:
+                    failures.append("%s %g-%g K (%s): cp error %.4f %% exceeds %g %%"
+                                    % (name, tlo, thi, label, 100 * ecp, 100 * CONDENSED_CP))
+                if eg > CONDENSED_G:
+                    failures.append("%s %g-%g K (%s): g error %.2f J/mol exceeds %g J/mol"
+                                    % (name, tlo, thi, label, eg, CONDENSED_G))
 
 
 # ---------------------------------------------------------------------------
@@ -518,6 +621,7 @@ def main(argv=None):
         check_regenerated(repo, failures)
         elements, species = read_library(os.path.join(repo, "VOSKEL.DAT"))
         wanted = {SOURCE_NAME.get(n, n) for n in MAJOR + OTHER + REACTANT}
+        wanted |= {c[1] for c in CONDENSED}
         source = read_nasa9(os.path.join(repo, "tools", "data", "thermo-nasa9.inp"), wanted)
         missing = sorted(wanted - set(source))
         if missing:
@@ -548,6 +652,7 @@ def main(argv=None):
                     shown, bound = "%.3g" % e, "%g" % bounds[q]
                 print("  %-8s %-10s %-8s %12s at %7.2f K   bound %-6s (%.0f %% of it)"
                       % (cls, quantity, name, shown, t, bound, 100 * ratio))
+        check_condensed(read_condensed(os.path.join(repo, "VOSKEL.DAT")), source, failures)
         gri = read_gri(os.path.join(repo, "tools", "data", "gri30-thermo.dat"))
         check_gri(species, source, gri, failures)
         failures.stale()

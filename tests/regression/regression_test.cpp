@@ -104,7 +104,13 @@ std::string first_difference(const std::string& want, const std::string& got) {
 
 std::string soundness(const ProblemRun& r) {
   if (r.solves.empty()) return "no solve";
-  if (r.report.find("WARNING") != std::string::npos) return "a warning";
+  // The one warning a sound gas-phase state may carry: that a condensed
+  // phase would be stable there (the state is still the gas-phase model's).
+  std::string report = r.report;
+  const std::string condense =
+      "WARNING: C(gr) WOULD CONDENSE AT THIS STATE; THE GAS-PHASE RESULT IS NOT THE FULL EQUILIBRIUM";
+  for (std::size_t at; (at = report.find(condense)) != std::string::npos;) report.erase(at, condense.size());
+  if (report.find("WARNING") != std::string::npos) return "a warning";
   if (r.report.find("OUTPUT:") == std::string::npos) return "no report";
   for (const SolveStat& s : r.solves) {
     if (s.result != vk::SolveResult::Converged) return "a solve did not converge";

@@ -82,9 +82,9 @@ TEST(RangeWarning, ProductAndReactantTemperatures) {
        {"1", "3", "1", "Y", "3", "Y", "2", "JET-A", "1", "0", "3", "250"},
        {" WARNING:    250.0 K IS OUTSIDE THE FITTED RANGE OF JET-A, 273.2 TO 5000.0 K"}},
       {"JET-A at 298 K: inside", {"1", "3", "1", "Y", "3", "Y", "2", "JET-A", "1", "0", "3", "298"}, {}},
-      {"all fuel, no air: the air's temperature does not matter",
+      {"all fuel, no air: the air's temperature does not matter (the fuel's CO would form graphite)",
        {"8", "2", "0", "4", "100"},  // 0 kg air/kg fuel
-       {}},
+       {" WARNING: C(gr) WOULD CONDENSE AT THIS STATE; THE GAS-PHASE RESULT IS NOT THE FULL EQUILIBRIUM"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

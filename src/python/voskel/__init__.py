@@ -94,7 +94,7 @@ _PREFIX = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__
 _QUANTITIES = ("T", "P", "phi", "Qeff", "M", "v", "s", "h", "u", "cp_eq", "cp_frozen", "cv_eq", "cv_frozen",
                "gamma_eq", "gamma_frozen", "a_eq", "a_frozen", "D", "mach", "P_znd", "T_znd", "mach_znd",
                "dlnv_dlnp", "dlnv_dlnt", "gamma_s", "rho", "rho2_rho1", "u2", "v2", "P_reflected",
-               "T_reflected", "rho_reflected_rho1", "u_reflected")
+               "T_reflected", "rho_reflected_rho1", "u_reflected", "MW")
 
 
 def _choice(argument, value, names):
@@ -266,9 +266,14 @@ class _Problem:
 
     def __init__(self, problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed=None,
-                 shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
+                 shock_mach=None, shock_chemistry="equilibrium", overdrive=None, condensed=False):
         self.problem = _choice("problem", problem, _PROBLEMS)
         self.name = _PROBLEMS[self.problem - 1]
+        if not isinstance(condensed, bool):
+            raise TypeError(f"condensed: expected True or False, got {type(condensed).__name__}")
+        if condensed and self.name in ("CJ", "DET", "SHOCK"):
+            raise ValueError(f"condensed: {self.name} problems take no condensed products (only HP, TP, UV and TV do)")
+        self.condensed = condensed
         self._waves(shock_speed, shock_mach, shock_chemistry, overdrive)
         # A shock into the oxidizer stream alone: fuel=None (SHOCK is the one
         # type that takes no fuel; every other needs it stated).
@@ -405,7 +410,11 @@ class Result:
     the report's units:
       phi                  fuel-air equivalence ratio
       Qeff                 heat released at 298 K, kJ/kg
-      M                    molecular weight of the products, kg/kmol
+      M                    molecular weight of the products, kg/kmol (with
+                           condensed products: their mass per mole of gas)
+      MW                   with condensed=True: the mass of the products per
+                           mole of all products, gas and condensed (None
+                           otherwise)
       v                    specific volume, m3/kg
       s, h, u              entropy kJ/(kg K), enthalpy and internal energy kJ/kg
       cp_eq, cp_frozen     heat capacities at constant pressure, kJ/(kg K),
@@ -435,7 +444,10 @@ class Result:
       iterations           the solution's iteration count
       warnings             the program's warning lines (list of str)
       x, y, ei             per product species: mole fractions, mass
-                           fractions, emission indices (g per kg of fuel)
+                           fractions, emission indices (g per kg of fuel);
+                           with condensed=True the condensed species too
+                           ("C(gr)", "H2O(L)", "H2O(cr)"), every mole
+                           fraction over all product moles
       problem, temperature_unit, pressure_unit
     as_dict() gives the voskel-batch row of the same point (its column names).
     """
@@ -533,6 +545,10 @@ _SIGNATURE_DOC = """
     shock_chemistry      SHOCK: "equilibrium" (default) or "frozen" gas
                          behind the incident and reflected shocks
     overdrive            DET: D over the CJ speed, at least 1 (default 1)
+    condensed            True: the library's condensed species (graphite,
+                         ice, liquid water) in the equilibrium, HP, TP, UV
+                         and TV only; False: the gas phase alone, with a
+                         warning where a condensed species would be stable
     For SHOCK, fuel=None states the oxidizer stream alone as the gas ahead
     (a shock into air or argon); the ratio is then not given.
 """
@@ -541,16 +557,16 @@ _SIGNATURE_DOC = """
 def equilibrate(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
                 pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
                 temperature_unit="K", compounds=None, library=None, shock_speed=None, shock_mach=None,
-                shock_chemistry="equilibrium", overdrive=None):
+                shock_chemistry="equilibrium", overdrive=None, condensed=False):
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
-                 shock_mach, shock_chemistry, overdrive)
+                 shock_mach, shock_chemistry, overdrive, condensed)
     for argument in ("ratio", "pressure", "fuel_temperature", "air_temperature", "product_temperature", "wave"):
         if len(getattr(p, argument)) != 1:
             argument = {"wave": "overdrive" if p.name == "DET" else "shock_speed"}.get(argument, argument)
             raise TypeError(f"{argument}: equilibrate takes one value (voskel.sweep takes lists)")
     raw = _voskel.equilibrate(*p.statement(), p.pressure[0], p.fuel_temperature[0], p.air_temperature[0],
-                              p.product_temperature[0], p.ratio[0], *p.waves(), p.wave[0])
+                              p.product_temperature[0], p.ratio[0], *p.waves(), p.wave[0], p.condensed)
     status = raw["status"]
     lines = raw["warnings"]
     if status == "refused":
@@ -590,11 +606,11 @@ values raise TypeError or ValueError naming the argument.
 def _sweep_problem(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
                    pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
                    temperature_unit="K", compounds=None, library=None, threads=None, shock_speed=None,
-                   shock_mach=None, shock_chemistry="equilibrium", overdrive=None):
+                   shock_mach=None, shock_chemistry="equilibrium", overdrive=None, condensed=False):
     """sweep's arguments, checked: the problem and the thread count."""
     p = _Problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit, fuel_temperature,
                  air_temperature, product_temperature, temperature_unit, compounds, library, shock_speed,
-                 shock_mach, shock_chemistry, overdrive)
+                 shock_mach, shock_chemistry, overdrive, condensed)
     if threads is None:
         threads = _voskel.hardware_threads()
     elif isinstance(threads, bool) or not isinstance(threads, numbers.Integral):
@@ -644,11 +660,12 @@ def _arrays(p, columns):
 def sweep(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
           pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
           temperature_unit="K", compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
-          shock_chemistry="equilibrium", overdrive=None):
+          shock_chemistry="equilibrium", overdrive=None, condensed=False):
     p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
                                 fuel_temperature, air_temperature, product_temperature, temperature_unit,
-                                compounds, library, threads, shock_speed, shock_mach, shock_chemistry, overdrive)
-    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *_wave_arguments(p)))
+                                compounds, library, threads, shock_speed, shock_mach, shock_chemistry, overdrive,
+                                condensed)
+    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *_wave_arguments(p), p.condensed))
 
 
 def _sweep_size(**arguments):
@@ -662,7 +679,7 @@ def _sweep_range(first, stop, csv=False, **arguments):
     columns: a dict of arrays, or with csv the bytes of voskel-batch's CSV."""
     p, threads = _sweep_problem(**arguments)
     out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv),
-                              *_wave_arguments(p))
+                              *_wave_arguments(p), p.condensed)
     return out if csv else _arrays(p, out)
 
 
