@@ -37,6 +37,10 @@ SWEEPS = {
     "TV": ["--problem", "TV", "--product-temperature", "2000,2800"] + SWEEP,
     "CJ": ["--problem", "CJ", "--air-temperature", "300,750"] + SWEEP,
     "HP-CH4-O2AR": ["--problem", "HP", "--fuel", "CH4:1", "--oxidizer", "O2:1,AR:4"] + SWEEP,
+    "DET": ["--problem", "DET", "--overdrive", "1,1.3"] + SWEEP,
+    "SHOCK": ["--problem", "SHOCK", "--shock-mach", "2,5", "--air-temperature", "300"] + SWEEP,
+    "SHOCK-frozen": ["--problem", "SHOCK", "--shock-speed", "1200,2400", "--shock-chemistry", "frozen",
+                     "--air-temperature", "300"] + SWEEP,
 }
 
 
