@@ -10,7 +10,7 @@
 # does. (Not in the build folder itself: the test programs in build/tests
 # would take build/share/voskel for their installed library.)
 voskel_layer(python voskel_batch)
-if(VOSKEL_FUZZ)
+if(VOSKEL_FUZZ OR NOT VOSKEL_PYTHON)
   set(VOSKEL_PYTHON_MODULE OFF)
   return()
 endif()

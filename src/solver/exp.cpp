@@ -2,7 +2,9 @@
 
 #include "solver/simd.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -17,6 +19,7 @@ namespace vk {
 
 namespace {
 
+#if defined(__x86_64__)
 // The single-precision exponential of the C library (x86-64, with FMA):
 //   k + r = x 32/ln 2 (k an integer, |r| <= 1/2),
 //   exp(x) = 2^(k/32) 2^(r/32) ~ s (C0 r^3 + C1 r^2 + C2 r + 1),
@@ -106,6 +109,15 @@ bool self_check() {
   }
   return true;
 }
+#else
+// Elsewhere the C library's exponential is another algorithm: std::exp
+// throughout.
+void exp8(const float* x, float* y) {
+  for (int l = 0; l < 8; ++l) y[l] = std::exp(x[l]);
+}
+
+bool self_check() { return false; }
+#endif
 
 std::atomic<int> wanted{1};
 

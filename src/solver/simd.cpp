@@ -6,7 +6,10 @@
 // nothing, while every CPUID instruction can cost microseconds under a
 // hypervisor (and the compiler's feature check runs several at start-up).
 // The header is written for GCC's C++ (it names C's _Bool).
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+// Off x86-64 there is no wider form to choose.
+#if !defined(__x86_64__)
+#define VK_FEATURE(name, text) false
+#elif __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define VK_FEATURE(name, text) CPU_FEATURE_ACTIVE(name)
 #else

@@ -26,7 +26,7 @@ bool wide();
 void use_baseline(bool baseline);
 
 // The processor's AVX2 and FMA, as the C library found them (it chooses its
-// own functions' forms by the same).
+// own functions' forms by the same); false off x86-64.
 bool has_avx2();
 bool has_fma();
 
@@ -34,16 +34,18 @@ bool has_fma();
 
 // A kernel is written once, as a lambda marked VK_KERNEL (its helpers
 // VK_KERNEL_INLINE), and run by simd::run, which inlines it into a function
-// of each target.
+// of each target. Off x86-64 there is only the baseline form.
 #define VK_KERNEL_INLINE [[gnu::always_inline]] inline
 #define VK_KERNEL __attribute__((always_inline))
 
 namespace vk::simd {
 
+#if defined(__x86_64__)
 template <class Kernel>
 [[gnu::target("avx2")]] auto run_wide(const Kernel& kernel) {
   return kernel();
 }
+#endif
 
 template <class Kernel>
 auto run_baseline(const Kernel& kernel) {
@@ -54,7 +56,11 @@ auto run_baseline(const Kernel& kernel) {
 // its baseline form.
 template <class Kernel>
 auto run(const Kernel& kernel) {
+#if defined(__x86_64__)
   return wide() ? run_wide(kernel) : run_baseline(kernel);
+#else
+  return run_baseline(kernel);
+#endif
 }
 
 template <int N>

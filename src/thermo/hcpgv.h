@@ -45,9 +45,12 @@ inline bool fit_temperature_of_tk(Program& p, FitTemperature& t) {
 // and g (G/RT, mode 4 A/RT). Returns cp/R. F is float, or a vector of floats
 // holding several species (every operation is the same in each lane). The
 // one formula of every evaluation, so that a species' values never depend on
-// where they are taken.
+// where they are taken. Always inlined: the solver's kernels call it from
+// functions built for a wider instruction set, whose vectors a call into a
+// baseline function would pass by another convention (a build that does not
+// inline on its own, such as one instrumented for coverage, crashed there).
 template <class F>
-inline F fit_functions(F a1, F a2, F a3, F a4, F a5, F a6, F a7, const FitTemperature& t, int mode, F& h,
+[[gnu::always_inline]] inline F fit_functions(F a1, F a2, F a3, F a4, F a5, F a6, F a7, const FitTemperature& t, int mode, F& h,
                        F& sr, F& g) {
   const F c1 = a1;
   const F c2 = a2 * t.T;

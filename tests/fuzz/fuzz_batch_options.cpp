@@ -1,0 +1,16 @@
+// libFuzzer harness: voskel-batch's command line, one argument per line of the
+// fuzz input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/batch_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string fault = vkt::check_batch_options(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!fault.empty()) {
+    std::fprintf(stderr, "fault: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}
