@@ -66,7 +66,8 @@ std::string unknown_name(const Study& study, const Catalogue& cat, const StudyWo
     if (contains(cat.species, u.name)) return compounds + ": \"" + u.name + "\" is already a library species";
     if (contains(defined, u.name)) return compounds + ": \"" + u.name + "\" is defined twice";
     defined.push_back(u.name);
-    for (const auto& [symbol, count] : u.atoms) {
+    for (const auto& atom : u.atoms) {
+      const std::string& symbol = atom.first;
       if (std::none_of(cat.elements.begin(), cat.elements.end(),
                        [&symbol](const std::string& e) { return same_element(e, symbol); })) {
         return compounds + ": \"" + u.name + "\": unknown element \"" + symbol + "\" (the library has " +
