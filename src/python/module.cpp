@@ -315,7 +315,7 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
   out["ei"] = species_values(names, r.ei);
   out["y"] = species_values(names, r.y);
   out["warnings"] = r.warnings;  // the refusal or warning lines
-  out["row"] = columns_of(o.study, layout, rows, choose_species(layout, o, rows));
+  out["row"] = columns_of(o.study, layout, rows, columns_before_rows(layout, o, loaded->engine->formable_products()));
   return out;
 }
 
@@ -360,7 +360,7 @@ Computed compute_points(Loaded& loaded, const TableLayout& layout, const Options
   loaded.engine->state_problem(o.study);
   run_points(*loaded.engine, layout, points, threads, {},
              [&c](TableRow&& row) { c.rows.push_back(std::move(row)); });
-  c.species = choose_species(layout, o, c.rows);
+  c.species = columns_before_rows(layout, o, loaded.engine->formable_products());
   return c;
 }
 

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "fake_engine.h"
 #include "support/scratch.h"
@@ -141,7 +145,7 @@ TEST(BatchFrontEnd, ShardsTogetherAreTheWholeTableWithTheSameColumns) {
   }
 }
 
-TEST(BatchFrontEnd, SpeciesColumnsAreThoseReaching1e6OrTheListedOnes) {
+TEST(BatchFrontEnd, SpeciesColumnsFormableListedOrReaching1e6) {
   // N2 stays just below 1e-6 everywhere; NO reaches it at the last point only.
   FakeEngine engine;
   engine.result = [](const Point& p) {
@@ -160,9 +164,14 @@ TEST(BatchFrontEnd, SpeciesColumnsAreThoseReaching1e6OrTheListedOnes) {
     return names;
   };
   using Names = std::vector<std::string>;
+  // By default the species the engine says the reactants can form (here all
+  // but NO), whatever the values; --species auto: those reaching 1e-6.
+  engine.formable = {0, 1, 2};
   EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2,3"}, engine).out),
+            (Names{"x_CO2", "x_H2O", "x_N2", "EI_CO2", "EI_H2O", "EI_N2"}));
+  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2,3", "--species", "auto"}, engine).out),
             (Names{"x_CO2", "x_H2O", "x_NO", "EI_CO2", "EI_H2O", "EI_NO"}));
-  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2"}, engine).out),
+  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--species", "auto"}, engine).out),
             (Names{"x_CO2", "x_H2O", "EI_CO2", "EI_H2O"}));
   EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--species", "N2,CO2"}, engine).out),
             (Names{"x_N2", "x_CO2", "EI_N2", "EI_CO2"}));
@@ -419,6 +428,50 @@ print([t.text for t in root.iter(S + "text") if t.get("class") == "xlabel"])
                      "[0, 4]\n"
                      "['Fuel-air equivalence ratio']\n")
       << dir.read("panels.svg");
+}
+
+}  // namespace
+
+namespace {
+
+// SIGINT or SIGTERM during a sweep (raised here by the engine at its 200th
+// point, on a worker thread): the workers stop, the run ends with 128 + the
+// signal and one line on standard error, and a table file that was there is
+// left as it was, its mode too, with no temporary file beside it; on the
+// next run the handlers are the program's again.
+TEST(BatchFrontEnd, SignalStopsTheSweepAndLeavesTheOldTableWhole) {
+  for (const auto& [sig, status, name] :
+       {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+    for (const char* threads : {"1", "4"}) {
+      vkt::ScratchDir dir;
+      dir.write("table.csv", "the old table\n");
+      std::filesystem::permissions(dir / "table.csv", std::filesystem::perms(0640));
+      FakeEngine engine;
+      engine.result = [sig = sig](const Point& p) {
+        if (p.index == 200) std::raise(sig);
+        PointResult r;
+        r.status = Status::Converged;
+        r.x = {0.5f, 0.3f, 0.2f, 0.0f};
+        r.ei = {1.0f, 2.0f, 3.0f, 4.0f};
+        return r;
+      };
+      const vkt::BatchRun r =
+          run_batch({"--ratio", "0:49999:1", "--threads", threads, "--output", (dir / "table.csv").string()}, engine);
+      EXPECT_EQ(r.status, status) << name << ", " << threads << " threads: " << r.err;
+      EXPECT_EQ(r.err.rfind(std::string("voskel-batch: stopped by ") + name, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      const std::string table = dir.read("table.csv");
+      EXPECT_TRUE(table == "the old table\n") << name << ": the file now holds " << table.size() << " bytes";
+      EXPECT_EQ(std::filesystem::status(dir / "table.csv").permissions(), std::filesystem::perms(0640));
+      std::size_t files = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+      EXPECT_EQ(files, 1u) << "no temporary file left";
+    }
+  }
+  // The handlers were put back: a sweep without a signal writes its table.
+  vkt::ScratchDir dir;
+  EXPECT_EQ(run_batch({"--ratio", "1,2", "--output", (dir / "t.csv").string()}, FakeEngine{}).status, 0);
+  EXPECT_NE(dir.read("t.csv").find("\n1,"), std::string::npos);
 }
 
 }  // namespace

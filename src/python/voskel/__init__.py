@@ -699,8 +699,8 @@ T_ZND_K, Mach_ZND, then dlnV_dlnP_T, dlnV_dlnT_P, gamma_s, rho_kg_per_m3,
 for DET and SHOCK the wave columns (rho2_rho1, u2_m_per_s, v2_m_per_s,
 P_reflected_atm, T_reflected_K, rho_reflected_rho1, u_reflected_m_per_s; the
 swept overdrive, shock_speed_m_per_s or shock_mach after the temperatures),
-then x_NAME, y_NAME (mass fraction) and EI_NAME for the species reaching a
-mole fraction of 1e-6 somewhere. The numbers are float64
+then x_NAME, y_NAME (mass fraction) and EI_NAME for every product species
+the reactants' elements can form. The numbers are float64
 arrays: the inputs hold the values given, the results the decimals that
 voskel-batch's table prints. A point that could not be computed keeps its
 place, with its status and message and NaN values.
