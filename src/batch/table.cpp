@@ -223,7 +223,7 @@ std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::st
 
 std::vector<std::size_t> columns_before_rows(const TableLayout& layout, const Options& o,
                                              const std::vector<std::size_t>& formable) {
-  if (o.species || o.sharded) return choose_species(layout, o, {});
+  if (o.species) return choose_species(layout, o, {});
   return formable;
 }
 
@@ -234,7 +234,7 @@ std::vector<std::size_t> choose_species(const TableLayout& layout, const Options
     return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < layout.products().size(); ++i) {
-    bool show = o.sharded;
+    bool show = false;
     for (const TableRow& r : rows) {
       if (show) break;
       show = i < r.x.size() && r.x[i] >= 1e-6f;

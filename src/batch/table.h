@@ -75,8 +75,8 @@ void append_number(std::string& line, float v);
 void append_csv_field(std::string& line, std::string_view s);
 
 // The species columns of a table whose rows are written as they come: the
-// listed ones; with --shard every product species; otherwise `formable`, the
-// product species the reactants' elements can form.
+// listed ones, otherwise `formable`, the product species the reactants'
+// elements can form (the same for every shard of a study).
 std::vector<std::size_t> columns_before_rows(const TableLayout& layout, const Options& o,
                                              const std::vector<std::size_t>& formable);
 // Species columns from the rows: the listed ones; with --shard every product

@@ -130,8 +130,8 @@ TEST(BatchFrontEnd, ShardsTogetherAreTheWholeTableWithTheSameColumns) {
     }
   }
   EXPECT_EQ(rows.size(), 15u);
-  // Every product species has its columns in a shard, also the one that
-  // never reaches 1e-6 there.
+  // Every species the reactants can form has its columns in a shard, also
+  // the one that never reaches 1e-6 there.
   for (const char* name : {"x_CO2", "x_H2O", "x_N2", "x_NO", "EI_NO"}) column(header, name);
 
   const vkt::BatchRun whole = run_batch(sweep, FakeEngine{});
@@ -175,8 +175,13 @@ TEST(BatchFrontEnd, SpeciesColumnsFormableListedOrReaching1e6) {
             (Names{"x_CO2", "x_H2O", "EI_CO2", "EI_H2O"}));
   EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--species", "N2,CO2"}, engine).out),
             (Names{"x_N2", "x_CO2", "EI_N2", "EI_CO2"}));
-  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--shard", "0/1"}, engine).out),
-            (Names{"x_CO2", "x_H2O", "x_N2", "x_NO", "EI_CO2", "EI_H2O", "EI_N2", "EI_NO"}));
+  // A shard has the same columns, with --species auto too.
+  for (const char* species : {"", "auto"}) {
+    std::vector<std::string> args{"--ratio", "1,2", "--shard", "0/2"};
+    if (*species) args.insert(args.end(), {"--species", species});
+    EXPECT_EQ(species_columns(run_batch(args, engine).out),
+              (Names{"x_CO2", "x_H2O", "x_N2", "EI_CO2", "EI_H2O", "EI_N2"}));
+  }
 }
 
 // A refused point keeps its row with the quantities empty, the sweep goes on,

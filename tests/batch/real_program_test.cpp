@@ -68,8 +68,9 @@ struct Library {
 
 TEST(BatchRealProgram, PhiSweepKeepsTheElementBalanceAtEveryPoint) {
   // Fuel 1 H2 + 2 CO: carbon and hydrogen atoms stay equal in the products;
-  // with every product species listed (a shard of one) the fractions sum to 1.
-  const BatchTable r = batch({"--ratio", "0.6:1.4:0.4", "--pressure", "1,20", "--shard", "0/1"});
+  // with every species the reactants can form listed (the default columns)
+  // the fractions sum to 1.
+  const BatchTable r = batch({"--ratio", "0.6:1.4:0.4", "--pressure", "1,20"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.rows.size(), 7u);
   const Library lib;
