@@ -175,23 +175,11 @@ void BM_SweepCH4Air(benchmark::State& state) {
   const int pressures = env ? std::max(1, std::atoi(env)) : 1000;
   const std::string threads = std::to_string(state.range(0));
   const std::string pressure = "1:" + std::to_string(pressures) + ":1";
-  std::vector<const char*> argv = {"voskel-batch",
-                                   "--library",
-                                   VOSKEL_LIBRARY_FILE,
-                                   "--fuel",
-                                   "CH4:1",
-                                   "--fuel-temperature",
-                                   "298.15",
-                                   "--air-temperature",
-                                   "298.15",
-                                   "--ratio",
-                                   "0.5:1.499:0.001",
-                                   "--pressure",
-                                   pressure.c_str(),
-                                   "--threads",
-                                   threads.c_str(),
-                                   "--output",
-                                   "/dev/null"};
+  std::vector<const char*> argv = {
+      "voskel-batch",       "--library",  VOSKEL_LIBRARY_FILE, "--fuel",    "CH4:1",
+      "--fuel-temperature", "298.15",     "--air-temperature", "298.15",    "--ratio",
+      "0.5:1.499:0.001",    "--pressure", pressure.c_str(),    "--threads", threads.c_str(),
+      "--output",           "/dev/null"};
   if (state.range(1) != 0) argv.push_back("--warm-start");
   const double points = 1000.0 * pressures;
   double cpu = 0.0;

@@ -109,7 +109,8 @@ class StopSignals {
   std::atomic<bool>& flag = g_stop;
 
  private:
-  struct sigaction old_int_ {}, old_term_ {};
+  struct sigaction old_int_ = {};
+  struct sigaction old_term_ = {};
 };
 
 }  // namespace
@@ -212,9 +213,9 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   std::unique_ptr<TableWriter> writer = o.format == Format::Json ? json_writer(table) : csv_writer(table);
   const PointGrid grid(o);
 
-  // With the species columns known before the first row (listed, every
-  // formable species, or every species of a shard), rows are written as they
-  // come; --species auto needs every row first.
+  // With the species columns known before the first row (listed, or every
+  // formable species), rows are written as they come; --species auto needs
+  // every row first (a shard's columns are the formable ones).
   const bool stream = !o.species_auto || o.sharded;
   std::vector<TableRow> held;
   std::vector<std::vector<std::optional<float>>> plot_values;
@@ -232,20 +233,28 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (stream) writer->begin(layout, columns_before_rows(layout, o, engine->formable_products()));
     // Streamed rows are rendered on the workers and joined there into
     // blocks, which the writer only puts out in order.
-    whole = run_points(
-        *engine, layout, grid.size(), [&grid](std::int64_t k) { return grid.at(k); }, control,
-        [&](TableRow&& row) {
-          all_converged = all_converged && row.status == Status::Converged;
-          if (o.plot) plot_values.push_back(std::move(row.plot_y));
-          if (!stream) held.push_back(std::move(row));
-          progress.step(++done);
-        },
-        {}, stream ? writer.get() : nullptr);
+    // A table that can no longer be written stops the sweep: the failure is
+    // reported below, as at the end of a whole one.
+    struct Unwritable {};
+    try {
+      whole = run_points(
+          *engine, layout, grid.size(), [&grid](std::int64_t k) { return grid.at(k); }, control,
+          [&](TableRow&& row) {
+            if (stream && !table) throw Unwritable{};
+            all_converged = all_converged && row.status == Status::Converged;
+            if (o.plot) plot_values.push_back(std::move(row.plot_y));
+            if (!stream) held.push_back(std::move(row));
+            progress.step(++done);
+          },
+          {}, stream ? writer.get() : nullptr);
+    } catch (const Unwritable&) {
+      whole = !stop.flag.load();
+    }
     if (!whole) progress.cancel();
   }
   if (!whole) {
-    err << "voskel-batch: stopped by " << (stop.signal() == SIGTERM ? "SIGTERM" : "SIGINT") << " after " << done
-        << " of " << grid.size() << " points\n";
+    err << "voskel-batch: stopped by " << (stop.signal() == SIGTERM ? "SIGTERM" : "SIGINT") << " after "
+        << done << " of " << grid.size() << " points\n";
     return 128 + stop.signal();
   }
   if (!stream) {

@@ -36,7 +36,8 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
                 const RunControl& control, const std::function<void(TableRow&&)>& sink,
                 const std::function<void(TableRow&)>& finish, TableWriter* writer) {
   const auto n = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
-  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(control.threads, 1)), n);
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(control.threads, 1)), n);
   // Workers take the points in chunks, so that the lock is taken once per
   // chunk; with a warm start a chunk is one block.
   const std::size_t chunk =
@@ -54,7 +55,8 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
     d.text.clear();
     for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
       if (stopped(control)) return false;
-      d.rows.push_back(one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
+      d.rows.push_back(
+          one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
       state.follows = control.warm_block > 0;
       if (writer) {
         TableRow& row = d.rows.back();
@@ -83,8 +85,12 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
 
   // The calling thread hands the chunks on in order as they complete; a
   // worker does not start a chunk more than `window` ahead of the one the
-  // calling thread waits for, so that at most `window` chunks are held.
-  const std::size_t window = workers * 4;
+  // calling thread waits for, so that at most `window` chunks are held: about
+  // 32,768 points (some 30 MB of rendered rows, whatever the threads), enough
+  // that one worker held up for a while (a busy machine takes its core away
+  // for tens of milliseconds) does not stop the others.
+  constexpr std::size_t kHeldPoints = 32768;
+  const std::size_t window = std::max(workers * 4, kHeldPoints / chunk);
   std::vector<std::optional<Done>> done(window);
   std::mutex m;
   std::condition_variable ready, room;

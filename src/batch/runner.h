@@ -16,7 +16,7 @@
 namespace vk::batch {
 
 struct RunControl {
-  int threads = 1;  // workers (1: the calling thread computes)
+  int threads = 1;            // workers (1: the calling thread computes)
   std::vector<PlotY> plot_y;  // fill in each row's chart values
   // Above 0: the points go in blocks of this many consecutive positions, each
   // computed in order on one worker, and every point but a block's first may

@@ -33,7 +33,7 @@ struct TableRow {
   std::array<float, kQuantities> q{};
   std::vector<float> x, y, ei;  // mole and mass fractions, emission indices: every product species
   std::vector<std::optional<float>> plot_y;  // the chart's values, one per panel
-  std::string rendered;  // the row's text, once rendered
+  std::string rendered;                      // the row's text, once rendered
 };
 
 // Renders the row's text into `rendered` and frees its numbers, on the

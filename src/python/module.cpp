@@ -462,7 +462,8 @@ py::dict columns_of(const Study& study, const TableLayout& layout, Filled&& f) {
   const std::vector<std::string>& names = layout.columns();
   for (int k = 0; k < kQuantities; ++k) {
     const int c = layout.column_of(static_cast<Quantity>(k));
-    if (c >= 0) out[py::str(names[static_cast<std::size_t>(c)])] = owned_array(std::move(f.q[static_cast<std::size_t>(k)]));
+    if (c < 0) continue;
+    out[py::str(names[static_cast<std::size_t>(c)])] = owned_array(std::move(f.q[static_cast<std::size_t>(k)]));
   }
   for (std::size_t c = 0; c < f.species.size(); ++c)
     out[py::str("x_" + layout.products()[f.species[c]])] = owned_array(std::move(f.x[c]));
