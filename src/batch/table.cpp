@@ -37,6 +37,11 @@ const char* status_name(Status s) {
 
 void append_number(std::string& line, float v) {
   if (!std::isfinite(v)) return;
+  // Zero, a third of a row's species values, without to_chars' set-up.
+  if (v == 0.0f) {
+    line += std::signbit(v) ? "-0" : "0";
+    return;
+  }
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   line.append(buf, r.ptr);

@@ -165,6 +165,7 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
 // program writes) as the nearest double: 0.7f becomes 0.7, not 0.699999988.
 double shortest(float v) {
   if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
+  if (v == 0.0f) return static_cast<double>(v);  // 0 or -0, as the text reads back
   char buf[32];
   const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
   double d = 0.0;

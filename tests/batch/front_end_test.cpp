@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <tuple>
 
+#include "batch/table.h"
 #include "fake_engine.h"
 #include "support/scratch.h"
 
@@ -477,6 +480,37 @@ TEST(BatchFrontEnd, SignalStopsTheSweepAndLeavesTheOldTableWhole) {
   vkt::ScratchDir dir;
   EXPECT_EQ(run_batch({"--ratio", "1,2", "--output", (dir / "t.csv").string()}, FakeEngine{}).status, 0);
   EXPECT_NE(dir.read("t.csv").find("\n1,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The row writer's numbers are the standard library's shortest round-trip
+// digits, zeros (written without it) and every other float alike; a value
+// that is not finite is an empty cell.
+TEST(BatchTable, NumbersAreTheShortestRoundTripDigits) {
+  std::vector<float> values = {0.0f,     -0.0f,   1.0f, -1.0f, 0.85f, 1e-6f, 2350.3171f, 1e-45f, -1e-45f,
+                               3.4e38f, 1.17549435e-38f};
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // every bit pattern class, NaN and infinity included
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (float v : values) {
+    std::string line;
+    vk::batch::append_number(line, v);
+    if (!std::isfinite(v)) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    char buf[32];
+    const std::string want(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    ASSERT_EQ(line, want);
+    ASSERT_EQ(vk::batch::number_text(v), want);
+  }
 }
 
 }  // namespace
