@@ -15,10 +15,12 @@ with the default species columns to a file in a temporary folder.
 
   bench/batch_scaling.py --batch build/voskel-batch [--batch /work/ref/bin/voskel-batch]
       [--points 1000000] [--threads 1,2,4,8,15] [--points-mem 100000,1000000,10000000]
-      [--what cpu,wall,shards,memory] [--extra=--warm-start]
+      [--what cpu,wall,shards,memory] [--extra=--warm-start] [--repeat 3]
 
-Each --batch is measured in turn within the same run; --extra adds options
-(e.g. --warm-start) to the runs of the builds that take them (the first).
+The builds (each --batch) are measured in turn for each figure, --repeat
+times, and the least of each figure is given (a shared machine's other work
+only ever adds); --extra adds options (e.g. --warm-start) to a second set of
+runs of the first build.
 """
 import argparse
 import os
@@ -69,49 +71,71 @@ def main():
     ap.add_argument("--points-mem", default="100000,1000000,10000000")
     ap.add_argument("--what", default="cpu,wall,shards,memory")
     ap.add_argument("--extra", default="")
+    ap.add_argument("--repeat", type=int, default=1)
     a = ap.parse_args()
     what = a.what.split(",")
     threads = [int(t) for t in a.threads.split(",")]
+    # Each build with its options: the first also with --extra, when given.
+    builds = []
+    for n, batch in enumerate(os.path.abspath(b) for b in a.batch):
+        builds.append((batch, []))
+        if n == 0 and a.extra:
+            builds.append((batch, a.extra.split()))
     with tempfile.TemporaryDirectory() as folder:
-        for n, batch in enumerate(os.path.abspath(b) for b in a.batch):
-            extra = a.extra.split() if a.extra and n == 0 else []
-            name = batch + (" " + a.extra if extra else "")
 
-            def cmd(points, t, more=()):
-                out = os.path.join(folder, "table.csv")
-                return [batch, "--library", a.library, "--output", out, "--threads", str(t), *study(points),
-                        *extra, *more]
+        def cmd(build, points, t, more=()):
+            batch, extra = build
+            out = os.path.join(folder, "table.csv")
+            return [batch, "--library", a.library, "--output", out, "--threads", str(t), *study(points), *extra,
+                    *more]
 
-            print(f"{name}: {a.points} HP points of CH4-air, CSV, default species columns", flush=True)
-            if "cpu" in what:
-                wall, cpu, _ = run([cmd(a.points, 1)], folder)
-                print(f"  cpu     1 thread: {cpu / a.points * 1e6:6.2f} us CPU per point ({wall:.1f} s wall)",
-                      flush=True)
-            if "wall" in what:
-                base = None
-                for t in threads:
-                    wall, cpu, _ = run([cmd(a.points, t)], folder)
-                    base = base or wall * t
-                    print(f"  wall  {t:3d} threads: {wall:7.2f} s  ({base / wall:5.2f}x of 1 thread, "
-                          f"{cpu / a.points * 1e6:.2f} us CPU per point)", flush=True)
-            if "shards" in what:
-                for t in threads:
-                    if t == 1:
-                        continue
-                    wall_p, _, _ = run([cmd(a.points, t)], folder)
-                    shards = []
+        def best(commands):
+            """The builds measured in turn, --repeat times: the least wall, CPU and memory of each."""
+            got = [[] for _ in builds]
+            for _ in range(a.repeat):
+                for i, build in enumerate(builds):
+                    got[i].append(run(commands(build), folder))
+            return [tuple(min(r[k] for r in runs) for k in range(3)) for runs in got]
+
+        def name(build):
+            return build[0] + "".join(" " + e for e in build[1])
+
+        print(f"{a.points} HP points of CH4-air, CSV, default species columns; builds measured in turn, "
+              f"least of {a.repeat}", flush=True)
+        if "cpu" in what:
+            for build, (wall, cpu, _) in zip(builds, best(lambda b: [cmd(b, a.points, 1)])):
+                print(f"  cpu     1 thread: {cpu / a.points * 1e6:6.2f} us CPU per point ({wall:.1f} s wall)  "
+                      f"{name(build)}", flush=True)
+        if "wall" in what:
+            base = {}
+            for t in threads:
+                for build, (wall, cpu, _) in zip(builds, best(lambda b: [cmd(b, a.points, t)])):
+                    base.setdefault(name(build), wall * 1.0)
+                    print(f"  wall  {t:3d} threads: {wall:7.2f} s ({base[name(build)] / wall:5.2f}x of the first, "
+                          f"{cpu / a.points * 1e6:.2f} us CPU per point)  {name(build)}", flush=True)
+        if "shards" in what:
+            for t in threads:
+                if t == 1:
+                    continue
+
+                def shards(b):
+                    out = []
                     for k in range(t):
-                        c = cmd(a.points, 1, ("--shard", f"{k}/{t}"))
+                        c = cmd(b, a.points, 1, ("--shard", f"{k}/{t}"))
                         c[c.index("--output") + 1] = os.path.join(folder, f"shard{k}.csv")
-                        shards.append(c)
-                    wall_s, _, _ = run(shards, folder)
-                    print(f"  shards {t:3d}: one process {wall_p:7.2f} s, {t} shard processes {wall_s:7.2f} s: "
-                          f"{wall_s / wall_p * 100:5.1f} %", flush=True)
-            if "memory" in what:
-                for points in (int(p) for p in a.points_mem.split(",")):
-                    wall, _, rss = run([cmd(points, max(threads))], folder)
+                        out.append(c)
+                    return out
+
+                one = best(lambda b: [cmd(b, a.points, t)])
+                many = best(shards)
+                for build, p, s in zip(builds, one, many):
+                    print(f"  shards {t:3d}: one process {p[0]:7.2f} s, {t} shard processes {s[0]:7.2f} s: "
+                          f"{s[0] / p[0] * 100:5.1f} %  {name(build)}", flush=True)
+        if "memory" in what:
+            for points in (int(p) for p in a.points_mem.split(",")):
+                for build, (wall, _, rss) in zip(builds, best(lambda b: [cmd(b, points, max(threads))])):
                     print(f"  memory {points:9d} points, {max(threads)} threads: {rss:8.1f} MB peak resident "
-                          f"({wall:.1f} s)", flush=True)
+                          f"({wall:.1f} s)  {name(build)}", flush=True)
 
 
 if __name__ == "__main__":
