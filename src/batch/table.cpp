@@ -155,6 +155,10 @@ void TableLayout::append_fixed_csv(const TableRow& row, std::string& line) const
     append_number(line, pt.product_temperature);
     line += ',';
   }
+  if (study_.wave != WaveInput::None) {
+    append_number(line, pt.wave);
+    line += ',';
+  }
   append_csv_field(line, status_name(row.status));
   line += ',';
   append_csv_field(line, row.message);

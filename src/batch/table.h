@@ -57,7 +57,8 @@ class TableLayout {
   // The cells of the row's fixed columns, in column order.
   void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
   // The same cells as CSV fields, each followed by a comma, appended to
-  // `line` (the text fixed_cells' cells give, without making them).
+  // `line` (the text fixed_cells' cells give, without making them: the two
+  // are compared for every problem type in a test).
   void append_fixed_csv(const TableRow& row, std::string& line) const;
 
  private:

@@ -514,3 +514,48 @@ TEST(BatchTable, NumbersAreTheShortestRoundTripDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CSV writer's fixed fields, written straight into the line, are the
+// cells every other writer takes, quoted as RFC 4180 asks: for every problem
+// type and wave input, a refused row with a quoted message and a full one.
+TEST(BatchTable, CsvFixedFieldsAreTheCells) {
+  using vk::batch::ProblemType;
+  using vk::batch::WaveInput;
+  const vkt::FakeEngine engine;
+  for (const auto& [type, wave] : {std::pair{ProblemType::HP, WaveInput::None}, {ProblemType::TP, WaveInput::None},
+                                   {ProblemType::UV, WaveInput::None}, {ProblemType::TV, WaveInput::None},
+                                   {ProblemType::CJ, WaveInput::None}, {ProblemType::DET, WaveInput::Overdrive},
+                                   {ProblemType::SHOCK, WaveInput::ShockSpeed},
+                                   {ProblemType::SHOCK, WaveInput::ShockMach}}) {
+    vk::batch::Study study;
+    study.problem = type;
+    study.wave = wave;
+    const vk::batch::TableLayout layout(study, engine.cat);
+    Point pt;
+    pt.index = 1234567;
+    pt.wave = 1.25f;
+    for (int full = 0; full < 2; ++full) {
+      PointResult r = engine.result(pt);
+      if (!full) {
+        r = PointResult{};
+        r.message = "a \"quoted\", message";
+      }
+      const vk::batch::TableRow row = layout.format(pt, r);
+      std::vector<vk::batch::Cell> cells;
+      layout.fixed_cells(row, cells);
+      std::string want;
+      for (const vk::batch::Cell& c : cells) {
+        vk::batch::append_csv_field(want, c.text);
+        want += ',';
+      }
+      std::string got;
+      layout.append_fixed_csv(row, got);
+      EXPECT_EQ(got, want) << vk::batch::problem_name(type);
+      EXPECT_EQ(cells.size(), layout.columns().size());
+    }
+  }
+}
+
+}  // namespace
