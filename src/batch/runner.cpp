@@ -86,10 +86,10 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
   // The calling thread hands the chunks on in order as they complete; a
   // worker does not start a chunk more than `window` ahead of the one the
   // calling thread waits for, so that at most `window` chunks are held: about
-  // 32,768 points (some 30 MB of rendered rows, whatever the threads), enough
+  // 16,384 points (some 20 MB of rendered rows, whatever the threads), enough
   // that one worker held up for a while (a busy machine takes its core away
   // for tens of milliseconds) does not stop the others.
-  constexpr std::size_t kHeldPoints = 32768;
+  constexpr std::size_t kHeldPoints = 16384;
   const std::size_t window = std::max(workers * 4, kHeldPoints / chunk);
   std::vector<std::optional<Done>> done(window);
   std::mutex m;
