@@ -175,7 +175,7 @@ def test_a_sweep_in_chunks_is_the_whole_sweep_in_pieces(library):
             joined = np.concatenate([np.asarray(p[key]) for p in pieces])
             assert np.array_equal(joined, whole[key], equal_nan=whole[key].dtype.kind == "f"), key
     with pytest.raises(ValueError, match="chunks"):
-        voskel.sweep(chunks=0, library=library)
+        voskel.sweep(fuel="CH4", chunks=0, library=library)
 
 
 def test_ctrl_c_stops_a_sweep_within_a_moment(library):
