@@ -310,6 +310,7 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
   EXPECT_NE(none["message"].find("no gas phase remains"), std::string::npos) << none["message"];
   EXPECT_EQ(none["T_K"], "");
   EXPECT_EQ(row_map(water.rows, 2)["status"], "converged");
+}
 
 // A warm-started sweep against the same sweep from the initial estimate: the
 // same states within the convergence tolerance (T within 0.01 K, every mole
@@ -383,6 +384,24 @@ TEST(BatchRealProgram, DefaultSpeciesColumnsAreTheFormableProducts) {
   const auto& h = narrow.rows[0];
   EXPECT_EQ(std::find(h.begin(), h.end(), "x_C"), h.end()) << "below 1e-6 everywhere";
   EXPECT_NE(std::find(h.begin(), h.end(), "x_CO2"), h.end());
+
+  // With condensed products in the equilibrium the condensed species the
+  // elements can form are columns too: ice and liquid water from hydrogen,
+  // graphite only with carbon. They start every point cold, so that
+  // --warm-start leaves their table as it is.
+  for (const auto& [fuel, carbon] : {std::pair{"H2:1", false}, std::pair{"C2H2:1", true}}) {
+    const std::vector<std::string> args = {"--fuel", fuel, "--ratio", "1,2,3", "--condensed"};
+    const BatchTable c = batch(args);
+    ASSERT_EQ(c.status, 0) << fuel << ": " << c.err;
+    const auto& ch = c.rows[0];
+    auto has = [&ch](const char* column) { return std::find(ch.begin(), ch.end(), column) != ch.end(); };
+    EXPECT_TRUE(has("x_H2O(L)") && has("x_H2O(cr)")) << fuel;
+    EXPECT_EQ(has("x_C(gr)"), carbon) << fuel;
+    EXPECT_EQ(has("x_CO2"), carbon) << fuel;
+    std::vector<std::string> warm = args;
+    warm.push_back("--warm-start");
+    EXPECT_EQ(batch(warm).rows, c.rows) << fuel;
+  }
 }
 
 }  // namespace
