@@ -14,6 +14,7 @@
 #include "batch/compute.h"
 #include "default_problem.h"
 #include "fake_engine.h"
+#include "solver/system.h"
 #include "support/program.h"
 #include "support/session.h"
 
@@ -411,22 +412,27 @@ namespace {
 // A row does not depend on the point computed before it on the same worker
 // (the solver keeps its systems from point to point and takes only the new
 // element totals): the same points in the opposite order, on one thread,
-// give the same rows, digit for digit.
+// give the same rows, digit for digit, on the compact systems and with every
+// solve on the full system.
 TEST(BatchRealProgram, RowsDoNotDependOnThePointBefore) {
   const std::string forward = "0.5,0.7,0.9,1,1.1,1.3,1.6,2.5";
   const std::string backward = "2.5,1.6,1.3,1.1,1,0.9,0.7,0.5";
-  for (const char* problem : {"HP", "TP", "UV", "CJ"}) {
-    const BatchTable f = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", forward}, "1");
-    const BatchTable b = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", backward}, "1");
-    ASSERT_EQ(f.rows.size(), 9u) << problem << ": " << f.err;
-    ASSERT_EQ(b.rows.size(), 9u);
-    EXPECT_EQ(f.rows[0], b.rows[0]);
-    for (std::size_t i = 1; i < f.rows.size(); ++i) {
-      std::vector<std::string> fr = f.rows[i], br = b.rows[f.rows.size() - i];
-      fr[0] = br[0] = "";  // the point index
-      EXPECT_EQ(fr, br) << problem << " ratio " << fr[2];
+  for (const bool full : {false, true}) {
+    vk::use_full_system(full);
+    for (const char* problem : {"HP", "TP", "UV", "CJ"}) {
+      const BatchTable f = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", forward}, "1");
+      const BatchTable b = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", backward}, "1");
+      ASSERT_EQ(f.rows.size(), 9u) << problem << ": " << f.err;
+      ASSERT_EQ(b.rows.size(), 9u);
+      EXPECT_EQ(f.rows[0], b.rows[0]);
+      for (std::size_t i = 1; i < f.rows.size(); ++i) {
+        std::vector<std::string> fr = f.rows[i], br = b.rows[f.rows.size() - i];
+        fr[0] = br[0] = "";  // the point index
+        EXPECT_EQ(fr, br) << problem << " ratio " << fr[2] << (full ? ", full system" : "");
+      }
     }
   }
+  vk::use_full_system(false);
 }
 
 }  // namespace
