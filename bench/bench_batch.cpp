@@ -4,9 +4,13 @@
 // or JSON and writing it; and a 10,000-point sweep
 // through the thread pool with an engine that returns a ready result, on 1
 // and 8 threads, so that the pool and the ordering writer are measured too;
-// and the same sweep with the program's own engine, the solve included.
+// and the same sweep with the program's own engine, the solve included;
+// and the whole 10^6-point sweep of the scaling figures on 1 to 15 threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -154,4 +158,49 @@ void BM_RealSweep10000(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_RealSweep10000)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+namespace {
+// The whole sweep of the scaling figures: 10^6 HP points of CH4-air (fuel
+// and air at 298.15 K, the equivalence ratio 0.5 to 1.499 by 0.001 inside
+// 1000 pressures of 1 to 1000 atm), written as CSV with the default species
+// columns to /dev/null, through voskel-batch's main on 1, 2, 4, 8 and 15
+// threads; cold (every point from the initial estimate) and with
+// --warm-start. One iteration each (a sweep takes seconds); the CPU time is
+// the whole process's, and the counter cpu_us_per_point divides it by the
+// points. VOSKEL_BENCH_PRESSURES=N sweeps N pressures (N thousand points)
+// instead. bench/batch_scaling.py runs the same study through the programs
+// (against shard processes, and for peak memory).
+void BM_SweepCH4Air(benchmark::State& state) {
+  const char* env = std::getenv("VOSKEL_BENCH_PRESSURES");
+  const int pressures = env ? std::max(1, std::atoi(env)) : 1000;
+  const std::string threads = std::to_string(state.range(0));
+  const std::string pressure = "1:" + std::to_string(pressures) + ":1";
+  std::vector<const char*> argv = {
+      "voskel-batch",       "--library",  VOSKEL_LIBRARY_FILE, "--fuel",    "CH4:1",
+      "--fuel-temperature", "298.15",     "--air-temperature", "298.15",    "--ratio",
+      "0.5:1.499:0.001",    "--pressure", pressure.c_str(),    "--threads", threads.c_str(),
+      "--output",           "/dev/null"};
+  if (state.range(1) != 0) argv.push_back("--warm-start");
+  const double points = 1000.0 * pressures;
+  double cpu = 0.0;
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+    const int status = batch_main(static_cast<int>(argv.size()), argv.data(), out, err, load_voskel_engine);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+    cpu += static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+    if (status != 0) state.SkipWithError(err.str().c_str());
+  }
+  state.counters["cpu_us_per_point"] = 1e6 * cpu / (points * static_cast<double>(state.iterations()));
+  state.SetLabel(state.range(1) != 0 ? "warm start" : "cold start");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points));
+  state.counters["points"] = points;
+}
+BENCHMARK(BM_SweepCH4Air)
+    ->ArgsProduct({{1, 2, 4, 8, 15}, {0, 1}})
+    ->Iterations(1)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 }  // namespace

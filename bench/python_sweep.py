@@ -1,15 +1,21 @@
 #!/usr/bin/python3
-"""A 10,000-point sweep from Python against the same sweep by voskel-batch.
+"""A sweep from Python against the same sweep by voskel-batch.
 
   voskel-batch   the executable, CSV to /dev/null (process start and the
                  library read included)
   voskel.sweep   in a fresh interpreter: the call alone, and the whole
-                 process (interpreter start, import, library read, call)
+                 process (interpreter start, import, library read, call),
+                 and the process's peak resident memory
 
 Same threads for both (--threads, default every core). Each figure is the
-median of --repeat timings; the ratio is Python over voskel-batch.
+median of --repeat timings; the ratio is Python over voskel-batch. The study
+is --points HP points (a multiple of 100): 100 ratios 0.5 to 1.49 inside
+points/100 pressures of 1, 2, ... atm. --package names another build's
+Python package folder (e.g. the build before a change) to measure instead;
+--warm-start adds voskel-batch's --warm-start and warm_start=True.
 
   bench/python_sweep.py [--build build] [--threads N] [--repeat 5] [--problem HP]
+      [--points 10000] [--package DIR] [--warm-start]
 """
 import argparse
 import os
@@ -20,23 +26,35 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# 100 ratios x 100 pressures = 10,000 points.
-RATIO = "0.5:1.49:0.01"
-PRESSURE = "1:100:1"
-
 CALL = """
 import sys, time
 import numpy as np
 import voskel
+pressures = int(sys.argv[4]) // 100
+more = {"warm_start": True} if sys.argv[5] == "1" else {}
 t0 = time.perf_counter()
 t = voskel.sweep(problem=sys.argv[1], fuel={"H2": 1, "CO": 2}, ratio=np.arange(50, 150) / 100,
-                 pressure=np.arange(1, 101, dtype=float),
+                 pressure=np.arange(1, pressures + 1, dtype=float),
                  product_temperature=2500.0 if sys.argv[1] in ("TP", "TV") else None,
-                 library=sys.argv[2], threads=int(sys.argv[3]))
+                 library=sys.argv[2], threads=int(sys.argv[3]), **more)
 t1 = time.perf_counter()
-assert len(t["T_K"]) == 10000
+assert len(t["T_K"]) == 100 * pressures
 print(t1 - t0)
 """
+
+
+def timed(cmd, env=None):
+    """Wall seconds, peak resident MB and standard output of one run."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    out = p.stdout.read()
+    p.stdout.close()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    wall = time.perf_counter() - t0
+    if p.returncode not in (0, 3):
+        raise SystemExit(f"{cmd[0]} exited {p.returncode}")
+    return wall, usage.ru_maxrss / 1024.0, out
 
 
 def main():
@@ -46,28 +64,35 @@ def main():
     ap.add_argument("--threads", type=int, default=os.cpu_count())
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--problem", default="HP")
+    ap.add_argument("--points", type=int, default=10000)
+    ap.add_argument("--package", default=None)
+    ap.add_argument("--warm-start", action="store_true")
     a = ap.parse_args()
-    batch = [os.path.join(a.build, "voskel-batch"), "--problem", a.problem, "--fuel", "H2:1,CO:2", "--ratio", RATIO,
-             "--pressure", PRESSURE, "--library", a.library, "--threads", str(a.threads), "--output", "/dev/null"]
+    pressures = max(1, a.points // 100)
+    batch = [os.path.join(a.build, "voskel-batch"), "--problem", a.problem, "--fuel", "H2:1,CO:2",
+             "--ratio", "0.5:1.49:0.01", "--pressure", f"1:{pressures}:1", "--library", a.library,
+             "--threads", str(a.threads), "--output", "/dev/null"] + (["--warm-start"] if a.warm_start else [])
     if a.problem in ("TP", "TV"):
         batch += ["--product-temperature", "2500"]
-    env = dict(os.environ, PYTHONPATH=os.path.join(a.build, "python", "lib", "python3", "dist-packages"))
-    python = ["/usr/bin/python3", "-c", CALL, a.problem, a.library, str(a.threads)]
+    package = a.package or os.path.join(a.build, "python", "lib", "python3", "dist-packages")
+    env = dict(os.environ, PYTHONPATH=package)
+    python = ["/usr/bin/python3", "-c", CALL, a.problem, a.library, str(a.threads), str(100 * pressures),
+              "1" if a.warm_start else "0"]
 
-    batch_times, call_times, process_times = [], [], []
+    batch_times, call_times, process_times, memory = [], [], [], []
     for _ in range(a.repeat):
-        t0 = time.perf_counter()
-        subprocess.run(batch, check=False, stdout=subprocess.DEVNULL)
-        batch_times.append(time.perf_counter() - t0)
-        t0 = time.perf_counter()
-        r = subprocess.run(python, env=env, check=True, capture_output=True, text=True)
-        process_times.append(time.perf_counter() - t0)
-        call_times.append(float(r.stdout))
+        batch_times.append(timed(batch)[0])
+        wall, rss, out = timed(python, env)
+        process_times.append(wall)
+        memory.append(rss)
+        call_times.append(float(out))
     b, c, p = (statistics.median(x) for x in (batch_times, call_times, process_times))
-    print(f"{a.problem}, 10000 points, {a.threads} threads, median of {a.repeat}")
+    print(f"{a.problem}, {100 * pressures} points, {a.threads} threads, median of {a.repeat}, package {package}"
+          + (", warm start" if a.warm_start else ""))
     print(f"  voskel-batch to /dev/null      {b * 1000:8.1f} ms")
     print(f"  voskel.sweep, the call         {c * 1000:8.1f} ms   {c / b:.2f}x")
     print(f"  voskel.sweep, whole process    {p * 1000:8.1f} ms   {p / b:.2f}x")
+    print(f"  voskel.sweep, peak resident    {max(memory):8.1f} MB")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,15 @@
 #include "batch/batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+
+#include <signal.h>
 
 #include "batch/names.h"
 #include "batch/options.h"
@@ -52,6 +56,10 @@ class Progress {
     shown_ = true;
     err_ << "\rvoskel-batch: " << done << " of " << total_ << " points" << std::flush;
   }
+  void cancel() {
+    if (shown_) err_ << "\n" << std::flush;
+    shown_ = false;
+  }
   ~Progress() {
     if (shown_) err_ << "\rvoskel-batch: " << total_ << " of " << total_ << " points\n" << std::flush;
   }
@@ -62,6 +70,47 @@ class Progress {
   std::size_t total_;
   std::chrono::steady_clock::time_point start_, last_;
   bool shown_ = false;
+};
+
+// Points per warm-start block: each block's first point is solved cold, so
+// that a row depends on the block's earlier points only, whatever the
+// threads.
+constexpr std::int64_t kWarmBlock = 64;
+
+// SIGINT and SIGTERM, while the points are computed, only set a flag that
+// the workers and the writing thread poll; the previous handlers come back
+// at the end.
+std::atomic<bool> g_stop{false};
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void on_stop_signal(int sig) {
+  g_signal = sig;
+  g_stop.store(true);
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop.store(false);
+    g_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &old_int_);
+    sigaction(SIGTERM, &sa, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  int signal() const { return g_signal == SIGTERM ? SIGTERM : SIGINT; }
+  std::atomic<bool>& flag = g_stop;
+
+ private:
+  struct sigaction old_int_ = {};
+  struct sigaction old_term_ = {};
 };
 
 }  // namespace
@@ -162,34 +211,51 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   std::ostream& table = to_stdout ? out : file->stream();
   std::unique_ptr<TableWriter> writer = o.format == Format::Json ? json_writer(table) : csv_writer(table);
-  const std::vector<Point> points = expand(o);
+  const PointGrid grid(o);
 
-  // With the species columns known before the first row, rows are written as
-  // they come; otherwise the column choice needs every row first.
-  const bool stream = o.species.has_value() || o.sharded;
+  // With the species columns known before the first row (listed, or every
+  // formable species), rows are written as they come; --species auto needs
+  // every row first (a shard's columns are the formable ones).
+  const bool stream = !o.species_auto || o.sharded;
   std::vector<TableRow> held;
   std::vector<std::vector<std::optional<float>>> plot_values;
   bool all_converged = true;
   std::size_t done = 0;
+  RunControl control;
+  control.threads = o.threads;
+  control.plot_y = plot_y;
+  control.warm_block = o.warm_start ? kWarmBlock : 0;
+  StopSignals stop;
+  control.stop = &stop.flag;
+  bool whole = false;
   {
-    Progress progress(err, progress_to_terminal, points.size());
-    if (stream) writer->begin(layout, choose_species(layout, o, held));
-    // Streamed rows are rendered on the workers; the writer only orders them.
-    std::function<void(TableRow&)> render;
-    if (stream) render = [&writer](TableRow& row) { render_on_worker(*writer, row); };
-    run_points(
-        *engine, layout, points, o.threads, plot_y,
-        [&](TableRow&& row) {
-          all_converged = all_converged && row.status == Status::Converged;
-          if (o.plot) plot_values.push_back(std::move(row.plot_y));
-          if (stream) {
-            writer->write(row.rendered);
-          } else {
-            held.push_back(std::move(row));
-          }
-          progress.step(++done);
-        },
-        render);
+    Progress progress(err, progress_to_terminal, static_cast<std::size_t>(grid.size()));
+    if (stream) writer->begin(layout, columns_before_rows(layout, o, engine->formable_products()));
+    // Streamed rows are rendered on the workers and joined there into
+    // blocks, which the writer only puts out in order.
+    // A table that can no longer be written stops the sweep: the failure is
+    // reported below, as at the end of a whole one.
+    struct Unwritable {};
+    try {
+      whole = run_points(
+          *engine, layout, grid.size(), [&grid](std::int64_t k) { return grid.at(k); }, control,
+          [&](TableRow&& row) {
+            if (stream && !table) throw Unwritable{};
+            all_converged = all_converged && row.status == Status::Converged;
+            if (o.plot) plot_values.push_back(std::move(row.plot_y));
+            if (!stream) held.push_back(std::move(row));
+            progress.step(++done);
+          },
+          {}, stream ? writer.get() : nullptr);
+    } catch (const Unwritable&) {
+      whole = !stop.flag.load();
+    }
+    if (!whole) progress.cancel();
+  }
+  if (!whole) {
+    err << "voskel-batch: stopped by " << (stop.signal() == SIGTERM ? "SIGTERM" : "SIGINT") << " after "
+        << done << " of " << grid.size() << " points\n";
+    return 128 + stop.signal();
   }
   if (!stream) {
     writer->begin(layout, choose_species(layout, o, held));
@@ -210,7 +276,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
     return failed("--output: " + why);
   }
   if (o.plot) {
-    plot_file->stream() << render_svg(o, plot_y, points, plot_values);
+    plot_file->stream() << render_svg(o, plot_y, expand(o), plot_values);
     if (!plot_file->good(why)) return failed("--plot: " + why);
   }
   if (file && !file->commit(why)) return failed("--output: " + why);

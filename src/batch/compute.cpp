@@ -34,6 +34,9 @@ std::string trimmed(const std::string& s) {
 
 struct Worker : WorkerState {
   Program p;
+  // The converged state of the last point computed here, when it converged.
+  SolvedState last;
+  bool last_converged = false;
 };
 
 // The text of warning or refusal records (each begins with its control
@@ -76,7 +79,7 @@ class VoskelEngine : public Engine {
       cat_.species.push_back(trimmed(p.SPNAME.SNAM(i).str()));
       if (i <= p.UCONV.NPROD) {
         cat_.products.push_back(cat_.species.back());
-        product_slot_[p.SPNAME.SNAM(i).str()] = cat_.products.size() - 1;
+        product_name_.push_back(p.SPNAME.SNAM(i));
       }
     }
     library_species_ = p.STATE.NS;
@@ -153,7 +156,33 @@ class VoskelEngine : public Engine {
     problem_ = p;
     study_ = s;
     condensed_ = s.condensed;
+
+    // The elements the streams hold, and the products made of them only.
+    bool present[MAXEL + 1] = {};
+    for (int st = 1; st <= 2; ++st) {
+      for (int k = 1; k <= p.INPUT.NCOMP(st); ++k) {
+        const int i = p.INPUT.ISPEC(st, k);
+        if (i < 1 || i > p.INPUT.NSALL || !(p.INPUT.RMOLE(st, k) > 0.0f)) continue;
+        for (int j = 1; j <= p.COUNTS.NEL; ++j) present[j] = present[j] || p.ELCOMP.AEL(j, i) != 0.0f;
+      }
+    }
+    formable_.clear();
+    for (std::size_t n = 0; n < cat_.products.size(); ++n) {
+      const int i = static_cast<int>(n) + 1;
+      bool formable = true;
+      for (int j = 1; j <= p.COUNTS.NEL; ++j) formable = formable && (present[j] || p.ELCOMP.AEL(j, i) == 0.0f);
+      if (formable) formable_.push_back(n);
+    }
+    // With condensed products in the equilibrium, their columns follow the
+    // gases' in the catalogue.
+    for (int c = 1; condensed_ && c <= p.CONDNS.NCS; ++c) {
+      bool formable = true;
+      for (int j = 1; j <= p.COUNTS.NEL; ++j) formable = formable && (present[j] || p.CONDNS.ACL(j, c) == 0.0f);
+      if (formable) formable_.push_back(cat_.products.size() + static_cast<std::size_t>(c - 1));
+    }
   }
+
+  std::vector<std::size_t> formable_products() const override { return formable_; }
 
   std::unique_ptr<WorkerState> make_worker() const override { return std::make_unique<Worker>(); }
 
@@ -201,15 +230,24 @@ class VoskelEngine : public Engine {
   PointResult compute(const Point& pt, WorkerState& state) const override {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
-    static_cast<Records&>(p) = problem_;
-    p.INPUT.PRESIN = pt.pressure;
-    p.INPUT.TFU = pt.fuel_temperature;
-    p.INPUT.TAIR = pt.air_temperature;
-    p.TPROD = pt.product_temperature;
-    p.INPUT.RATIO = pt.ratio;
+    // A warm start: from the converged state of the point before, in the
+    // same block; a detonation, a wave or an equilibrium with condensed
+    // products always starts cold.
+    const bool warm = w.follows && w.last_converged && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
+                      !condensed_;
+    w.last_converged = false;
+    auto set_up = [&] {
+      static_cast<Records&>(p) = problem_;
+      p.INPUT.PRESIN = pt.pressure;
+      p.INPUT.TFU = pt.fuel_temperature;
+      p.INPUT.TAIR = pt.air_temperature;
+      p.TPROD = pt.product_temperature;
+      p.INPUT.RATIO = pt.ratio;
+      return reactant_setup(p);
+    };
 
     PointResult r;
-    const std::vector<SetupFault> faults = reactant_setup(p);
+    const std::vector<SetupFault> faults = set_up();
     if (!faults.empty()) {
       r.status = Status::Refused;
       add_lines(r.warnings, words_of(p, faults));
@@ -227,7 +265,17 @@ class VoskelEngine : public Engine {
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
                      : condensed_            ? run_problem_condensed(p)
-                                             : run_problem(p);
+                                             : run_problem(p, warm ? &w.last : nullptr);
+    if (warm && !run.converged) {
+      // The warm start failed: the point again from the initial estimate,
+      // on the same reactants.
+      set_up();
+      run = run_problem(p);
+    }
+    if (run.converged && !condensed_) {
+      w.last = run.solved_state;
+      w.last_converged = true;
+    }
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.
     add_lines(r.warnings, run.warnings);
@@ -281,25 +329,32 @@ class VoskelEngine : public Engine {
     if (is_wave(study_.problem)) set_wave(r, wave.wave, p);
     // The gas alone has no fuel-air ratio.
     if (study_.gas_alone) r.q[static_cast<std::size_t>(Quantity::phi)].reset();
-    // The report lists the species above the trace amount; the others are
-    // absent from the products (0).
-    const std::size_t n = cat_.products.size() + (condensed_ ? cat_.condensed.size() : 0);
+    // The report lists the species above the trace amount, the gases in
+    // slot order; the others are absent from the products (0).
+    const std::size_t products = cat_.products.size();
+    const std::size_t n = products + (condensed_ ? cat_.condensed.size() : 0);
     r.x.assign(n, 0.0f);
     r.y.assign(n, 0.0f);
     r.ei.assign(n, 0.0f);
     const std::size_t gases = d.species.size() - (condensed_ ? run.condensed_rows : 0);
+    std::size_t next = 0;
     for (std::size_t k = 0; k < d.species.size(); ++k) {
       const SpeciesRow& row = d.species[k];
       // The condensed rows follow the gases; their names are no gas's.
       std::size_t slot;
       if (k < gases) {
-        const auto it = product_slot_.find(row.name.str());
-        if (it == product_slot_.end()) continue;
-        slot = it->second;
+        slot = next;
+        while (slot < products && !(product_name_[slot] == row.name)) ++slot;
+        if (slot == products) {
+          // Out of slot order (never, for the report as derived): look from the start.
+          for (slot = 0; slot < products && !(product_name_[slot] == row.name);) ++slot;
+          if (slot == products) continue;
+        }
+        next = slot + 1;
       } else {
         const auto it = condensed_slot_.find(row.name.str());
         if (it == condensed_slot_.end()) continue;
-        slot = cat_.products.size() + it->second;
+        slot = products + it->second;
       }
       r.x[slot] = row.mole_fraction;
       r.y[slot] = row.mass_fraction;
@@ -360,11 +415,12 @@ class VoskelEngine : public Engine {
 
   Study study_;
   Catalogue cat_;
-  std::unordered_map<std::string, std::size_t> product_slot_;  // SNAM -> index in cat_.products
+  std::vector<Text<12>> product_name_;  // SNAM of each product, catalogue order
   std::unordered_map<std::string, std::size_t> condensed_slot_;  // CNAM -> index in cat_.condensed
-  bool condensed_ = false;  // condensed products in the equilibrium
-  Records base_;             // the library as read, with the default problem
-  Records problem_;          // base_ with the study's fixed statement
+  std::vector<std::size_t> formable_;  // columns of the species the stated reactants can form
+  bool condensed_ = false;             // condensed products in the equilibrium
+  Records base_;                       // the library as read, with the default problem
+  Records problem_;                    // base_ with the study's fixed statement
   int library_species_ = 0;  // the library's species slots; user compounds follow
 };
 

@@ -109,6 +109,10 @@ struct PointResult {
 // A worker thread's own state (for the real engine: its copy of the records).
 struct WorkerState {
   virtual ~WorkerState() = default;
+  // Set by the runner: the point follows the previous one computed on this
+  // state in a warm-start block, so it may start from that point's converged
+  // state (when it converged). Cleared by the engine where it cannot.
+  bool follows = false;
 };
 
 class Engine {
@@ -118,6 +122,14 @@ class Engine {
   // States the fixed part of the problem; its names have been checked against
   // the catalogue. Called once, before any worker is made.
   virtual void state_problem(const Study& study) = 0;
+  // The product species (catalogue.products indices, ascending) that the
+  // stated problem's reactants can form: those of whose elements the streams
+  // hold some. Known before any point is computed.
+  virtual std::vector<std::size_t> formable_products() const {
+    std::vector<std::size_t> all(catalogue().products.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+  }
   virtual std::unique_ptr<WorkerState> make_worker() const = 0;
   virtual PointResult compute(const Point& point, WorkerState& state) const = 0;
   // The stated problem's stoichiometric mixture (an equivalence ratio of 1)

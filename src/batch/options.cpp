@@ -575,8 +575,12 @@ Parsed parse_options(int argc, const char* const* argv) {
                  "Output FILE, - for standard output (the default), e.g. --output table.csv");
   auto* o_species =
       app.add_option("--species", species,
-                     "Species columns, comma list (default: those reaching a mole fraction of 1e-6), "
-                     "e.g. --species NO,CO");
+                     "Species columns, comma list, or auto: those reaching a mole fraction of 1e-6 "
+                     "(default: every product species the reactants' elements can form), e.g. --species NO,CO");
+  bool warm_start = false;
+  app.add_flag("--warm-start", warm_start,
+               "Start each point from the converged state of the point before it (blocks of 64 points; "
+               "results within the convergence tolerance of a cold start)");
   auto* o_threads =
       app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
   auto* o_shard =
@@ -776,7 +780,10 @@ Parsed parse_options(int argc, const char* const* argv) {
     if (fk == 0) bad("--format", "\"" + format + "\" is not csv or json");
     o.format = fk == 1 ? Format::Csv : Format::Json;
     o.output = output;
-    if (o_species->count() > 0) {
+    o.warm_start = warm_start;
+    if (o_species->count() > 0 && species == "auto") {
+      o.species_auto = true;
+    } else if (o_species->count() > 0) {
       o.species = split(species, ',');
       for (auto n = o.species->begin(); n != o.species->end(); ++n) {
         if (n->empty()) bad("--species", "malformed list \"" + excerpt(species) + "\"");

@@ -47,7 +47,9 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> case_lines;
   Format format = Format::Csv;
   std::string output;  // empty: standard output
-  std::optional<std::vector<std::string>> species;
+  std::optional<std::vector<std::string>> species;  // none: every formable product species
+  bool species_auto = false;  // --species auto: those reaching a mole fraction of 1e-6 at some point
+  bool warm_start = false;    // each point from its predecessor's converged state, within blocks
   int threads = 1;
   int shard_k = 0, shard_n = 1;
   bool sharded = false;

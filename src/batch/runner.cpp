@@ -1,7 +1,7 @@
 #include "batch/runner.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -20,6 +20,7 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
     r = PointResult{};
     r.status = Status::Refused;
     r.message = std::string("internal error: ") + e.what();
+    state.follows = false;
   }
   TableRow row = layout.format(pt, r);
   for (const PlotY& y : plot_y) row.plot_y.push_back(plot_value(y, r));
@@ -27,57 +28,152 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
   return row;
 }
 
+bool stopped(const RunControl& c) { return c.stop && c.stop->load(std::memory_order_relaxed); }
+
 }  // namespace
 
-void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
-                int threads, const std::vector<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
-                const std::function<void(TableRow&)>& finish) {
-  const std::size_t n = points.size();
-  const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), n);
+bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t count, const PointAt& at,
+                const RunControl& control, const std::function<void(TableRow&&)>& sink,
+                const std::function<void(TableRow&)>& finish, TableWriter* writer) {
+  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(count, 0));
+  const std::size_t workers =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(control.threads, 1)), n);
+  // Workers take the points in chunks, so that the lock is taken once per
+  // chunk; with a warm start a chunk is one block.
+  const std::size_t chunk =
+      control.warm_block > 0 ? static_cast<std::size_t>(control.warm_block)
+                             : std::clamp<std::size_t>(n / (std::max<std::size_t>(workers, 1) * 16), 1, 64);
+  const std::size_t chunks = (n + chunk - 1) / chunk;
+  // A chunk's rows, and with a writer their text.
+  struct Done {
+    std::vector<TableRow> rows;
+    std::string text;
+  };
+  auto compute_chunk = [&](std::size_t c, WorkerState& state, Done& d) {
+    state.follows = false;
+    d.rows.clear();
+    d.text.clear();
+    for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
+      if (stopped(control)) return false;
+      d.rows.push_back(
+          one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
+      state.follows = control.warm_block > 0;
+      if (writer) {
+        TableRow& row = d.rows.back();
+        render_on_worker(*writer, row);
+        writer->append(d.text, row.rendered);
+        std::string().swap(row.rendered);
+      }
+    }
+    return true;
+  };
+  auto hand_on = [&](Done& d) {
+    const std::size_t rows = d.rows.size();
+    for (TableRow& row : d.rows) sink(std::move(row));
+    if (writer) writer->write_block(d.text, rows);
+  };
+
   if (workers <= 1) {
     std::unique_ptr<WorkerState> state = engine.make_worker();
-    for (const Point& pt : points) sink(one_row(engine, layout, pt, *state, plot_y, finish));
-    return;
+    Done d;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      if (!compute_chunk(c, *state, d)) return false;
+      hand_on(d);
+    }
+    return true;
   }
 
-  // Workers take the points in chunks, so that the lock is taken once per
-  // chunk; the calling thread writes the chunks in order as they complete.
-  const std::size_t chunk = std::clamp<std::size_t>(n / (workers * 16), 1, 64);
-  const std::size_t chunks = (n + chunk - 1) / chunk;
-  std::vector<std::optional<std::vector<TableRow>>> done(chunks);
+  // The calling thread hands the chunks on in order as they complete; a
+  // worker does not start a chunk more than `window` ahead of the one the
+  // calling thread waits for, so that at most `window` chunks are held: about
+  // 16,384 points (some 20 MB of rendered rows, whatever the threads), enough
+  // that one worker held up for a while (a busy machine takes its core away
+  // for tens of milliseconds) does not stop the others.
+  constexpr std::size_t kHeldPoints = 16384;
+  const std::size_t window = std::max(workers * 4, kHeldPoints / chunk);
+  std::vector<std::optional<Done>> done(window);
   std::mutex m;
-  std::condition_variable ready;
-  std::atomic<std::size_t> next{0};
+  std::condition_variable ready, room;
+  std::size_t next = 0;    // the next chunk a worker takes
   std::size_t wanted = 0;  // the chunk the calling thread waits for
+  bool quit = false;       // the calling thread ends the run early
   std::vector<std::thread> pool;
   pool.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
     pool.emplace_back([&] {
       std::unique_ptr<WorkerState> state = engine.make_worker();
-      for (std::size_t c = next++; c < chunks; c = next++) {
-        std::vector<TableRow> rows;
-        rows.reserve(chunk);
-        for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
-          rows.push_back(one_row(engine, layout, points[k], *state, plot_y, finish));
+      Done d;
+      for (;;) {
+        std::size_t c;
+        {
+          std::unique_lock<std::mutex> lock(m);
+          room.wait(lock, [&] { return quit || next >= chunks || next < wanted + window; });
+          if (quit || next >= chunks) return;
+          c = next++;
         }
+        d.rows.reserve(chunk);
+        const bool whole = compute_chunk(c, *state, d);
         std::lock_guard<std::mutex> lock(m);
-        done[c] = std::move(rows);
+        if (!whole) {
+          quit = true;
+          room.notify_all();
+          ready.notify_one();
+          return;
+        }
+        done[c % window] = std::move(d);
+        d = Done();
         if (c == wanted) ready.notify_one();
       }
     });
   }
-  for (std::size_t c = 0; c < chunks; ++c) {
-    std::vector<TableRow> rows;
+  auto end_pool = [&] {
     {
-      std::unique_lock<std::mutex> lock(m);
-      wanted = c;
-      ready.wait(lock, [&] { return done[c].has_value(); });
-      rows = std::move(*done[c]);
-      done[c].reset();
+      std::lock_guard<std::mutex> lock(m);
+      quit = true;
     }
-    for (TableRow& row : rows) sink(std::move(row));
+    room.notify_all();
+    for (std::thread& t : pool) t.join();
+  };
+  bool whole = true;
+  try {
+    Done d;
+    for (std::size_t c = 0; c < chunks && whole; ++c) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        wanted = c;
+        room.notify_all();
+        // Woken by the worker that completes the chunk, or by the poll of the
+        // stop flag (a signal handler cannot notify).
+        while (!done[c % window].has_value()) {
+          if (quit || stopped(control)) {
+            whole = false;
+            break;
+          }
+          ready.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (!whole) break;
+        d = std::move(*done[c % window]);
+        done[c % window].reset();
+      }
+      hand_on(d);
+    }
+  } catch (...) {
+    end_pool();
+    throw;
   }
-  for (std::thread& t : pool) t.join();
+  end_pool();
+  return whole;
+}
+
+void run_points(const Engine& engine, const TableLayout& layout, const std::vector<Point>& points,
+                int threads, const std::vector<PlotY>& plot_y, const std::function<void(TableRow&&)>& sink,
+                const std::function<void(TableRow&)>& finish) {
+  RunControl control;
+  control.threads = threads;
+  control.plot_y = plot_y;
+  run_points(
+      engine, layout, static_cast<std::int64_t>(points.size()),
+      [&points](std::int64_t k) { return points[static_cast<std::size_t>(k)]; }, control, sink, finish);
 }
 
 void render_rows(const TableWriter& writer, std::vector<TableRow>& rows, int threads) {

@@ -17,44 +17,46 @@ std::int64_t point_count(const Options& o) {
          static_cast<std::int64_t>(o.ratio.size()) * static_cast<std::int64_t>(size_or_one(o.wave, is_wave(t)));
 }
 
-std::vector<Point> expand(const Options& o) {
+PointGrid::PointGrid(const Options& o)
+    : pressure_(o.pressure), ratio_(o.ratio), shard_k_(o.shard_k), shard_n_(o.shard_n < 1 ? 1 : o.shard_n) {
   const ProblemType t = o.study.problem;
-  const std::vector<float> one_fuel{o.fuel_temperature.front()};
-  const std::vector<float> one_air{o.air_temperature.front()};
-  const std::vector<float> one_prod{o.product_temperature.front()};
-  const auto& fuel = takes_fuel_temperature(t) ? o.fuel_temperature : one_fuel;
-  const auto& air = takes_air_temperature(t) ? o.air_temperature : one_air;
-  const auto& prod = takes_product_temperature(t) ? o.product_temperature : one_prod;
-  const bool one_reactant_temperature = t != ProblemType::HP && t != ProblemType::TP;
-  const std::vector<float> one_wave{1.0f};
-  const auto& waves = is_wave(t) && !o.wave.empty() ? o.wave : one_wave;
+  fuel_ = takes_fuel_temperature(t) ? o.fuel_temperature : std::vector<float>{o.fuel_temperature.front()};
+  air_ = takes_air_temperature(t) ? o.air_temperature : std::vector<float>{o.air_temperature.front()};
+  product_ =
+      takes_product_temperature(t) ? o.product_temperature : std::vector<float>{o.product_temperature.front()};
+  wave_ = is_wave(t) && !o.wave.empty() ? o.wave : std::vector<float>{1.0f};
+  one_reactant_temperature_ = t != ProblemType::HP && t != ProblemType::TP;
+  std::int64_t total = 1;
+  for (const auto* v : {&pressure_, &fuel_, &air_, &product_, &ratio_, &wave_})
+    total *= static_cast<std::int64_t>(v->size());
+  size_ = total > shard_k_ ? (total - shard_k_ + shard_n_ - 1) / shard_n_ : 0;
+}
 
+Point PointGrid::at(std::int64_t k) const {
+  Point pt;
+  pt.index = k * shard_n_ + shard_k_;
+  std::int64_t rest = pt.index;
+  auto digit = [&rest](const std::vector<float>& v) {
+    const auto n = static_cast<std::int64_t>(v.size());
+    const float value = v[static_cast<std::size_t>(rest % n)];
+    rest /= n;
+    return value;
+  };
+  pt.wave = digit(wave_);
+  pt.ratio = digit(ratio_);
+  pt.product_temperature = digit(product_);
+  pt.air_temperature = digit(air_);
+  const float tf = digit(fuel_);
+  pt.pressure = digit(pressure_);
+  pt.fuel_temperature = one_reactant_temperature_ ? pt.air_temperature : tf;
+  return pt;
+}
+
+std::vector<Point> expand(const Options& o) {
+  const PointGrid grid(o);
   std::vector<Point> points;
-  std::int64_t index = 0;
-  for (float p : o.pressure) {
-    for (float tf : fuel) {
-      for (float ta : air) {
-        for (float tp : prod) {
-          for (float r : o.ratio) {
-            for (float w : waves) {
-              if (index % o.shard_n == o.shard_k) {
-                Point pt;
-                pt.index = index;
-                pt.pressure = p;
-                pt.fuel_temperature = one_reactant_temperature ? ta : tf;
-                pt.air_temperature = ta;
-                pt.product_temperature = tp;
-                pt.ratio = r;
-                pt.wave = w;
-                points.push_back(pt);
-              }
-              ++index;
-            }
-          }
-        }
-      }
-    }
-  }
+  points.reserve(static_cast<std::size_t>(grid.size()));
+  for (std::int64_t k = 0; k < grid.size(); ++k) points.push_back(grid.at(k));
   return points;
 }
 

@@ -35,6 +35,31 @@ const char* status_name(Status s) {
   }
 }
 
+void append_number(std::string& line, float v) {
+  if (!std::isfinite(v)) return;
+  // Zero, a third of a row's species values, without to_chars' set-up.
+  if (v == 0.0f) {
+    line += std::signbit(v) ? "-0" : "0";
+    return;
+  }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  line.append(buf, r.ptr);
+}
+
+void append_csv_field(std::string& line, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += s;
+    return;
+  }
+  line += '"';
+  for (char ch : s) {
+    if (ch == '"') line += '"';
+    line += ch;
+  }
+  line += '"';
+}
+
 std::string number_text(float v) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -102,6 +127,49 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
     quantity_column_[k] = static_cast<int>(columns_.size());
     columns_.push_back(names[k]);
   }
+  append_csv_field(problem_and_unit_csv_, problem_name(study.problem));
+  problem_and_unit_csv_ += ',';
+}
+
+void TableLayout::append_fixed_csv(const TableRow& row, std::string& line) const {
+  const Point& pt = row.point;
+  char buf[24];
+  line.append(buf, std::to_chars(buf, buf + sizeof buf, pt.index).ptr);
+  line += ',';
+  line += problem_and_unit_csv_;
+  append_number(line, pt.ratio);
+  line += ',';
+  append_csv_field(line, ratio_unit_name(study_.ratio_unit));
+  line += ',';
+  append_number(line, pt.pressure);
+  line += ',';
+  if (takes_fuel_temperature(study_.problem)) {
+    append_number(line, pt.fuel_temperature);
+    line += ',';
+  }
+  if (takes_air_temperature(study_.problem)) {
+    append_number(line, pt.air_temperature);
+    line += ',';
+  }
+  if (takes_product_temperature(study_.problem)) {
+    append_number(line, pt.product_temperature);
+    line += ',';
+  }
+  if (study_.wave != WaveInput::None) {
+    append_number(line, pt.wave);
+    line += ',';
+  }
+  append_csv_field(line, status_name(row.status));
+  line += ',';
+  append_csv_field(line, row.message);
+  line += ',';
+  if (row.iterations >= 0) line.append(buf, std::to_chars(buf, buf + sizeof buf, row.iterations).ptr);
+  line += ',';
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] < 0) continue;
+    append_number(line, row.q[static_cast<std::size_t>(k)]);
+    line += ',';
+  }
 }
 
 TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
@@ -162,6 +230,12 @@ std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::st
   return chosen;
 }
 
+std::vector<std::size_t> columns_before_rows(const TableLayout& layout, const Options& o,
+                                             const std::vector<std::size_t>& formable) {
+  if (o.species) return choose_species(layout, o, {});
+  return formable;
+}
+
 std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
                                         const std::vector<TableRow>& rows) {
   std::string unknown;
@@ -169,7 +243,7 @@ std::vector<std::size_t> choose_species(const TableLayout& layout, const Options
     return listed_species(layout.products(), *o.species, unknown).value_or(std::vector<std::size_t>{});
   std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < layout.products().size(); ++i) {
-    bool show = o.sharded;
+    bool show = false;
     for (const TableRow& r : rows) {
       if (show) break;
       show = i < r.x.size() && r.x[i] >= 1e-6f;
@@ -203,24 +277,25 @@ class Csv : public TableWriter {
   }
 
   std::string render(const TableRow& r) const override {
-    std::vector<Cell> cells;
-    layout_->fixed_cells(r, cells);
     std::string line;
-    line.reserve(16 * (cells.size() + 2 * species_.size()));
-    bool first = true;
-    auto add = [&](const Cell& c) {
-      if (!first) line += ',';
-      first = false;
-      field(line, c.text);
-    };
-    for (const Cell& c : cells) add(c);
-    for (std::size_t i : species_) add(number(r.x[i]));
-    for (std::size_t i : species_) add(number(r.ei[i]));
-    line += '\n';
+    line.reserve(16 * (layout_->columns().size() + 2 * species_.size()));
+    layout_->append_fixed_csv(r, line);
+    for (std::size_t i : species_) {
+      append_number(line, r.x[i]);
+      line += ',';
+    }
+    for (std::size_t i : species_) {
+      append_number(line, r.ei[i]);
+      line += ',';
+    }
+    line.back() = '\n';  // the last field's comma
     return line;
   }
 
   void write(const std::string& rendered) override { out_ << rendered; }
+  void write_block(const std::string& block, std::size_t) override {
+    out_.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
 
   void end() override { out_.flush(); }
 
@@ -281,6 +356,17 @@ class Json : public TableWriter {
   }
 
   void write(const std::string& rendered) override { out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered; }
+  // Each row of a block with its leading ",\n"; the table's first row has "\n".
+  void append(std::string& block, const std::string& rendered) const override {
+    block += ",\n";
+    block += rendered;
+  }
+  void write_block(const std::string& block, std::size_t rows) override {
+    if (rows == 0) return;
+    const std::size_t skip = rows_ == 0 ? 1 : 0;
+    out_.write(block.data() + skip, static_cast<std::streamsize>(block.size() - skip));
+    rows_ += static_cast<std::int64_t>(rows);
+  }
 
   void end() override {
     out_ << (rows_ > 0 ? "\n]\n" : "]\n");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/engine.h"
@@ -32,7 +33,7 @@ struct TableRow {
   std::array<float, kQuantities> q{};
   std::vector<float> x, y, ei;  // mole and mass fractions, emission indices: every product species
   std::vector<std::optional<float>> plot_y;  // the chart's values, one per panel
-  std::string rendered;  // the row's text, once rendered
+  std::string rendered;                      // the row's text, once rendered
 };
 
 // Renders the row's text into `rendered` and frees its numbers, on the
@@ -55,16 +56,33 @@ class TableLayout {
   TableRow format(const Point& point, const PointResult& result) const;
   // The cells of the row's fixed columns, in column order.
   void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
+  // The same cells as CSV fields, each followed by a comma, appended to
+  // `line` (the text fixed_cells' cells give, without making them: the two
+  // are compared for every problem type in a test).
+  void append_fixed_csv(const TableRow& row, std::string& line) const;
 
  private:
   Study study_;
   std::vector<std::string> columns_;
   std::vector<std::string> products_;
   int quantity_column_[kQuantities];
+  std::string problem_and_unit_csv_;  // the problem and ratio unit fields, each with its comma
 };
 
-// Species columns: the listed ones; with --shard every product species;
-// otherwise those reaching a mole fraction of 1e-6 at some point.
+// A float in its shortest round-trip form (number_text's digits) appended
+// to `line`; nothing for a value that is not finite (an empty cell).
+void append_number(std::string& line, float v);
+// A CSV field, quoted as RFC 4180 asks when it holds a comma, quote or line break.
+void append_csv_field(std::string& line, std::string_view s);
+
+// The species columns of a table whose rows are written as they come: the
+// listed ones, otherwise `formable`, the product species the reactants'
+// elements can form (the same for every shard of a study).
+std::vector<std::size_t> columns_before_rows(const TableLayout& layout, const Options& o,
+                                             const std::vector<std::size_t>& formable);
+// Species columns from the rows: the listed ones; with --shard every product
+// species; otherwise those reaching a mole fraction of 1e-6 at some point
+// (--species auto).
 std::vector<std::size_t> choose_species(const TableLayout& layout, const Options& o,
                                         const std::vector<TableRow>& rows);
 // Indices of listed species names in the catalogue's products; nullopt naming the first unknown one.
@@ -82,6 +100,11 @@ class TableWriter {
   virtual std::string render(const TableRow& row) const = 0;
   virtual void write(const std::string& rendered) = 0;
   void row(const TableRow& r) { write(render(r)); }
+  // Consecutive rendered rows as one text: append() adds a row's text to a
+  // block (on a worker thread, so const), write_block() puts a block of
+  // `rows` rows out, as write() of each row in turn would.
+  virtual void append(std::string& block, const std::string& rendered) const { block += rendered; }
+  virtual void write_block(const std::string& block, std::size_t rows) = 0;
   virtual void end() = 0;
 };
 

@@ -9,7 +9,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -160,6 +165,7 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
 // program writes) as the nearest double: 0.7f becomes 0.7, not 0.699999988.
 double shortest(float v) {
   if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
+  if (v == 0.0f) return static_cast<double>(v);  // 0 or -0, as the text reads back
   char buf[32];
   const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
   double d = 0.0;
@@ -315,7 +321,7 @@ py::dict equilibrate(const std::string& library, int problem, const Stream& fuel
   out["ei"] = species_values(names, r.ei);
   out["y"] = species_values(names, r.y);
   out["warnings"] = r.warnings;  // the refusal or warning lines
-  out["row"] = columns_of(o.study, layout, rows, choose_species(layout, o, rows));
+  out["row"] = columns_of(o.study, layout, rows, columns_before_rows(layout, o, loaded->engine->formable_products()));
   return out;
 }
 
@@ -340,38 +346,219 @@ Options sweep_options(const Catalogue& cat, int problem, const Stream& fuel, con
   return o;
 }
 
-// Computes the points [first, stop) of the sweep (every point for stop < 0)
-// on `threads` workers with the interpreter lock released; the rows in point
-// order, and the species columns chosen as voskel-batch chooses them.
-struct Computed {
-  std::vector<TableRow> rows;
+// Points per warm-start block, as voskel-batch takes them.
+constexpr std::int64_t kWarmBlock = 64;
+
+// A sweep's columns filled in place: every number column a float64 vector of
+// one value per point, written by the worker that computed the point (each
+// point has its own place), so that no row is held and memory is about 8
+// bytes per value; the status as a small code and the messages (most are
+// empty) by point, put in order by the calling thread.
+struct Filled {
+  std::size_t n = 0;
+  std::vector<std::int64_t> point;
+  std::vector<std::int32_t> iterations;
+  std::vector<std::uint8_t> status;
+  std::vector<std::pair<std::size_t, std::string>> messages;  // (place, text) of the nonempty ones
+  std::vector<double> ratio, pressure, fuel_temperature, air_temperature, product_temperature, wave;
+  std::vector<std::vector<double>> q;      // by quantity (empty where the layout has no column)
+  std::vector<std::vector<double>> x, y, ei;  // by chosen species
   std::vector<std::size_t> species;
-};
-Computed compute_points(Loaded& loaded, const TableLayout& layout, const Options& o, int threads,
-                        std::int64_t first, std::int64_t stop) {
-  Computed c;
-  py::gil_scoped_release free;
-  std::vector<Point> points = expand(o);
-  if (stop >= 0) {
-    std::erase_if(points, [&](const Point& p) { return p.index < first || p.index >= stop; });
+
+  Filled(const TableLayout& layout, std::vector<std::size_t> chosen, std::size_t points)
+      : n(points), species(std::move(chosen)) {
+    point.resize(n);
+    iterations.resize(n);
+    status.resize(n);
+    for (auto* v : {&ratio, &pressure, &fuel_temperature, &air_temperature, &product_temperature, &wave})
+      v->resize(n);
+    q.resize(kQuantities);
+    for (int k = 0; k < kQuantities; ++k) {
+      if (layout.column_of(static_cast<Quantity>(k)) >= 0) q[static_cast<std::size_t>(k)].resize(n);
+    }
+    for (auto* v : {&x, &y, &ei}) v->assign(species.size(), std::vector<double>(n));
   }
-  c.rows.reserve(points.size());
-  std::lock_guard<std::mutex> lock(loaded.use);
-  loaded.engine->state_problem(o.study);
-  run_points(*loaded.engine, layout, points, threads, {},
-             [&c](TableRow&& row) { c.rows.push_back(std::move(row)); });
-  c.species = choose_species(layout, o, c.rows);
-  return c;
+
+  // Point `at`'s values into their places, on the worker that made the row;
+  // the row's species values are freed.
+  void fill(std::size_t at, TableRow& row) {
+    point[at] = row.point.index;
+    iterations[at] = row.iterations;
+    status[at] = static_cast<std::uint8_t>(row.status);
+    ratio[at] = shortest(row.point.ratio);
+    pressure[at] = shortest(row.point.pressure);
+    fuel_temperature[at] = shortest(row.point.fuel_temperature);
+    air_temperature[at] = shortest(row.point.air_temperature);
+    product_temperature[at] = shortest(row.point.product_temperature);
+    wave[at] = shortest(row.point.wave);
+    for (std::size_t k = 0; k < q.size(); ++k) {
+      if (!q[k].empty()) q[k][at] = shortest(row.q[k]);
+    }
+    for (std::size_t c = 0; c < species.size(); ++c) {
+      const std::size_t j = species[c];
+      x[c][at] = shortest(row.x[j]);
+      y[c][at] = shortest(row.y[j]);
+      ei[c][at] = shortest(row.ei[j]);
+    }
+    std::vector<float>().swap(row.x);
+    std::vector<float>().swap(row.y);
+    std::vector<float>().swap(row.ei);
+  }
+};
+
+// A vector handed to numpy without a copy: the array owns it.
+template <typename T>
+py::array_t<T> owned_array(std::vector<T>&& v) {
+  auto* held = new std::vector<T>(std::move(v));
+  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
 }
 
-// The cartesian product of the lists, computed on `threads` workers with the
-// interpreter lock released; the columns of the table in point order.
+// The columns of `f` under voskel-batch's names, in the order columns_of
+// gives them; text columns as lists sharing one string object per value.
+py::dict columns_of(const Study& study, const TableLayout& layout, Filled&& f) {
+  py::dict out;
+  const std::size_t n = f.n;
+  auto same_text = [n](const std::string& text) {
+    py::list l(n);
+    const py::str s(text);
+    for (std::size_t i = 0; i < n; ++i) l[i] = s;
+    return l;
+  };
+  for (const std::string& name : layout.columns()) {
+    const py::str key(name);
+    if (name == "point") {
+      out[key] = owned_array(std::move(f.point));
+    } else if (name == "iterations") {
+      out[key] = owned_array(std::move(f.iterations));
+    } else if (name == "problem") {
+      out[key] = same_text(problem_name(study.problem));
+    } else if (name == "ratio_unit") {
+      out[key] = same_text(ratio_unit_name(study.ratio_unit));
+    } else if (name == "status") {
+      py::str names[] = {py::str(status_name(Status::Converged)), py::str(status_name(Status::NotConverged)),
+                         py::str(status_name(Status::Refused)), py::str(status_name(Status::NoCjState)),
+                         py::str(status_name(Status::Singular))};
+      py::list l(n);
+      for (std::size_t i = 0; i < n; ++i) l[i] = names[std::min<std::size_t>(f.status[i], 4)];
+      out[key] = l;
+    } else if (name == "message") {
+      py::list l = same_text("");
+      for (auto& [at, text] : f.messages) l[at] = py::str(text);
+      out[key] = l;
+    } else if (name == "ratio") {
+      out[key] = owned_array(std::move(f.ratio));
+    } else if (name.rfind("pressure_", 0) == 0) {
+      out[key] = owned_array(std::move(f.pressure));
+    } else if (name.rfind("fuel_temperature_", 0) == 0) {
+      out[key] = owned_array(std::move(f.fuel_temperature));
+    } else if (name.rfind("air_temperature_", 0) == 0) {
+      out[key] = owned_array(std::move(f.air_temperature));
+    } else if (name.rfind("product_temperature_", 0) == 0) {
+      out[key] = owned_array(std::move(f.product_temperature));
+    } else if (name == "overdrive" || name.rfind("shock_", 0) == 0) {
+      out[key] = owned_array(std::move(f.wave));
+    }
+  }
+  const std::vector<std::string>& names = layout.columns();
+  for (int k = 0; k < kQuantities; ++k) {
+    const int c = layout.column_of(static_cast<Quantity>(k));
+    if (c < 0) continue;
+    out[py::str(names[static_cast<std::size_t>(c)])] = owned_array(std::move(f.q[static_cast<std::size_t>(k)]));
+  }
+  for (std::size_t c = 0; c < f.species.size(); ++c)
+    out[py::str("x_" + layout.products()[f.species[c]])] = owned_array(std::move(f.x[c]));
+  for (std::size_t c = 0; c < f.species.size(); ++c)
+    out[py::str("y_" + layout.products()[f.species[c]])] = owned_array(std::move(f.y[c]));
+  for (std::size_t c = 0; c < f.species.size(); ++c)
+    out[py::str("EI_" + layout.products()[f.species[c]])] = owned_array(std::move(f.ei[c]));
+  return out;
+}
+
+// Runs `work` (given the stop flag) on a thread of its own with the
+// interpreter lock released, while this thread checks every 0.1 s for a
+// signal the interpreter has to handle (Ctrl-C: KeyboardInterrupt): then the
+// flag stops the workers, and once they have ended the exception is raised.
+void interruptible(const std::function<void(const std::atomic<bool>&)>& work) {
+  std::atomic<bool> stop{false};
+  std::mutex m;
+  std::condition_variable ended;
+  bool finished = false;
+  std::exception_ptr failure;
+  bool interrupted = false;
+  {
+    py::gil_scoped_release free;
+    std::thread runner([&] {
+      try {
+        work(stop);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(m);
+      finished = true;
+      ended.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(m);
+    while (!ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
+      if (interrupted) continue;
+      lock.unlock();
+      {
+        py::gil_scoped_acquire hold;
+        if (PyErr_CheckSignals() != 0) {
+          interrupted = true;
+          stop.store(true);
+        }
+      }
+      lock.lock();
+    }
+    lock.unlock();
+    runner.join();
+  }
+  if (interrupted) throw py::error_already_set();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Computes the points [first, stop) of the sweep (every point for stop < 0)
+// on `threads` workers, filling its columns in place; interruptible.
+Filled compute_points(Loaded& loaded, const TableLayout& layout, const Options& o, int threads,
+                      std::int64_t first, std::int64_t stop, bool warm_start) {
+  const PointGrid grid(o);
+  if (stop < 0 || stop > grid.size()) stop = grid.size();
+  if (first > stop) first = stop;
+  const auto count = static_cast<std::size_t>(stop - first);
+  std::unique_ptr<Filled> f;
+  interruptible([&](const std::atomic<bool>& stopping) {
+    std::lock_guard<std::mutex> lock(loaded.use);
+    loaded.engine->state_problem(o.study);
+    f = std::make_unique<Filled>(layout, columns_before_rows(layout, o, loaded.engine->formable_products()), count);
+    RunControl control;
+    control.threads = threads;
+    control.warm_block = warm_start ? kWarmBlock : 0;
+    control.stop = &stopping;
+    Filled& filled = *f;
+    run_points(
+        *loaded.engine, layout, static_cast<std::int64_t>(count), [&](std::int64_t k) { return grid.at(first + k); },
+        control,
+        [&filled, first](TableRow&& row) {
+          if (!row.message.empty())
+            filled.messages.emplace_back(static_cast<std::size_t>(row.point.index - first), std::move(row.message));
+        },
+        [&filled, first](TableRow& row) { filled.fill(static_cast<std::size_t>(row.point.index - first), row); });
+  });
+  return std::move(*f);
+}
+
+// The cartesian product of the lists (its points [first, stop); stop < 0:
+// to the end), computed on `threads` workers with the interpreter lock
+// released; the columns of the table in point order.
 py::dict sweep(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
                const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
                int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                std::vector<float> air_temperature, std::vector<float> product_temperature,
                std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
-               std::vector<float> wave, bool condensed) {
+               std::vector<float> wave, bool condensed, bool warm_start, std::int64_t first,
+               std::int64_t stop) {
+  if (first < 0) throw py::value_error("the point range starts before the first point");
   std::shared_ptr<Loaded> loaded = engine_for(library);
   const Catalogue& cat = loaded->engine->catalogue();
   Options o = sweep_options(cat, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit,
@@ -380,8 +567,7 @@ py::dict sweep(const std::string& library, int problem, const Stream& fuel, cons
                                   wave_kind, frozen_shock, gas_alone, std::move(wave));
   o.study.condensed = condensed;
   const TableLayout layout(o.study, cat);
-  const Computed c = compute_points(*loaded, layout, o, threads, 0, -1);
-  return columns_of(o.study, layout, c.rows, c.species);
+  return columns_of(o.study, layout, compute_points(*loaded, layout, o, threads, first, stop, warm_start));
 }
 
 // The number of points of a sweep.
@@ -400,8 +586,8 @@ std::int64_t sweep_size(const std::string& library, int problem, const Stream& f
 }
 
 // The points [first, stop) of a sweep, one task of a sweep split over many
-// processes, with every product species' columns (as a voskel-batch shard
-// has them), so that the tasks' tables join into the whole sweep's: as
+// processes, with the sweep's own species columns (those the reactants can
+// form, the same for every task), so that the tasks' tables join into the whole sweep's: as
 // columns, or with `csv` as the text voskel-batch writes for them.
 py::object sweep_range(const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
                        const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
@@ -417,19 +603,27 @@ py::object sweep_range(const std::string& library, int problem, const Stream& fu
                             std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
                             std::move(product_temperature), std::move(ratio), wave_kind, frozen_shock, gas_alone,
                             std::move(wave));
-  o.sharded = true;  // every product species
   o.study.condensed = condensed;
   const TableLayout layout(o.study, cat);
-  Computed c = compute_points(*loaded, layout, o, threads, first, stop);
-  if (!csv) return columns_of(o.study, layout, c.rows, c.species);
+  if (!csv) return columns_of(o.study, layout, compute_points(*loaded, layout, o, threads, first, stop, false));
+  // The CSV text: rows rendered and joined on the workers.
   std::ostringstream text;
-  {
-    py::gil_scoped_release free;
+  const PointGrid grid(o);
+  stop = std::min(stop, grid.size());
+  first = std::min(first, stop);
+  interruptible([&](const std::atomic<bool>& stopping) {
+    std::lock_guard<std::mutex> lock(loaded->use);
+    loaded->engine->state_problem(o.study);
     std::unique_ptr<TableWriter> writer = csv_writer(text);
-    writer->begin(layout, c.species);
-    for (const TableRow& row : c.rows) writer->row(row);
+    writer->begin(layout, columns_before_rows(layout, o, loaded->engine->formable_products()));
+    RunControl control;
+    control.threads = threads;
+    control.stop = &stopping;
+    run_points(
+        *loaded->engine, layout, stop - first, [&](std::int64_t k) { return grid.at(first + k); }, control,
+        [](TableRow&&) {}, {}, writer.get());
     writer->end();
-  }
+  });
   return py::bytes(text.str());
 }
 
@@ -491,16 +685,17 @@ PYBIND11_MODULE(_voskel, m) {
                        frozen_shock, gas_alone, wave, false);
   });
   m.def("sweep", &sweep);
+  // The sweep of every point, cold-started.
   m.def("sweep", [](const std::string& library, int problem, const Stream& fuel, const Stream& oxidizer,
-                    const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit, int temperature_unit,
-                    std::vector<float> pressure, std::vector<float> fuel_temperature,
+                    const std::vector<CompoundArg>& compounds, int ratio_unit, int pressure_unit,
+                    int temperature_unit, std::vector<float> pressure, std::vector<float> fuel_temperature,
                     std::vector<float> air_temperature, std::vector<float> product_temperature,
                     std::vector<float> ratio, int threads, int wave_kind, bool frozen_shock, bool gas_alone,
                     std::vector<float> wave) {
     return sweep(library, problem, fuel, oxidizer, compounds, ratio_unit, pressure_unit, temperature_unit,
                  std::move(pressure), std::move(fuel_temperature), std::move(air_temperature),
                  std::move(product_temperature), std::move(ratio), threads, wave_kind, frozen_shock, gas_alone,
-                 std::move(wave), false);
+                 std::move(wave), false, false, 0, -1);
   });
   m.def("sweep_size", &sweep_size);
   m.def("sweep_range", &sweep_range);

@@ -30,8 +30,14 @@ void start_run(Program& p) {
   if (p.INPUT.IPROB != kCJ && !p.PHYS.TFIX) p.STATE.TK = kStartTemperature;
 }
 
-RunOutcome run_problem(Program& p) {
+RunOutcome run_problem(Program& p, const SolvedState* start) {
   start_run(p);
+  if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
+    for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = start->XMOL(j);
+    p.STATE.TMOLE = start->TMOLE;
+    p.PHYS.WMIX = start->WMIX;
+    if (!p.PHYS.TFIX) p.STATE.TK = start->TK;
+  }
 
   RunOutcome out;
   SolutionWords words;
@@ -52,6 +58,13 @@ RunOutcome run_problem(Program& p) {
   out.singular_after = std::move(words.singular_after);
   out.warnings = std::move(words.warnings);
   out.refusal = std::move(words.refusal);
+  if (out.converged) {
+    out.solved_state.NS = p.STATE.NS;
+    for (int j = 1; j <= p.STATE.NS; ++j) out.solved_state.XMOL(j) = p.STATE.XMOL(j);
+    out.solved_state.TMOLE = p.STATE.TMOLE;
+    out.solved_state.WMIX = p.PHYS.WMIX;
+    out.solved_state.TK = p.STATE.TK;
+  }
   if (out.solved) out.report = derive_report(p);
 
   p.STATE.NS = p.INPUT.NSSAV;

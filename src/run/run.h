@@ -13,6 +13,16 @@
 
 namespace vk {
 
+// The estimate a solution ends with: where a later run of a nearby problem
+// may start its own (a warm start) instead of the even initial share.
+struct SolvedState {
+  Arr1<float, MAXSP> XMOL;  // product mole numbers, slots 1..NS
+  std::int32_t NS = 0;
+  float TMOLE = 0;
+  float WMIX = 0;
+  float TK = 0;
+};
+
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it
   bool converged = false;        // solved, and the solution (for a detonation: the passes and every
@@ -26,6 +36,7 @@ struct RunOutcome {
   bool no_gas = false;                // condensed products only: no gas phase remains
   std::size_t condensed_rows = 0;     // condensed products only: the last species rows are condensed
   Report report;
+  SolvedState solved_state;  // the converged estimate (when converged)
 };
 
 // The start of every solution: NS to all slots for the equivalence ratio,
@@ -35,8 +46,11 @@ struct RunOutcome {
 void start_run(Program& p);
 
 // The whole run on reactants already set up: start_run, the solution, the
-// report values while NS still counts the products, and NS put back.
-RunOutcome run_problem(Program& p);
+// report values while NS still counts the products, and NS put back. With
+// `start` (an assigned-state problem only; a detonation ignores it), the
+// solution starts from that estimate instead of the initial one; the
+// temperature of an assigned-temperature problem stays the assigned one.
+RunOutcome run_problem(Program& p, const SolvedState* start = nullptr);
 
 // The run with condensed products in the equilibrium (HP, TP, UV, TV; the
 // caller refuses the detonation): run_problem, then, where a condensed

@@ -138,12 +138,14 @@ namespace {
 
 // The systems formed from one set of records, and what they were formed
 // from. A system's structure (carried species and elements, atoms, held
-// species, fit coefficients, ln n and ln T slots) follows from these alone.
+// species, fit coefficients, ln n and ln T slots) follows from these alone;
+// of the element totals only which are zero matters to it, so that a sweep
+// over the mixture ratio keeps its systems and only their totals change.
 struct Formed {
   bool keyed = false;  // the key below describes the records the systems were formed from
   const Program* program = nullptr;
   int ns = 0, nel = 0, nel3 = 0, ns1 = 0, ns2 = 0;
-  float b0[MAXEL] = {};
+  float b0[MAXEL] = {};  // the element totals the systems hold
   float ael[MAXEL * MAXSP] = {};
   float coef[14 * MAXSP] = {};  // the fit coefficients, which the systems hold by coefficient
   bool compact_tried = false, compact_ok = false, full_formed = false;
@@ -155,9 +157,21 @@ thread_local Formed formed;
 
 std::atomic<bool> full_only{false};
 
+// The element totals of the records into the kept systems, as forming them
+// would set them.
+void take_totals(Formed& f, const Program& p) {
+  if (f.compact_tried && f.compact_ok) {
+    for (int k = 1; k <= f.compact.nel; ++k) f.compact.b0[k] = p.ELCOMP.B0(f.compact.element[k]);
+  }
+  if (f.full_formed) {
+    for (int k = 1; k <= f.full.nel; ++k) f.full.b0[k] = p.ELCOMP.B0(k);
+  }
+}
+
 // Makes the kept systems those of the records p: keeps them when they were
-// formed from the same records, otherwise forgets them. Counts that do not
-// fit the tables are never kept.
+// formed from the same records, with the same elements present (their
+// totals are taken over), otherwise forgets them. Counts that do not fit the
+// tables are never kept.
 void key_to(const Program& p) {
   Formed& f = formed;
   const int ns = p.STATE.NS;
@@ -167,10 +181,21 @@ void key_to(const Program& p) {
   const std::size_t b0_bytes = fits ? sizeof(float) * static_cast<std::size_t>(C.NEL) : 0;
   const std::size_t coef_bytes = fits ? sizeof(float) * 14 * static_cast<std::size_t>(ns) : 0;
   if (f.keyed && fits && f.program == &p && f.ns == ns && f.nel == C.NEL && f.nel3 == C.NEL3 &&
-      f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.b0, p.ELCOMP.B0.v, b0_bytes) == 0 &&
-      std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
+      f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
       std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0) {
-    return;
+    bool same_present = true, same_totals = true;
+    for (int k = 0; k < C.NEL; ++k) {
+      const float b = p.ELCOMP.B0.v[k];
+      same_present = same_present && ((f.b0[k] == 0.0f) == (b == 0.0f));
+      same_totals = same_totals && std::memcmp(&f.b0[k], &b, sizeof b) == 0;
+    }
+    if (same_present) {
+      if (!same_totals) {
+        std::memcpy(f.b0, p.ELCOMP.B0.v, b0_bytes);
+        take_totals(f, p);
+      }
+      return;
+    }
   }
   f.compact_tried = f.compact_ok = f.full_formed = false;
   f.keyed = fits;

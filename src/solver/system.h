@@ -102,7 +102,9 @@ void form_full(const Program& p, System& s);
 // The compact system of the records (null where it cannot be formed) and the
 // full system, each formed once and kept, per thread, for as long as what it
 // is formed from is unchanged: the program's records, the product species'
-// element compositions, the element totals and the counts. The detonation's
+// element compositions and fits, the counts and which elements are present
+// (new totals of the same elements are taken into the kept systems, as
+// forming them again would set them). The detonation's
 // passes and the equilibrium derivatives after each solve use them again.
 // The estimate in a kept system is that of its last use, not the records'.
 // A test can have compact_system give none, so that every solve is made on

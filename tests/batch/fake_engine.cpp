@@ -32,6 +32,7 @@ BatchRun run_batch(const std::vector<std::string>& given, const FakeEngine& engi
         auto e = std::make_unique<CopiedEngine>();
         e->cat = engine.cat;
         e->result = engine.result;
+        e->formable = engine.formable;
         return e;
       });
   r.out = out.str();

@@ -29,9 +29,11 @@ struct FakeEngine : vk::batch::Engine {
     return r;
   };
   vk::batch::Study stated;
+  std::vector<std::size_t> formable{0, 1, 2, 3};  // what formable_products() answers
 
   const vk::batch::Catalogue& catalogue() const override { return cat; }
   void state_problem(const vk::batch::Study& s) override { stated = s; }
+  std::vector<std::size_t> formable_products() const override { return formable; }
   std::unique_ptr<vk::batch::WorkerState> make_worker() const override {
     return std::make_unique<vk::batch::WorkerState>();
   }

@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <set>
 #include <thread>
+#include <tuple>
 
+#include "batch/table.h"
 #include "fake_engine.h"
 #include "support/scratch.h"
 
@@ -126,8 +133,8 @@ TEST(BatchFrontEnd, ShardsTogetherAreTheWholeTableWithTheSameColumns) {
     }
   }
   EXPECT_EQ(rows.size(), 15u);
-  // Every product species has its columns in a shard, also the one that
-  // never reaches 1e-6 there.
+  // Every species the reactants can form has its columns in a shard, also
+  // the one that never reaches 1e-6 there.
   for (const char* name : {"x_CO2", "x_H2O", "x_N2", "x_NO", "EI_NO"}) column(header, name);
 
   const vkt::BatchRun whole = run_batch(sweep, FakeEngine{});
@@ -141,7 +148,7 @@ TEST(BatchFrontEnd, ShardsTogetherAreTheWholeTableWithTheSameColumns) {
   }
 }
 
-TEST(BatchFrontEnd, SpeciesColumnsAreThoseReaching1e6OrTheListedOnes) {
+TEST(BatchFrontEnd, SpeciesColumnsFormableListedOrReaching1e6) {
   // N2 stays just below 1e-6 everywhere; NO reaches it at the last point only.
   FakeEngine engine;
   engine.result = [](const Point& p) {
@@ -160,14 +167,24 @@ TEST(BatchFrontEnd, SpeciesColumnsAreThoseReaching1e6OrTheListedOnes) {
     return names;
   };
   using Names = std::vector<std::string>;
+  // By default the species the engine says the reactants can form (here all
+  // but NO), whatever the values; --species auto: those reaching 1e-6.
+  engine.formable = {0, 1, 2};
   EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2,3"}, engine).out),
+            (Names{"x_CO2", "x_H2O", "x_N2", "EI_CO2", "EI_H2O", "EI_N2"}));
+  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2,3", "--species", "auto"}, engine).out),
             (Names{"x_CO2", "x_H2O", "x_NO", "EI_CO2", "EI_H2O", "EI_NO"}));
-  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2"}, engine).out),
+  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--species", "auto"}, engine).out),
             (Names{"x_CO2", "x_H2O", "EI_CO2", "EI_H2O"}));
   EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--species", "N2,CO2"}, engine).out),
             (Names{"x_N2", "x_CO2", "EI_N2", "EI_CO2"}));
-  EXPECT_EQ(species_columns(run_batch({"--ratio", "1,2", "--shard", "0/1"}, engine).out),
-            (Names{"x_CO2", "x_H2O", "x_N2", "x_NO", "EI_CO2", "EI_H2O", "EI_N2", "EI_NO"}));
+  // A shard has the same columns, with --species auto too.
+  for (const char* species : {"", "auto"}) {
+    std::vector<std::string> args{"--ratio", "1,2", "--shard", "0/2"};
+    if (*species) args.insert(args.end(), {"--species", species});
+    EXPECT_EQ(species_columns(run_batch(args, engine).out),
+              (Names{"x_CO2", "x_H2O", "x_N2", "EI_CO2", "EI_H2O", "EI_N2"}));
+  }
 }
 
 // A refused point keeps its row with the quantities empty, the sweep goes on,
@@ -419,6 +436,126 @@ print([t.text for t in root.iter(S + "text") if t.get("class") == "xlabel"])
                      "[0, 4]\n"
                      "['Fuel-air equivalence ratio']\n")
       << dir.read("panels.svg");
+}
+
+}  // namespace
+
+namespace {
+
+// SIGINT or SIGTERM during a sweep (raised here by the engine at its 200th
+// point, on a worker thread): the workers stop, the run ends with 128 + the
+// signal and one line on standard error, and a table file that was there is
+// left as it was, its mode too, with no temporary file beside it; on the
+// next run the handlers are the program's again.
+TEST(BatchFrontEnd, SignalStopsTheSweepAndLeavesTheOldTableWhole) {
+  for (const auto& [sig, status, name] :
+       {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+    for (const char* threads : {"1", "4"}) {
+      vkt::ScratchDir dir;
+      dir.write("table.csv", "the old table\n");
+      std::filesystem::permissions(dir / "table.csv", std::filesystem::perms(0640));
+      FakeEngine engine;
+      engine.result = [sig = sig](const Point& p) {
+        if (p.index == 200) std::raise(sig);
+        PointResult r;
+        r.status = Status::Converged;
+        r.x = {0.5f, 0.3f, 0.2f, 0.0f};
+        r.ei = {1.0f, 2.0f, 3.0f, 4.0f};
+        return r;
+      };
+      const vkt::BatchRun r =
+          run_batch({"--ratio", "0:49999:1", "--threads", threads, "--output", (dir / "table.csv").string()}, engine);
+      EXPECT_EQ(r.status, status) << name << ", " << threads << " threads: " << r.err;
+      EXPECT_EQ(r.err.rfind(std::string("voskel-batch: stopped by ") + name, 0), 0u) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      const std::string table = dir.read("table.csv");
+      EXPECT_TRUE(table == "the old table\n") << name << ": the file now holds " << table.size() << " bytes";
+      EXPECT_EQ(std::filesystem::status(dir / "table.csv").permissions(), std::filesystem::perms(0640));
+      std::size_t files = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+      EXPECT_EQ(files, 1u) << "no temporary file left";
+    }
+  }
+  // The handlers were put back: a sweep without a signal writes its table.
+  vkt::ScratchDir dir;
+  EXPECT_EQ(run_batch({"--ratio", "1,2", "--output", (dir / "t.csv").string()}, FakeEngine{}).status, 0);
+  EXPECT_NE(dir.read("t.csv").find("\n1,"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The row writer's numbers are the standard library's shortest round-trip
+// digits, zeros (written without it) and every other float alike; a value
+// that is not finite is an empty cell.
+TEST(BatchTable, NumbersAreTheShortestRoundTripDigits) {
+  std::vector<float> values = {0.0f,     -0.0f,   1.0f, -1.0f, 0.85f, 1e-6f, 2350.3171f, 1e-45f, -1e-45f,
+                               3.4e38f, 1.17549435e-38f};
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    bits = bits * 1664525u + 1013904223u;  // every bit pattern class, NaN and infinity included
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (float v : values) {
+    std::string line;
+    vk::batch::append_number(line, v);
+    if (!std::isfinite(v)) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    char buf[32];
+    const std::string want(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    ASSERT_EQ(line, want);
+    ASSERT_EQ(vk::batch::number_text(v), want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The CSV writer's fixed fields, written straight into the line, are the
+// cells every other writer takes, quoted as RFC 4180 asks: for every problem
+// type and wave input, a refused row with a quoted message and a full one.
+TEST(BatchTable, CsvFixedFieldsAreTheCells) {
+  using vk::batch::ProblemType;
+  using vk::batch::WaveInput;
+  const vkt::FakeEngine engine;
+  for (const auto& [type, wave] : {std::pair{ProblemType::HP, WaveInput::None}, {ProblemType::TP, WaveInput::None},
+                                   {ProblemType::UV, WaveInput::None}, {ProblemType::TV, WaveInput::None},
+                                   {ProblemType::CJ, WaveInput::None}, {ProblemType::DET, WaveInput::Overdrive},
+                                   {ProblemType::SHOCK, WaveInput::ShockSpeed},
+                                   {ProblemType::SHOCK, WaveInput::ShockMach}}) {
+    vk::batch::Study study;
+    study.problem = type;
+    study.wave = wave;
+    const vk::batch::TableLayout layout(study, engine.cat);
+    Point pt;
+    pt.index = 1234567;
+    pt.wave = 1.25f;
+    for (int full = 0; full < 2; ++full) {
+      PointResult r = engine.result(pt);
+      if (!full) {
+        r = PointResult{};
+        r.message = "a \"quoted\", message";
+      }
+      const vk::batch::TableRow row = layout.format(pt, r);
+      std::vector<vk::batch::Cell> cells;
+      layout.fixed_cells(row, cells);
+      std::string want;
+      for (const vk::batch::Cell& c : cells) {
+        vk::batch::append_csv_field(want, c.text);
+        want += ',';
+      }
+      std::string got;
+      layout.append_fixed_csv(row, got);
+      EXPECT_EQ(got, want) << vk::batch::problem_name(type);
+      EXPECT_EQ(cells.size(), layout.columns().size());
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "batch/compute.h"
 #include "default_problem.h"
 #include "fake_engine.h"
+#include "solver/system.h"
 #include "support/program.h"
 #include "support/session.h"
 
@@ -27,8 +29,8 @@ struct BatchTable {
 };
 
 // The arguments as given.
-BatchTable batch_as_given(std::vector<std::string> args) {
-  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "3"});
+BatchTable batch_as_given(std::vector<std::string> args, const char* threads = "3") {
+  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", threads});
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
@@ -42,8 +44,8 @@ BatchTable batch_as_given(std::vector<std::string> args) {
 
 // The arguments over the interactive program's default problem, which these
 // tests were written against.
-BatchTable batch(const std::vector<std::string>& args) {
-  return batch_as_given(vkt::with_interactive_defaults(args));
+BatchTable batch(const std::vector<std::string>& args, const char* threads = "3") {
+  return batch_as_given(vkt::with_interactive_defaults(args), threads);
 }
 
 std::map<std::string, std::string> row_map(const Table& t, std::size_t i) {
@@ -67,8 +69,9 @@ struct Library {
 
 TEST(BatchRealProgram, PhiSweepKeepsTheElementBalanceAtEveryPoint) {
   // Fuel 1 H2 + 2 CO: carbon and hydrogen atoms stay equal in the products;
-  // with every product species listed (a shard of one) the fractions sum to 1.
-  const BatchTable r = batch({"--ratio", "0.6:1.4:0.4", "--pressure", "1,20", "--shard", "0/1"});
+  // with every species the reactants can form listed (the default columns)
+  // the fractions sum to 1.
+  const BatchTable r = batch({"--ratio", "0.6:1.4:0.4", "--pressure", "1,20"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(r.rows.size(), 7u);
   const Library lib;
@@ -308,6 +311,128 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
   EXPECT_NE(none["message"].find("no gas phase remains"), std::string::npos) << none["message"];
   EXPECT_EQ(none["T_K"], "");
   EXPECT_EQ(row_map(water.rows, 2)["status"], "converged");
+}
+
+// A warm-started sweep against the same sweep from the initial estimate: the
+// same states within the convergence tolerance (T within 0.01 K, every mole
+// fraction above 1e-6 within 1e-4 of its value), at most half the
+// iterations, and the same table on any number of threads. The ratio steps
+// across stoichiometric and a refused point (pressure 0) sits in the second
+// block, so that a cold restart after it is exercised too.
+TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInHalfTheIterations) {
+  const std::vector<std::string> study{"--fuel",     "CH4:1",     "--ratio", "0.6:1.59:0.01", "--pressure",
+                                       "0,1,10,40", "--species", "auto"};
+  const BatchTable cold = batch(study);
+  std::vector<std::string> warm_args = study;
+  warm_args.push_back("--warm-start");
+  const BatchTable warm = batch(warm_args);
+  ASSERT_EQ(cold.status, 3) << cold.err;  // the refused points
+  ASSERT_EQ(warm.status, 3) << warm.err;
+  ASSERT_EQ(warm.rows.size(), cold.rows.size());
+  ASSERT_EQ(warm.rows[0], cold.rows[0]) << "the same columns";
+  long cold_iterations = 0, warm_iterations = 0;
+  int compared = 0;
+  for (std::size_t i = 1; i < cold.rows.size(); ++i) {
+    const auto c = row_map(cold.rows, i);
+    const auto w = row_map(warm.rows, i);
+    ASSERT_EQ(w.at("status"), c.at("status")) << "point " << c.at("point");
+    if (c.at("status") != "converged") continue;
+    ++compared;
+    cold_iterations += std::stol(c.at("iterations"));
+    warm_iterations += std::stol(w.at("iterations"));
+    EXPECT_NEAR(std::stod(w.at("T_K")), std::stod(c.at("T_K")), 0.01) << "point " << c.at("point");
+    for (const auto& [column, value] : c) {
+      if (column.rfind("x_", 0) != 0 || std::stod(value) <= 1e-6) continue;
+      EXPECT_NEAR(std::stod(w.at(column)), std::stod(value), 1e-4 * std::stod(value))
+          << column << " at point " << c.at("point");
+    }
+  }
+  EXPECT_EQ(compared, 300);
+  EXPECT_LE(2 * warm_iterations, cold_iterations) << "warm " << warm_iterations << ", cold " << cold_iterations;
+  std::cout << "iterations over " << compared << " points: cold " << cold_iterations << ", warm " << warm_iterations
+            << "\n";
+
+  // Blocks of fixed size: the same table on one thread as on three.
+  EXPECT_EQ(batch(warm_args, "1").rows, warm.rows);
+}
+
+// The default species columns: every product species whose elements the
+// reactants hold, known before any point; the 1e-6 rule on request.
+TEST(BatchRealProgram, DefaultSpeciesColumnsAreTheFormableProducts) {
+  const Library lib;
+  const BatchTable r = batch({"--fuel", "CH4:1", "--oxidizer", "O2:1,N2:3.76", "--ratio", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> shown;
+  for (const std::string& h : r.rows[0]) {
+    if (h.rfind("x_", 0) == 0) shown.push_back(h.substr(2));
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "CO2"), shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "C"), shown.end()) << "formable, though far below 1e-6";
+  for (int i = 1; i <= lib.p.UCONV.NPROD; ++i) {
+    std::string name(lib.p.SPNAME.SNAM(i).view());
+    name.erase(name.find_last_not_of(' ') + 1);
+    bool formable = true;
+    for (int j = 1; j <= lib.p.COUNTS.NEL; ++j) {
+      std::string element(lib.p.SPNAME.ELNAM(j).view());
+      element.erase(element.find_last_not_of(' ') + 1);
+      const bool held = element == "C" || element == "H" || element == "O" || element == "N";
+      formable = formable && (held || lib.p.ELCOMP.AEL(j, i) == 0.0f);
+    }
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), name) != shown.end(), formable) << name;
+  }
+  const BatchTable narrow =
+      batch({"--fuel", "CH4:1", "--oxidizer", "O2:1,N2:3.76", "--ratio", "1", "--species", "auto"});
+  const auto& h = narrow.rows[0];
+  EXPECT_EQ(std::find(h.begin(), h.end(), "x_C"), h.end()) << "below 1e-6 everywhere";
+  EXPECT_NE(std::find(h.begin(), h.end(), "x_CO2"), h.end());
+
+  // With condensed products in the equilibrium the condensed species the
+  // elements can form are columns too: ice and liquid water from hydrogen,
+  // graphite only with carbon. They start every point cold, so that
+  // --warm-start leaves their table as it is.
+  for (const auto& [fuel, carbon] : {std::pair{"H2:1", false}, std::pair{"C2H2:1", true}}) {
+    const std::vector<std::string> args = {"--fuel", fuel, "--ratio", "1,2,3", "--condensed"};
+    const BatchTable c = batch(args);
+    ASSERT_EQ(c.status, 0) << fuel << ": " << c.err;
+    const auto& ch = c.rows[0];
+    auto has = [&ch](const char* column) { return std::find(ch.begin(), ch.end(), column) != ch.end(); };
+    EXPECT_TRUE(has("x_H2O(L)") && has("x_H2O(cr)")) << fuel;
+    EXPECT_EQ(has("x_C(gr)"), carbon) << fuel;
+    EXPECT_EQ(has("x_CO2"), carbon) << fuel;
+    std::vector<std::string> warm = args;
+    warm.push_back("--warm-start");
+    EXPECT_EQ(batch(warm).rows, c.rows) << fuel;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A row does not depend on the point computed before it on the same worker
+// (the solver keeps its systems from point to point and takes only the new
+// element totals): the same points in the opposite order, on one thread,
+// give the same rows, digit for digit, on the compact systems and with every
+// solve on the full system.
+TEST(BatchRealProgram, RowsDoNotDependOnThePointBefore) {
+  const std::string forward = "0.5,0.7,0.9,1,1.1,1.3,1.6,2.5";
+  const std::string backward = "2.5,1.6,1.3,1.1,1,0.9,0.7,0.5";
+  for (const bool full : {false, true}) {
+    vk::use_full_system(full);
+    for (const char* problem : {"HP", "TP", "UV", "CJ"}) {
+      const BatchTable f = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", forward}, "1");
+      const BatchTable b = batch({"--problem", problem, "--fuel", "CH4:1,H2:1", "--ratio", backward}, "1");
+      ASSERT_EQ(f.rows.size(), 9u) << problem << ": " << f.err;
+      ASSERT_EQ(b.rows.size(), 9u);
+      EXPECT_EQ(f.rows[0], b.rows[0]);
+      for (std::size_t i = 1; i < f.rows.size(); ++i) {
+        std::vector<std::string> fr = f.rows[i], br = b.rows[f.rows.size() - i];
+        fr[0] = br[0] = "";  // the point index
+        EXPECT_EQ(fr, br) << problem << " ratio " << fr[2] << (full ? ", full system" : "");
+      }
+    }
+  }
+  vk::use_full_system(false);
 }
 
 }  // namespace

@@ -142,3 +142,58 @@ def test_the_library_is_the_current_folders_else_the_installed_copy(tmp_path, li
     (own / "VOSKEL.DAT").write_text("")
     status, out, err = python(own, "import voskel\ntry: voskel.species()\nexcept ValueError as e: print(e)")
     assert status == 0 and out.startswith("library: "), err
+
+
+def test_a_warm_started_sweep_keeps_the_states_within_tolerance_in_a_quarter_of_the_iterations(library):
+    """warm_start=True: temperatures within 0.01 K and mole fractions above
+    1e-6 within 1e-4 of a cold start's, at most half the iterations, the
+    same arrays on any number of threads; a refused point keeps its row."""
+    kwargs = dict(fuel="CH4", ratio=np.arange(0.6, 1.6, 0.01), pressure=[0.0, 1.0, 20.0], library=library)
+    cold = voskel.sweep(threads=3, **kwargs)
+    warm = voskel.sweep(threads=3, warm_start=True, **kwargs)
+    assert list(warm) == list(cold)
+    assert list(warm["status"]) == list(cold["status"])
+    ok = cold["status"] == "converged"
+    assert ok.sum() == 200
+    assert np.all(np.abs(warm["T_K"][ok] - cold["T_K"][ok]) <= 0.01)
+    for key in (k for k in cold if k.startswith("x_")):
+        big = ok & (cold[key] > 1e-6)
+        assert np.all(np.abs(warm[key][big] - cold[key][big]) <= 1e-4 * cold[key][big]), key
+    assert 2 * warm["iterations"][ok].sum() <= cold["iterations"][ok].sum()
+    one = voskel.sweep(threads=1, warm_start=True, **kwargs)
+    for key in warm:
+        assert np.array_equal(one[key], warm[key], equal_nan=warm[key].dtype.kind == "f"), key
+
+
+def test_a_sweep_in_chunks_is_the_whole_sweep_in_pieces(library):
+    kwargs = dict(fuel="CH4", ratio=np.arange(0.6, 1.4, 0.01), pressure=[1.0, 5.0], library=library)
+    for warm in (False, True):
+        whole = voskel.sweep(warm_start=warm, **kwargs)
+        pieces = list(voskel.sweep(warm_start=warm, chunks=50, **kwargs))
+        assert [len(p["point"]) for p in pieces] == ([50, 50, 50, 10] if not warm else [64, 64, 32])
+        for key in whole:
+            joined = np.concatenate([np.asarray(p[key]) for p in pieces])
+            assert np.array_equal(joined, whole[key], equal_nan=whole[key].dtype.kind == "f"), key
+    with pytest.raises(ValueError, match="chunks"):
+        voskel.sweep(fuel="CH4", chunks=0, library=library)
+
+
+def test_ctrl_c_stops_a_sweep_within_a_moment(library):
+    """A SIGINT during a long sweep raises KeyboardInterrupt well before the
+    sweep would end (the workers are stopped, not waited for)."""
+    code = f"""
+import os, signal, threading, time, voskel
+threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+t0 = time.monotonic()
+try:
+    voskel.sweep(fuel="CH4", ratio=[0.5 + 0.001 * i for i in range(1000)], pressure=list(range(1, 1001)),
+                 threads=2, library={library!r})
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted", time.monotonic() - t0)
+"""
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120,
+                       env=dict(os.environ))
+    words = r.stdout.split()
+    assert words and words[0] == "interrupted", r.stdout + r.stderr
+    assert float(words[1]) < 5.0

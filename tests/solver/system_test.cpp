@@ -273,4 +273,54 @@ TEST(SystemForming, NoCompactSystemWhereARowHasNoPivot) {
   EXPECT_EQ(s->nel, 4);
 }
 
+
+// What a solve reads of a system's structure and totals: the same in two
+// systems when they were formed from the same records.
+void expect_same_system(const vk::System& kept, const vk::System& fresh, const char* what) {
+  ASSERT_EQ(kept.compact, fresh.compact) << what;
+  ASSERT_EQ(kept.ns, fresh.ns) << what;
+  ASSERT_EQ(kept.nel, fresh.nel) << what;
+  EXPECT_EQ(kept.n1, fresh.n1) << what;
+  EXPECT_EQ(kept.n2, fresh.n2) << what;
+  for (int i = 1; i <= fresh.ns; ++i) {
+    EXPECT_EQ(kept.slot[i], fresh.slot[i]) << what << ", species " << i;
+    EXPECT_EQ(kept.held[i], fresh.held[i]) << what << ", species " << i;
+  }
+  for (int i = 1; i < vk::kSpeciesRoom; ++i) EXPECT_EQ(kept.moves[i], fresh.moves[i]) << what << ", lane " << i;
+  for (int k = 1; k <= fresh.nel; ++k) {
+    EXPECT_EQ(kept.element[k], fresh.element[k]) << what << ", element " << k;
+    EXPECT_TRUE(same_bits(kept.b0[k], fresh.b0[k])) << what << ", element " << k << ": kept " << kept.b0[k]
+                                                    << ", formed " << fresh.b0[k];
+  }
+}
+
+// The systems kept between solves on the same records, as a sweep over the
+// mixture ratio uses them: new totals of the same elements are taken into
+// them, and a change in which elements are present forms them again (the
+// carried species and the held ones follow from it). At every step the kept
+// systems are those formed afresh from the records, compact and full.
+TEST(KeptSystems, TakeNewTotalsAndFormAgainWhenTheElementsPresentChange) {
+  const auto p = tiny::program(hoc_species(), {0.1f, 0.05f, 0.01f});
+  struct Totals {
+    float b0[3];
+    const char* what;
+  };
+  const Totals steps[] = {
+      {{0.1f, 0.05f, 0.01f}, "first"},         {{0.12f, 0.05f, 0.004f}, "new totals"},
+      {{0.12f, 0.05f, 0.0f}, "carbon gone"},   {{0.09f, 0.07f, 0.0f}, "new totals without carbon"},
+      {{0.09f, 0.07f, 0.02f}, "carbon back"},  {{0.0f, 0.07f, 0.02f}, "hydrogen gone"},
+      {{0.11f, 0.06f, 0.03f}, "all present"},
+  };
+  auto fresh = std::make_unique<vk::System>();
+  for (const Totals& t : steps) {
+    for (int k = 1; k <= 3; ++k) p->ELCOMP.B0(k) = t.b0[k - 1];
+    vk::System* const compact = vk::compact_system(*p);
+    ASSERT_NE(compact, nullptr) << t.what;
+    ASSERT_TRUE(vk::form_compact(*p, *fresh)) << t.what;
+    expect_same_system(*compact, *fresh, t.what);
+    vk::form_full(*p, *fresh);
+    expect_same_system(vk::full_system(*p), *fresh, t.what);
+  }
+}
+
 }  // namespace

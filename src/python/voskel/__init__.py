@@ -660,12 +660,34 @@ def _arrays(p, columns):
 def sweep(problem="HP", fuel=None, oxidizer="air", ratio=None, ratio_unit="phi", pressure=None,
           pressure_unit="atm", fuel_temperature=None, air_temperature=None, product_temperature=None,
           temperature_unit="K", compounds=None, library=None, threads=None, shock_speed=None, shock_mach=None,
-          shock_chemistry="equilibrium", overdrive=None, condensed=False):
+          shock_chemistry="equilibrium", overdrive=None, condensed=False, warm_start=False, chunks=None):
     p, threads = _sweep_problem(problem, fuel, oxidizer, ratio, ratio_unit, pressure, pressure_unit,
                                 fuel_temperature, air_temperature, product_temperature, temperature_unit,
                                 compounds, library, threads, shock_speed, shock_mach, shock_chemistry, overdrive,
                                 condensed)
-    return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *_wave_arguments(p), p.condensed))
+    if not isinstance(warm_start, bool):
+        raise TypeError(f"warm_start: expected True or False, got {type(warm_start).__name__}")
+    wave = _wave_arguments(p)
+    if chunks is None:
+        return _arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *wave, p.condensed, warm_start, 0,
+                                        -1))
+    if isinstance(chunks, bool) or not isinstance(chunks, numbers.Integral):
+        raise TypeError(f"chunks: expected an integer, got {type(chunks).__name__}")
+    if chunks < 1:
+        raise ValueError("chunks: must be 1 or more")
+    # Whole warm-start blocks in each chunk, so that the chunks hold the
+    # values of the sweep in one piece.
+    size = int(chunks)
+    if warm_start:
+        size = -(-size // _WARM_BLOCK) * _WARM_BLOCK
+    total = _voskel.sweep_size(*p.statement(), *_lists(p), *wave)
+    return (_arrays(p, _voskel.sweep(*p.statement(), *_lists(p), threads, *wave, p.condensed, warm_start,
+                                     first, min(first + size, total)))
+            for first in range(0, total, size))
+
+
+# Points per warm-start block (voskel-batch's --warm-start takes the same).
+_WARM_BLOCK = 64
 
 
 def _sweep_size(**arguments):
@@ -675,7 +697,7 @@ def _sweep_size(**arguments):
 
 
 def _sweep_range(first, stop, csv=False, **arguments):
-    """Points first..stop-1 of sweep(**arguments) with every product species'
+    """Points first..stop-1 of sweep(**arguments) with its species
     columns: a dict of arrays, or with csv the bytes of voskel-batch's CSV."""
     p, threads = _sweep_problem(**arguments)
     out = _voskel.sweep_range(*p.statement(), *_lists(p), threads, int(first), int(stop), bool(csv),
@@ -688,8 +710,21 @@ sweep.__doc__ = """Chemical equilibrium over the cartesian product of the argume
 The arguments are equilibrate's; ratio, pressure and the temperatures each
 take a number, a list or a 1-d numpy array. The points are taken in
 voskel-batch's order (pressure, fuel, air, product temperature, ratio, then
-for DET and SHOCK the overdrive or shock list varying fastest) and computed on `threads` threads (None: every core) with
-the interpreter lock released.
+for DET and SHOCK the overdrive or shock list varying fastest) and computed on
+`threads` threads (None: every core) with the interpreter lock released;
+Ctrl-C (KeyboardInterrupt) stops the workers within about 0.1 s.
+
+With warm_start=True each point starts from the converged state of the
+point before it, in blocks of 64 consecutive points (each block's first
+point, a point after a refused or not-converged one, and a point whose warm
+start fails start from the initial estimate; CJ, DET, SHOCK and condensed=True
+always start cold): about a quarter of the iterations on a smooth sweep, the results
+within the convergence tolerance of a cold start (temperatures within 0.01 K,
+mole fractions above 1e-6 within 1e-4 of their value), whatever the threads.
+
+With chunks=N the sweep is a generator of such dicts, each of N consecutive
+points (with warm_start, N rounded up to whole blocks), for studies larger
+than memory: only one chunk is held at a time.
 """ + _SIGNATURE_DOC + """
 Returns a dict of numpy arrays keyed by voskel-batch's column names: point,
 problem, ratio, ratio_unit, pressure_atm, the temperatures taken
@@ -699,8 +734,8 @@ T_ZND_K, Mach_ZND, then dlnV_dlnP_T, dlnV_dlnT_P, gamma_s, rho_kg_per_m3,
 for DET and SHOCK the wave columns (rho2_rho1, u2_m_per_s, v2_m_per_s,
 P_reflected_atm, T_reflected_K, rho_reflected_rho1, u_reflected_m_per_s; the
 swept overdrive, shock_speed_m_per_s or shock_mach after the temperatures),
-then x_NAME, y_NAME (mass fraction) and EI_NAME for the species reaching a
-mole fraction of 1e-6 somewhere. The numbers are float64
+then x_NAME, y_NAME (mass fraction) and EI_NAME for every product species
+the reactants' elements can form. The numbers are float64
 arrays: the inputs hold the values given, the results the decimals that
 voskel-batch's table prints. A point that could not be computed keeps its
 place, with its status and message and NaN values.

@@ -10,9 +10,9 @@ the cluster's workers.
 Each task computes a range of consecutive points (in voskel.sweep's point
 order) with the interpreter lock released, on the worker's share of its cores.
 Without `to` the result is voskel.sweep's: the same dict of arrays, the same
-values in point order, the species columns chosen by the same rule over the
-whole study. With `to=FOLDER` every task writes its points as voskel-batch's
-CSV (every product species' columns, as a voskel-batch shard writes them) to a
+values in point order, the same species columns (those the reactants can
+form). With `to=FOLDER` every task writes its points as voskel-batch's
+CSV (the same columns, as a voskel-batch shard writes them) to a
 file of its own, named by its point range and written whole (a temporary file
 renamed), and the call returns the files' paths in point order: for studies
 larger than the client's memory.
@@ -29,11 +29,6 @@ import numpy as np
 import voskel
 
 __all__ = ["sweep"]
-
-# The species rule of voskel.sweep: a species' columns are kept when its mole
-# fraction reaches this somewhere in the study.
-_SHOWN = np.float32(1e-6)
-
 
 def _threads(threads):
     """A task's threads: as asked, else the worker's share of the machine's cores."""
@@ -81,12 +76,8 @@ def _umask():
 
 
 def _join(parts):
-    """The tasks' tables (every species) as voskel.sweep's one table."""
-    columns = {key: np.concatenate([part[key] for part in parts]) for key in parts[0]}
-    shown = {key[2:] for key, values in columns.items()
-             if key.startswith("x_") and np.any(values >= _SHOWN)}
-    return {key: values for key, values in columns.items()
-            if not (key.startswith(("x_", "y_", "EI_")) and key.split("_", 1)[1] not in shown)}
+    """The tasks' tables (each with the sweep's columns) as voskel.sweep's one table."""
+    return {key: np.concatenate([part[key] for part in parts]) for key in parts[0]}
 
 
 def sweep(client, task_size=10000, to=None, **arguments):
