@@ -267,7 +267,7 @@ class Csv : public TableWriter {
     auto add = [&](const std::string& name) {
       if (!first) line += ',';
       first = false;
-      field(line, name);
+      append_csv_field(line, name);
     };
     for (const std::string& c : layout.columns()) add(c);
     for (std::size_t i : species) add("x_" + layout.products()[i]);
@@ -300,18 +300,6 @@ class Csv : public TableWriter {
   void end() override { out_.flush(); }
 
  private:
-  static void field(std::string& line, const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
-      line += s;
-      return;
-    }
-    line += '"';
-    for (char ch : s) {
-      if (ch == '"') line += '"';
-      line += ch;
-    }
-    line += '"';
-  }
 
   std::ostream& out_;
   const TableLayout* layout_ = nullptr;
