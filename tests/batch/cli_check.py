@@ -84,7 +84,7 @@ doc = os.path.join(os.path.dirname(os.path.abspath(library)), "doc")
 examples = {"voskel-batch-flame": ["--fuel", "H2:1,CO:2", "--fuel-temperature", "298", "--air-temperature", "750",
                                    "--ratio", "0.6:1.4:0.1", "--pressure", "1,10", "--species", "CO,NO",
                                    "--y", "T", "--x", "ratio"],
-            "voskel-batch-species": ["--fuel", "CH4:1", "--fuel-temperature", "298", "--air-temperature", "298",
+            "voskel-batch-trace": ["--fuel", "CH4:1", "--fuel-temperature", "298", "--air-temperature", "298",
                                      "--ratio", "0.6:1.6:0.05",
                                      "--pressure", "1,10", "--species", "NO,CO", "--y", "T,NO,CO", "--log-y",
                                      "--x", "ratio"]}
