@@ -21,7 +21,6 @@ namespace vk {
 namespace {
 
 constexpr double kLnAtm = 11.526170517389872;  // ln 101325
-constexpr double kPatm = 101325.0;
 // A condensed species is stable where its G/RT lies below its element
 // potentials by more than this (the gas solution's own accuracy).
 constexpr double kStable = 1.0e-4;
