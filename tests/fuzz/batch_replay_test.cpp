@@ -2,32 +2,17 @@
 // lists, its case files) through the same checks as the fuzzers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fuzz/batch_checks.h"
+#include "fuzz/corpus_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<fs::path> corpus(const char* which) {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(fs::path(VOSKEL_FUZZ_CORPUS) / which)) {
-    if (e.is_regular_file()) files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using vkt::corpus;
+using vkt::slurp;
 
 TEST(BatchFuzzCorpus, OptionsGiveOptionsATextOrOneError) {
   auto files = corpus("batch_options");

@@ -8,30 +8,15 @@
 #include <sstream>
 
 #include "fuzz/fuzz_checks.h"
+#include "fuzz/corpus_files.h"
 #include "support/faulty_fs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<fs::path> corpus(const char* which) {
-  std::vector<fs::path> files;
-  fs::path dir = fs::path(VOSKEL_FUZZ_CORPUS) / which;
-  if (fs::is_directory(dir)) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.is_regular_file()) files.push_back(e.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+using vkt::corpus;
+using vkt::slurp;
 
 TEST(FuzzCorpus, ConsoleSessionsReachTheStop) {
   vkt::ScratchDir dir;
