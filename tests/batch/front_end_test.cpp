@@ -330,6 +330,25 @@ TEST(BatchFrontEnd, RowsComeInPointOrderWhateverTheNumberOfThreads) {
     EXPECT_EQ(run_batch(with(n), engine).out, one.out) << n << " threads";
 }
 
+// What the scratch folder's check.py prints for the chart `svg` (run by
+// Python's own XML parser); a run that fails is a test failure, and empty.
+std::string python_on(const vkt::ScratchDir& dir, const std::string& svg) {
+  const std::string cmd = "python3 " + (dir / "check.py").string() + " " + svg;
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << cmd;
+    return {};
+  }
+  std::string got;
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
+  if (pclose(pipe) != 0) {
+    ADD_FAILURE() << cmd << " failed:\n" << got;
+    return {};
+  }
+  return got;
+}
+
 TEST(BatchFrontEnd, ChartHasOnePolylinePerLineWithThePointsValues) {
   vkt::ScratchDir dir;
   const std::string svg = (dir / "chart.svg").string();
@@ -351,13 +370,8 @@ texts = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
 print("labels|" + ("Fuel-air equivalence ratio" in texts and "Temperature, K" in texts and "P = 10 atm" in texts and "ok" or "missing"))
 print("title|" + [t.text for t in root.iter("{http://www.w3.org/2000/svg}text") if t.get("class") == "subtitle"][0])
 )PY");
-  const std::string cmd = "python3 " + (dir / "check.py").string() + " " + svg;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string got;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
-  ASSERT_EQ(pclose(pipe), 0) << got;
+  const std::string got = python_on(dir, svg);
+  ASSERT_FALSE(got.empty());
   EXPECT_EQ(got,
             "P = 1 atm|0.6,601 0.8,801 1,1001 1.2,1201|rising\n"
             "P = 10 atm|0.6,610 0.8,810 1,1010 1.2,1210|rising\n"
@@ -419,13 +433,8 @@ print([len([t for t in g.iter(S + "text") if t.get("text-anchor") == "middle" an
        for g in panels])
 print([t.text for t in root.iter(S + "text") if t.get("class") == "xlabel"])
 )PY");
-  const std::string cmd = "python3 " + (dir / "check.py").string() + " " + svg;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string got;
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), pipe) != nullptr) got += buf.data();
-  ASSERT_EQ(pclose(pipe), 0) << got;
+  const std::string got = python_on(dir, svg);
+  ASSERT_FALSE(got.empty());
   const std::string species = engine.catalogue().products[0];
   EXPECT_EQ(got, "2 ['T_K', 'x_" + species +
                      "']\n"
