@@ -643,17 +643,27 @@ def _inputs(p):
 
 
 def _arrays(p, columns):
-    """The extension's columns as numpy arrays, the inputs as float64 arrays
-    of the values given (the computation took them as the program's floats)."""
-    table = {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
-             for key, value in columns.items()}
-    rest = table["point"].astype(np.int64)
+    """The extension's columns with the input columns it leaves as None
+    filled: float64 arrays of the values given (the computation took them as
+    the program's floats), each point's value picked by its place in the
+    point expansion, (point // stride) % len, with one scratch array of the
+    places for all the inputs."""
+    table = dict(columns)
+    point = table["point"]
+    place = None
+    stride = 1
     for prefix, values in reversed(_inputs(p)):
-        place = rest % len(values)
-        rest = rest // len(values)
         for key in table:
             if prefix and (key == prefix or (prefix.endswith("_") and key.startswith(prefix))):
+                if len(values) == 1:
+                    table[key] = np.full(len(point), values[0], dtype=np.float64)
+                    continue
+                if place is None:
+                    place = np.empty(len(point), dtype=np.int64)
+                np.floor_divide(point, stride, out=place)
+                np.remainder(place, len(values), out=place)
                 table[key] = np.asarray(values, dtype=np.float64)[place]
+        stride *= len(values)
     return table
 
 
