@@ -747,8 +747,13 @@ swept overdrive, shock_speed_m_per_s or shock_mach after the temperatures),
 then x_NAME, y_NAME (mass fraction) and EI_NAME for every product species
 the reactants' elements can form. The numbers are float64
 arrays: the inputs hold the values given, the results the decimals that
-voskel-batch's table prints. A point that could not be computed keeps its
-place, with its status and message and NaN values.
+voskel-batch's table prints. The texts (problem, ratio_unit, status,
+message; "" where a point has no message) are numpy object arrays of str
+(dtype object, not a fixed-width '<U' array, which is as wide as the longest
+text on every row): every row of the same text refers to one str object, so
+that a column costs 8 bytes a row however long its texts; they compare as
+strings (t["status"] == "converged"). A point that could not be computed keeps
+its place, with its status and message and NaN values.
 
     >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10])
     >>> t["T_K"].reshape(2, -1)           # one row per pressure
