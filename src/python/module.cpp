@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/compute.h"
@@ -352,15 +353,21 @@ constexpr std::int64_t kWarmBlock = 64;
 // A sweep's columns filled in place: every number column a float64 vector of
 // one value per point, written by the worker that computed the point (each
 // point has its own place), so that no row is held and memory is about 8
-// bytes per value; the status as a small code and the messages (most are
-// empty) by point, put in order by the calling thread.
+// bytes per value; the status as a small code, and the messages as the
+// number of their text among the distinct texts met (most points have none,
+// many share one warning), numbered by the calling thread as the rows come
+// in. The input columns are not filled: the package gives them the values
+// as they were given, not as the program's floats.
 struct Filled {
   std::size_t n = 0;
   std::vector<std::int64_t> point;
   std::vector<std::int32_t> iterations;
   std::vector<std::uint8_t> status;
-  std::vector<std::pair<std::size_t, std::string>> messages;  // (place, text) of the nonempty ones
-  std::vector<double> ratio, pressure, fuel_temperature, air_temperature, product_temperature, wave;
+  // message[i]: point i's text as its place in `texts` (0: no message); left
+  // empty while no point has one.
+  std::vector<std::uint32_t> message;
+  std::vector<const std::string*> texts{nullptr};
+  std::unordered_map<std::string, std::uint32_t> numbered;
   std::vector<std::vector<double>> q;      // by quantity (empty where the layout has no column)
   std::vector<std::vector<double>> x, y, ei;  // by chosen species
   std::vector<std::size_t> species;
@@ -370,8 +377,6 @@ struct Filled {
     point.resize(n);
     iterations.resize(n);
     status.resize(n);
-    for (auto* v : {&ratio, &pressure, &fuel_temperature, &air_temperature, &product_temperature, &wave})
-      v->resize(n);
     q.resize(kQuantities);
     for (int k = 0; k < kQuantities; ++k) {
       if (layout.column_of(static_cast<Quantity>(k)) >= 0) q[static_cast<std::size_t>(k)].resize(n);
@@ -385,12 +390,6 @@ struct Filled {
     point[at] = row.point.index;
     iterations[at] = row.iterations;
     status[at] = static_cast<std::uint8_t>(row.status);
-    ratio[at] = shortest(row.point.ratio);
-    pressure[at] = shortest(row.point.pressure);
-    fuel_temperature[at] = shortest(row.point.fuel_temperature);
-    air_temperature[at] = shortest(row.point.air_temperature);
-    product_temperature[at] = shortest(row.point.product_temperature);
-    wave[at] = shortest(row.point.wave);
     for (std::size_t k = 0; k < q.size(); ++k) {
       if (!q[k].empty()) q[k][at] = shortest(row.q[k]);
     }
@@ -404,6 +403,16 @@ struct Filled {
     std::vector<float>().swap(row.y);
     std::vector<float>().swap(row.ei);
   }
+
+  // Point `at`'s message, on the calling thread: a text met before is
+  // kept once.
+  void note_message(std::size_t at, std::string&& text) {
+    if (text.empty()) return;
+    if (message.empty()) message.assign(n, 0);
+    auto [it, added] = numbered.try_emplace(std::move(text), static_cast<std::uint32_t>(texts.size()));
+    if (added) texts.push_back(&it->first);
+    message[at] = it->second;
+  }
 };
 
 // A vector handed to numpy without a copy: the array owns it.
@@ -414,16 +423,37 @@ py::array_t<T> owned_array(std::vector<T>&& v) {
   return py::array_t<T>(static_cast<py::ssize_t>(held->size()), held->data(), owner);
 }
 
+// A str the interpreter keeps once (interned): every column, chunk and
+// sweep that holds the text refers to the same object.
+py::str interned(const char* text) {
+  PyObject* s = PyUnicode_InternFromString(text);
+  if (s == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+// A text column as a numpy object array of n references, row i to
+// strs[code(i)]: 8 bytes a row whatever the texts, each text one str.
+template <typename Code>
+py::array shared_texts(std::size_t n, const std::vector<py::str>& strs, Code code) {
+  py::array a(py::dtype("O"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)});
+  auto** places = static_cast<PyObject**>(a.mutable_data());
+  for (std::size_t i = 0; i < n; ++i) {
+    PyObject* s = strs[code(i)].ptr();
+    Py_INCREF(s);
+    Py_XDECREF(places[i]);  // a new object array's places are empty (NULL)
+    places[i] = s;
+  }
+  return a;
+}
+
 // The columns of `f` under voskel-batch's names, in the order columns_of
-// gives them; text columns as lists sharing one string object per value.
+// gives them: the text columns as object arrays sharing one str per text,
+// the input columns None (the package fills them).
 py::dict columns_of(const Study& study, const TableLayout& layout, Filled&& f) {
   py::dict out;
   const std::size_t n = f.n;
-  auto same_text = [n](const std::string& text) {
-    py::list l(n);
-    const py::str s(text);
-    for (std::size_t i = 0; i < n; ++i) l[i] = s;
-    return l;
+  auto same_text = [n](const char* text) {
+    return shared_texts(n, {interned(text)}, [](std::size_t) { return 0; });
   };
   for (const std::string& name : layout.columns()) {
     const py::str key(name);
@@ -436,28 +466,23 @@ py::dict columns_of(const Study& study, const TableLayout& layout, Filled&& f) {
     } else if (name == "ratio_unit") {
       out[key] = same_text(ratio_unit_name(study.ratio_unit));
     } else if (name == "status") {
-      py::str names[] = {py::str(status_name(Status::Converged)), py::str(status_name(Status::NotConverged)),
-                         py::str(status_name(Status::Refused)), py::str(status_name(Status::NoCjState)),
-                         py::str(status_name(Status::Singular))};
-      py::list l(n);
-      for (std::size_t i = 0; i < n; ++i) l[i] = names[std::min<std::size_t>(f.status[i], 4)];
-      out[key] = l;
+      constexpr Status kStatuses[] = {Status::Converged, Status::NotConverged, Status::Refused, Status::NoCjState,
+                                      Status::Singular};
+      std::vector<py::str> names;
+      for (Status s : kStatuses) names.push_back(interned(status_name(s)));
+      const std::vector<std::uint8_t>& status = f.status;
+      out[key] = shared_texts(n, names, [&status](std::size_t i) { return std::min<std::size_t>(status[i], 4); });
     } else if (name == "message") {
-      py::list l = same_text("");
-      for (auto& [at, text] : f.messages) l[at] = py::str(text);
-      out[key] = l;
-    } else if (name == "ratio") {
-      out[key] = owned_array(std::move(f.ratio));
-    } else if (name.rfind("pressure_", 0) == 0) {
-      out[key] = owned_array(std::move(f.pressure));
-    } else if (name.rfind("fuel_temperature_", 0) == 0) {
-      out[key] = owned_array(std::move(f.fuel_temperature));
-    } else if (name.rfind("air_temperature_", 0) == 0) {
-      out[key] = owned_array(std::move(f.air_temperature));
-    } else if (name.rfind("product_temperature_", 0) == 0) {
-      out[key] = owned_array(std::move(f.product_temperature));
-    } else if (name == "overdrive" || name.rfind("shock_", 0) == 0) {
-      out[key] = owned_array(std::move(f.wave));
+      std::vector<py::str> texts{interned("")};
+      for (std::size_t k = 1; k < f.texts.size(); ++k) texts.emplace_back(*f.texts[k]);
+      const std::vector<std::uint32_t>& message = f.message;
+      out[key] = shared_texts(n, texts, [&message](std::size_t i) { return message.empty() ? 0u : message[i]; });
+      f.texts.clear();
+      f.numbered.clear();
+    } else if (name == "ratio" || name.rfind("pressure_", 0) == 0 || name.rfind("fuel_temperature_", 0) == 0 ||
+               name.rfind("air_temperature_", 0) == 0 || name.rfind("product_temperature_", 0) == 0 ||
+               name == "overdrive" || name.rfind("shock_", 0) == 0) {
+      out[key] = py::none();
     }
   }
   const std::vector<std::string>& names = layout.columns();
@@ -540,8 +565,7 @@ Filled compute_points(Loaded& loaded, const TableLayout& layout, const Options& 
         *loaded.engine, layout, static_cast<std::int64_t>(count), [&](std::int64_t k) { return grid.at(first + k); },
         control,
         [&filled, first](TableRow&& row) {
-          if (!row.message.empty())
-            filled.messages.emplace_back(static_cast<std::size_t>(row.point.index - first), std::move(row.message));
+          filled.note_message(static_cast<std::size_t>(row.point.index - first), std::move(row.message));
         },
         [&filled, first](TableRow& row) { filled.fill(static_cast<std::size_t>(row.point.index - first), row); });
   });

@@ -11,6 +11,11 @@ import voskel
 from conftest import batch_arguments, equilibrate, interactive, run_batch, same_cell, sweep
 
 
+# A fuel the library lacks: away from 298 K each of its points carries the
+# warning that it enters with its 298 K enthalpy of formation.
+PROPANE = voskel.Compound("MYC3H8", "C3H8", hf=-103.85, unit="kJ/mol")
+
+
 def test_points_in_the_batch_order_each_equal_to_its_single_state(library):
     ratio, pressure, fuel_t = [0.6, 0.8, 1.0], [1.0, 10.0], [298.0, 400.0]
     t = sweep(ratio=np.array(ratio), pressure=pressure, fuel_temperature=fuel_t, library=library,
@@ -67,7 +72,9 @@ def test_failed_points_keep_their_place_with_nan_and_their_status(library, three
     {"problem": "UV", "air_temperature": [300.0, 600.0], "ratio": [0.9, 1.1], "temperature_unit": "C"},
     {"problem": "CJ", "pressure": [0.0, 1.0], "ratio": [0.8, 1.2], "pressure_unit": "bar"},
     {"problem": "TV", "product_temperature": [1500.0, 3000.0], "fuel": {"CH4": 1, "H2": 1}},
-], ids=["HP", "UV", "CJ-with-refused", "TV"])
+    {"fuel": "MYC3H8", "compounds": [PROPANE], "fuel_temperature": [298.15, 400.0, 550.0], "pressure": [0.0, 2.0],
+     "ratio": [0.8, 1.2]},
+], ids=["HP", "UV", "CJ-with-refused", "TV", "HP-with-warnings"])
 def test_a_sweep_equals_the_batch_table(kwargs, tmp_path, library):
     kwargs = interactive(**kwargs)
     t = voskel.sweep(library=library, **kwargs)
@@ -81,6 +88,46 @@ def test_a_sweep_equals_the_batch_table(kwargs, tmp_path, library):
             assert same_cell(row[column], t[column][k]), (k, column, row[column], t[column][k])
 
 
+def ids(column):
+    return {id(s) for s in column}
+
+
+def test_text_columns_hold_one_str_per_distinct_text(library):
+    """problem, ratio_unit, status and message are object arrays of 8 bytes a
+    row: every row of a text refers to one str (the names the same objects in
+    every sweep and chunk), each distinct message is kept once."""
+    kwargs = dict(fuel="MYC3H8", compounds=[PROPANE], ratio=np.linspace(0.5, 1.5, 100),
+                  pressure=[0.0, 1.0, 2.0, 5.0, 10.0], fuel_temperature=[298.15, 400.0, 500.0, 600.0],
+                  library=library, threads=3)
+    t = voskel.sweep(**kwargs)
+    n = 2000
+    for key in ("problem", "ratio_unit", "status", "message"):
+        assert t[key].dtype == object and t[key].shape == (n,) and t[key].nbytes == 8 * n, key
+        assert {type(s) for s in t[key]} == {str}, key
+    assert len(ids(t["problem"])) == len(ids(t["ratio_unit"])) == 1
+    assert set(t["status"]) == {"converged", "refused"} and len(ids(t["status"])) == 2
+    # No message at 298.15 K; one warning per other temperature; the refusals at 0 atm.
+    messages = set(t["message"])
+    assert "" in messages and sum("enters at 400 K" in m for m in messages) >= 1
+    assert len(ids(t["message"])) == len(messages) <= 9
+    by_text = {}
+    for m in t["message"]:
+        assert by_text.setdefault(m, m) is m
+    # Chunks hold the same names, and each chunk its messages once.
+    pieces = list(voskel.sweep(chunks=300, **kwargs))
+    assert set().union(*(ids(p["status"]) for p in pieces)) == ids(t["status"])
+    assert all(len(ids(p["message"])) == len(set(p["message"])) for p in pieces)
+    assert [m for p in pieces for m in p["message"]] == list(t["message"])
+
+
+def test_a_long_warning_on_every_row_costs_one_reference_a_row(library):
+    t = voskel.sweep(fuel="MYC3H8", compounds=[PROPANE], fuel_temperature=400.0, ratio=np.linspace(0.5, 1.5, 1000),
+                     pressure=[1.0, 2.0, 5.0, 10.0, 20.0], library=library, threads=3)
+    (warning,) = {id(m): m for m in t["message"]}.values()
+    assert "enters at 400 K with its 298 K enthalpy of formation" in warning and len(warning) > 100
+    assert t["message"].nbytes + sys.getsizeof(warning) < 8 * 5000 + 1000
+
+
 def test_dataframe_ready(library):
     pandas = pytest.importorskip("pandas")
     frame = pandas.DataFrame(sweep(ratio=[0.8, 1.0], library=library))
@@ -91,6 +138,14 @@ def test_dataframe_ready(library):
     assert np.shares_memory(frame["T_K"].to_numpy(), table["T_K"])
     series = equilibrate(ratio=1.0, library=library).to_series()
     assert series["T_K"] == frame["T_K"].iloc[1] and series["ratio"] == 1.0
+    # The text columns are the frame's, value for value.
+    table = voskel.sweep(fuel="MYC3H8", compounds=[PROPANE], fuel_temperature=[298.15, 400.0], pressure=[0.0, 1.0],
+                         library=library)
+    frame = voskel.to_frame(table)
+    for key in ("problem", "ratio_unit", "status", "message"):
+        assert list(frame[key]) == list(table[key]), key
+    assert list(frame["status"] == "refused") == [True, True, False, False]
+    assert frame["message"].str.contains("enters at 400 K").tolist() == [False, False, False, True]
 
 
 def test_a_sweep_merges_with_its_own_csv_on_the_inputs(tmp_path, library):

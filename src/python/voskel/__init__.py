@@ -643,17 +643,27 @@ def _inputs(p):
 
 
 def _arrays(p, columns):
-    """The extension's columns as numpy arrays, the inputs as float64 arrays
-    of the values given (the computation took them as the program's floats)."""
-    table = {key: value if isinstance(value, np.ndarray) else np.array(value, dtype=str)
-             for key, value in columns.items()}
-    rest = table["point"].astype(np.int64)
+    """The extension's columns with the input columns it leaves as None
+    filled: float64 arrays of the values given (the computation took them as
+    the program's floats), each point's value picked by its place in the
+    point expansion, (point // stride) % len, with one scratch array of the
+    places for all the inputs."""
+    table = dict(columns)
+    point = table["point"]
+    place = None
+    stride = 1
     for prefix, values in reversed(_inputs(p)):
-        place = rest % len(values)
-        rest = rest // len(values)
         for key in table:
             if prefix and (key == prefix or (prefix.endswith("_") and key.startswith(prefix))):
+                if len(values) == 1:
+                    table[key] = np.full(len(point), values[0], dtype=np.float64)
+                    continue
+                if place is None:
+                    place = np.empty(len(point), dtype=np.int64)
+                np.floor_divide(point, stride, out=place)
+                np.remainder(place, len(values), out=place)
                 table[key] = np.asarray(values, dtype=np.float64)[place]
+        stride *= len(values)
     return table
 
 
@@ -737,8 +747,13 @@ swept overdrive, shock_speed_m_per_s or shock_mach after the temperatures),
 then x_NAME, y_NAME (mass fraction) and EI_NAME for every product species
 the reactants' elements can form. The numbers are float64
 arrays: the inputs hold the values given, the results the decimals that
-voskel-batch's table prints. A point that could not be computed keeps its
-place, with its status and message and NaN values.
+voskel-batch's table prints. The texts (problem, ratio_unit, status,
+message; "" where a point has no message) are numpy object arrays of str
+(dtype object, not a fixed-width '<U' array, which is as wide as the longest
+text on every row): every row of the same text refers to one str object, so
+that a column costs 8 bytes a row however long its texts; they compare as
+strings (t["status"] == "converged"). A point that could not be computed keeps
+its place, with its status and message and NaN values.
 
     >>> t = voskel.sweep(fuel="CH4", ratio=[0.6, 1.0, 1.4], pressure=[1, 10])
     >>> t["T_K"].reshape(2, -1)           # one row per pressure

@@ -75,9 +75,25 @@ def _umask():
     return mask
 
 
-def _join(parts):
-    """The tasks' tables (each with the sweep's columns) as voskel.sweep's one table."""
-    return {key: np.concatenate([part[key] for part in parts]) for key in parts[0]}
+def _gathered(futures, starts, total):
+    """The tasks' tables (each with the sweep's columns) as voskel.sweep's one
+    table: the whole table's arrays are made when the first part arrives and
+    every part is copied into its place as it comes in, then let go, so that
+    the client holds the table and a part or two, not every part beside
+    their join."""
+    from distributed import as_completed
+    first_of = {future.key: first for future, first in zip(futures, starts)}
+    table = None
+    for future in as_completed(futures):
+        part = future.result()
+        first = first_of[future.key]
+        future.release()
+        if table is None:
+            table = {key: np.empty(total, dtype=values.dtype) for key, values in part.items()}
+        for key, values in part.items():
+            table[key][first:first + len(values)] = values
+        del part
+    return table
 
 
 def sweep(client, task_size=10000, to=None, **arguments):
@@ -113,10 +129,9 @@ def sweep(client, task_size=10000, to=None, **arguments):
     futures = [client.submit(_task, arguments, first, min(first + task_size, total), folder, digits, threads,
                              pure=False, retries=2)
                for first in starts]
-    results = client.gather(futures)
     if folder is not None:
-        return list(results)
-    if not results:
+        return list(client.gather(futures))
+    if not futures:
         return voskel.sweep(**arguments, threads=1)
-    return _join(results)
+    return _gathered(futures, starts, total)
 
