@@ -20,6 +20,14 @@ bool FdOutput::write_all(const char* s, std::size_t n) {
     }
     s += w;
     n -= static_cast<std::size_t>(w);
+    written_ += w;
+  }
+  // Only a hint to the disk: should it fail, the sync at the end still
+  // decides whether the file is whole.
+  constexpr off_t kWriteBackBytes = off_t{8} << 20;
+  if (write_back_ && written_ - written_back_ >= kWriteBackBytes) {
+    (void)fs_.start_writeback(fd_, written_back_, written_ - written_back_);
+    written_back_ = written_;
   }
   return true;
 }
@@ -114,7 +122,9 @@ OutputFile::OutputFile(FileSystem& fs, std::string name, Folder folder, std::uni
       fd_(fd),
       staging_(std::move(staging)),
       buffer_(fd, fs),
-      stream_(&buffer_) {}
+      stream_(&buffer_) {
+  if (staged()) buffer_.write_back_early();
+}
 
 OutputFile::~OutputFile() {
   if (!done_) abandon();

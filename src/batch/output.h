@@ -40,6 +40,11 @@ class FdOutput : public std::streambuf {
   // The errno of the first failed write; 0 when every write went through.
   int error() const { return error_; }
 
+  // A file that is synced once whole: every few megabytes written, the disk
+  // is set to work on them at once, so that the final sync waits only for
+  // the last of them rather than for the whole table.
+  void write_back_early() { write_back_ = true; }
+
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* s, std::streamsize n) override;
@@ -52,6 +57,9 @@ class FdOutput : public std::streambuf {
   FileSystem& fs_;
   int fd_;
   int error_ = 0;
+  bool write_back_ = false;
+  off_t written_ = 0;     // bytes written so far
+  off_t written_back_ = 0;  // bytes the disk was set to work on
   char buf_[1 << 16];
   std::size_t used_ = 0;
 };

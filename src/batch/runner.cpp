@@ -92,11 +92,21 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
   constexpr std::size_t kHeldPoints = 16384;
   const std::size_t window = std::max(workers * 4, kHeldPoints / chunk);
   std::vector<std::optional<Done>> done(window);
+  // Chunks handed on go back to the workers with their storage: the rows'
+  // vector and the text keep their capacity, so that a worker does not
+  // allocate a new block for every chunk and the calling thread frees
+  // nothing another thread allocated (a free into another thread's arena
+  // takes its lock, and a large block given back to the system interrupts
+  // every core the process runs on to flush its address translations).
+  std::vector<Done> spare;
+  spare.reserve(window + workers);
   std::mutex m;
   std::condition_variable ready, room;
-  std::size_t next = 0;    // the next chunk a worker takes
-  std::size_t wanted = 0;  // the chunk the calling thread waits for
-  bool quit = false;       // the calling thread ends the run early
+  std::size_t next = 0;        // the next chunk a worker takes
+  std::size_t wanted = 0;      // the chunk the calling thread waits for
+  std::size_t waiting = 0;     // workers waiting for room in the window
+  bool writer_waits = false;   // the calling thread waits for chunk `wanted`
+  bool quit = false;           // the calling thread ends the run early
   std::vector<std::thread> pool;
   pool.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {
@@ -107,9 +117,15 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
         std::size_t c;
         {
           std::unique_lock<std::mutex> lock(m);
+          ++waiting;
           room.wait(lock, [&] { return quit || next >= chunks || next < wanted + window; });
+          --waiting;
           if (quit || next >= chunks) return;
           c = next++;
+          if (!spare.empty()) {
+            d = std::move(spare.back());
+            spare.pop_back();
+          }
         }
         d.rows.reserve(chunk);
         const bool whole = compute_chunk(c, *state, d);
@@ -122,7 +138,7 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
         }
         done[c % window] = std::move(d);
         d = Done();
-        if (c == wanted) ready.notify_one();
+        if (c == wanted && writer_waits) ready.notify_one();
       }
     });
   }
@@ -140,8 +156,10 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
     for (std::size_t c = 0; c < chunks && whole; ++c) {
       {
         std::unique_lock<std::mutex> lock(m);
+        if (c > 0) spare.push_back(std::move(d));
         wanted = c;
-        room.notify_all();
+        // Only a worker that waits for room needs waking: the window moved.
+        if (waiting > 0) room.notify_all();
         // Woken by the worker that completes the chunk, or by the poll of the
         // stop flag (a signal handler cannot notify).
         while (!done[c % window].has_value()) {
@@ -149,7 +167,9 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
             whole = false;
             break;
           }
+          writer_waits = true;
           ready.wait_for(lock, std::chrono::milliseconds(50));
+          writer_waits = false;
         }
         if (!whole) break;
         d = std::move(*done[c % window]);

@@ -34,6 +34,13 @@ ssize_t FileSystem::pread(int fd, void* data, std::size_t size, off_t at) {
 }
 int FileSystem::ftruncate(int fd, off_t size) { return ::ftruncate(fd, size); }
 int FileSystem::fsync(int fd) { return ::fsync(fd); }
+int FileSystem::start_writeback([[maybe_unused]] int fd, [[maybe_unused]] off_t from, [[maybe_unused]] off_t bytes) {
+#ifdef __linux__
+  return ::sync_file_range(fd, from, bytes, SYNC_FILE_RANGE_WRITE);
+#else
+  return 0;
+#endif
+}
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int FileSystem::renameat(int from_dir, const char* from, int to_dir, const char* to) {

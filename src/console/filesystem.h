@@ -42,6 +42,9 @@ class FileSystem {
   virtual ssize_t pread(int fd, void* data, std::size_t size, off_t at);
   virtual int ftruncate(int fd, off_t size);
   virtual int fsync(int fd);
+  // Starts writing a range of the file to the disk without waiting for it
+  // (sync_file_range's SYNC_FILE_RANGE_WRITE on Linux; elsewhere nothing).
+  virtual int start_writeback(int fd, off_t from, off_t bytes);
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);

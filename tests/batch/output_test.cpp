@@ -316,4 +316,45 @@ TEST(OutputFile, EveryFailingCallLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
+// A staged table sets the disk to work on each few megabytes as they are
+// written, in order and without gaps, before the one sync at the end; the
+// hint failing every time changes nothing about the file. A device is never
+// asked.
+TEST(OutputFile, LongTablesAreWrittenBackAsTheyGrowAndAFailedHintChangesNothing) {
+  vkt::ScratchDir dir;
+  const std::string row = std::string(1023, 'r') + "\n";
+  constexpr int kRows = 20 * 1024;  // 20 MB
+  for (const bool hint_fails : {false, true}) {
+    vkt::FaultyFs faulty;
+    if (hint_fails) faulty.fail_if = [](const std::string& name) { return name == "start writeback"; };
+    std::string why;
+    auto out = OutputFile::open((dir / "t.csv").string(), why, faulty);
+    ASSERT_TRUE(out) << why;
+    for (int i = 0; i < kRows; ++i) out->stream() << row;
+    ASSERT_TRUE(out->commit(why)) << why;
+    EXPECT_EQ(fs::file_size(dir / "t.csv"), std::uintmax_t{kRows} * row.size());
+    ASSERT_GE(faulty.ranges.size(), 2u);
+    off_t next = 0;
+    for (const auto& [from, bytes] : faulty.ranges) {
+      EXPECT_EQ(from, next);
+      EXPECT_GE(bytes, off_t{8} << 20);
+      next = from + bytes;
+    }
+    EXPECT_LE(next, off_t{kRows} * static_cast<off_t>(row.size()));
+    std::size_t last_hint = 0, sync = 0;
+    for (std::size_t i = 0; i < faulty.log.size(); ++i) {
+      if (faulty.log[i].name == "start writeback") last_hint = i;
+      if (faulty.log[i].name == "fsync") sync = i;
+    }
+    EXPECT_LT(last_hint, sync);
+  }
+  vkt::FaultyFs device;
+  std::string why;
+  auto out = OutputFile::open("/dev/null", why, device);
+  ASSERT_TRUE(out) << why;
+  for (int i = 0; i < kRows; ++i) out->stream() << row;
+  ASSERT_TRUE(out->commit(why)) << why;
+  EXPECT_TRUE(device.ranges.empty());
+}
+
 }  // namespace

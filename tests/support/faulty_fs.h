@@ -51,6 +51,7 @@ class FaultyFs : public vk::FileSystem {
   std::vector<Call> log;
   bool held_throughout = true;   // every call made with the terminating signals held
   bool folder_readable = false;  // a folder was opened for reading (so it can be synced)
+  std::vector<std::pair<off_t, off_t>> ranges;  // (from, bytes) of each start_writeback
 
   int openat(int dir, const char* name, int flags, mode_t mode) override {
     if (folder_unreadable && (flags & O_DIRECTORY) && !(flags & O_PATH)) {
@@ -83,6 +84,10 @@ class FaultyFs : public vk::FileSystem {
   }
   int fsync(int fd) override {
     return fails(is_folder(fd) ? "fsync folder" : "fsync") ? -1 : vk::FileSystem::fsync(fd);
+  }
+  int start_writeback(int fd, off_t from, off_t bytes) override {
+    ranges.push_back({from, bytes});
+    return fails("start writeback") ? -1 : vk::FileSystem::start_writeback(fd, from, bytes);
   }
   int fchmod(int fd, mode_t mode) override { return fails("fchmod") ? -1 : vk::FileSystem::fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override {
