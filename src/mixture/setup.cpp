@@ -15,7 +15,6 @@
 #include "mixture/setup.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "records/units.h"
@@ -441,9 +440,12 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
     for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
-  for (int j = 1; j <= p.COUNTS.NEL; ++j)
-    for (int i = 1; i <= nsall; ++i)
-      if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
+  // Species by species, each element's total gathering its terms in slot
+  // order; the species absent from the reactants are passed over once.
+  for (int i = 1; i <= nsall; ++i) {
+    if (m.XREAC(i) == 0.0f) continue;
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
+  }
 
   // The reactant mixture at the air temperature. Every reactant counts in the
   // total moles and so in the density; the frozen cp/cv is known only over
@@ -512,17 +514,20 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
 }  // namespace
 
 std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
+  if (uncached_properties()) {
+    cache = nullptr;
+  } else if (!cache) {
+    // Without a cache of the caller's, one for this set-up alone: the
+    // reactants' evaluation at the air temperature serves both the air's
+    // enthalpy and the frozen cp.
+    PropertyCache own;
+    return reactant_setup(p, &own);
+  }
   std::vector<SetupFault> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
   const Evaluated saved(p);
   Mixture m;
-  // Without a cache of the caller's, one for this set-up alone: the
-  // reactants' evaluation at the air temperature serves both the air's
-  // enthalpy and the frozen cp.
-  std::optional<PropertyCache> own;
-  if (!cache && !uncached_properties()) cache = &own.emplace();
-  if (uncached_properties()) cache = nullptr;
   why = compute(p, plan, m, cache);
   if (!why.empty()) {
     saved.restore(p);

@@ -47,6 +47,8 @@ struct RecordCase {
 
 TEST(WorkerPoints, RecordsAfterTheResetAreTheStatements) {
   using W = vk::batch::WaveInput;
+  // One case a line.
+  // clang-format off
   const RecordCase cases[] = {
       {"HP", ProblemType::HP, "CH4", false, W::None, false, {{0.8f, 1, 300, 0, 0}, {1.3f, 20, 700, 0, 0}}, false},
       {"TP", ProblemType::TP, "CH4", false, W::None, false, {{1.0f, 1, 300, 2500, 0}, {0.6f, 5, 500, 1200, 0}}, false},
@@ -61,6 +63,7 @@ TEST(WorkerPoints, RecordsAfterTheResetAreTheStatements) {
       {"refused, then HP", ProblemType::HP, "CH4", false, W::None, false, {{-1.0f, 1, 300, 0, 0}, {1.0f, 1, 300, 0, 0}}, true},
       {"beyond the fits, then TP", ProblemType::TP, "CH4", false, W::None, false, {{1.0f, 1, 300, 1.0e10f, 0}, {1.0f, 1, 300, 2000, 0}}, true},
   };
+  // clang-format on
   vk::Program library;
   {
     std::istringstream text(vkt::shipped_library());
@@ -95,9 +98,9 @@ TEST(WorkerPoints, RecordsAfterTheResetAreTheStatements) {
       const bool refused = !vk::reactant_setup(p, &cache).empty();
       EXPECT_EQ(refused, k == 0 && c.first_refused) << c.name << ", point " << k + 1;
       if (!refused) {
-        vk::RunOutcome run = wave                          ? vk::batch::run_wave(p, study, in[4], needs).run
-                             : c.condensed                 ? vk::run_problem_condensed(p, needs)
-                                                           : vk::run_problem(p, nullptr, needs);
+        vk::RunOutcome run = wave          ? vk::batch::run_wave(p, study, in[4], needs).run
+                             : c.condensed ? vk::run_problem_condensed(p, needs)
+                                           : vk::run_problem(p, nullptr, needs);
         EXPECT_TRUE(run.solved) << c.name << ", point " << k + 1;
         if (c.condensed) {
           EXPECT_GT(run.condensed_rows, 0u) << c.name << ", point " << k + 1;
@@ -125,7 +128,8 @@ std::string difference(const vk::batch::PointResult& a, const vk::batch::PointRe
       return "quantity " + std::to_string(q);
   }
   using Column = std::vector<std::optional<float>> vk::batch::PointResult::*;
-  for (const Column v : {&vk::batch::PointResult::x, &vk::batch::PointResult::y, &vk::batch::PointResult::ei}) {
+  for (const Column v :
+       {&vk::batch::PointResult::x, &vk::batch::PointResult::y, &vk::batch::PointResult::ei}) {
     const auto& u = a.*v;
     const auto& w = b.*v;
     if (u.size() != w.size()) return "species count";
@@ -173,9 +177,12 @@ TEST(WorkerPoints, ConsecutivePointsGiveTheRowsTheyGiveAlone) {
     bool user;
   };
   const StudyCase studies[] = {
-      {"HP", ProblemType::HP, W::None, false, true}, {"TP", ProblemType::TP, W::None, false, false},
-      {"UV", ProblemType::UV, W::None, false, true}, {"TV", ProblemType::TV, W::None, false, false},
-      {"CJ", ProblemType::CJ, W::None, false, true}, {"DET", ProblemType::DET, W::Overdrive, false, false},
+      {"HP", ProblemType::HP, W::None, false, true},
+      {"TP", ProblemType::TP, W::None, false, false},
+      {"UV", ProblemType::UV, W::None, false, true},
+      {"TV", ProblemType::TV, W::None, false, false},
+      {"CJ", ProblemType::CJ, W::None, false, true},
+      {"DET", ProblemType::DET, W::Overdrive, false, false},
       {"SHOCK", ProblemType::SHOCK, W::ShockMach, false, false},
       {"condensed HP", ProblemType::HP, W::None, true, false},
   };
@@ -205,7 +212,8 @@ TEST(WorkerPoints, ConsecutivePointsGiveTheRowsTheyGiveAlone) {
       const vk::batch::PointResult in_turn = engine->compute(pt, *worker);
       const vk::batch::PointResult alone = engine->compute(pt, *engine->make_worker());
       EXPECT_EQ(difference(in_turn, alone), "") << c.name << ", point " << pt.index;
-      EXPECT_EQ(difference(engine->compute(pt, *across), alone), "") << c.name << ", point " << pt.index << ", kept worker";
+      EXPECT_EQ(difference(engine->compute(pt, *across), alone), "")
+          << c.name << ", point " << pt.index << ", kept worker";
       computed += in_turn.status == vk::batch::Status::Converged;
     }
     EXPECT_GE(computed, 4) << c.name;
@@ -217,8 +225,8 @@ std::string sweep(std::vector<std::string> args) {
   std::vector<const char*> argv{"voskel-batch"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::ostringstream out, err;
-  const int status =
-      vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err, vk::batch::load_voskel_engine);
+  const int status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
+                                           vk::batch::load_voskel_engine);
   return std::to_string(status) + "\n" + out.str() + err.str();
 }
 
@@ -226,8 +234,8 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
   const std::vector<std::vector<std::string>> studies = {
       {"--fuel", "CH4:1", "--ratio", "0.5:2:0.25", "--pressure", "1,10", "--fuel-temperature", "298.15,450",
        "--air-temperature", "300,700", "--warm-start"},
-      {"--problem", "TP", "--fuel", "CH4:1", "--ratio", "0.6:1.8:0.4", "--product-temperature", "1000:3000:500",
-       "--format", "json"},
+      {"--problem", "TP", "--fuel", "CH4:1", "--ratio", "0.6:1.8:0.4", "--product-temperature",
+       "1000:3000:500", "--format", "json"},
       {"--problem", "UV", "--fuel", "H2:1", "--ratio", "0.5,1,-2,2", "--air-temperature", "300,600"},
       {"--problem", "TV", "--fuel", "CH4:1", "--ratio", "1", "--product-temperature", "1500,1e10,2500"},
       {"--problem", "CJ", "--user-compound", "DODECANE:C12H26:hf=-290.9kJ/mol", "--fuel", "DODECANE:1,H2:1",

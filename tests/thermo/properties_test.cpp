@@ -29,7 +29,8 @@ vk::Program library_with_marks() {
 }
 
 void mixture(vk::Program& p, int seed) {
-  for (int i = 1; i <= vk::MAXSP; ++i) p.STATE.XMOL(i) = 1.0e-3f * static_cast<float>((i * seed) % 17 + 1) / 3.0f;
+  for (int i = 1; i <= vk::MAXSP; ++i)
+    p.STATE.XMOL(i) = 1.0e-3f * static_cast<float>((i * seed) % 17 + 1) / 3.0f;
 }
 
 TEST(KeptProperties, StoreWhatTheEvaluationStores) {
