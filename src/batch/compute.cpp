@@ -283,7 +283,9 @@ class VoskelEngine : public Engine {
       if (slot > library_species_) user_fuels.push_back(trimmed(p.SPNAME.SNAM(slot).str()));
     }
     // The row takes the report's values, not its statement texts.
-    const ReportNeeds needs{false, &w.properties};
+    // An assigned product temperature recurs over the study's other inputs.
+    const bool assigned_t = study_.problem == ProblemType::TP || study_.problem == ProblemType::TV;
+    const ReportNeeds needs{false, &w.properties, assigned_t};
     WaveRun wave;
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)

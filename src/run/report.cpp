@@ -136,7 +136,12 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   Arr1<float, MAXSP> hrt_t, sr_t, hrt_ref;
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
-  hcpgv(p);
+  const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
+  const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
+  if (at_t)
+    store_evaluation(p, *at_t);
+  else
+    hcpgv(p);
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
   for (int i = 1; i <= NS; ++i) {

@@ -95,6 +95,9 @@ struct ReportNeeds {
   // Where the evaluation at 298 K for the heat release is kept from run to
   // run (the same at every point of a study); none: evaluated each time.
   PropertyCache* properties = nullptr;
+  // The product temperature recurs from run to run (an assigned temperature
+  // held while other inputs change): its evaluation is kept there too.
+  bool product_temperature_recurs = false;
 };
 
 // Derives the report of the solution in the records. NS must still be the

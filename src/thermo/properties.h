@@ -41,9 +41,9 @@ class PropertyCache {
     SpeciesEvaluation values;
     std::uint64_t used = 0;  // when last handed out; 0: holds nothing
   };
-  // A set-up needs two temperatures and the report one; a fourth for a
-  // study whose product temperature repeats.
-  std::array<Kept, 4> kept_{};
+  // A set-up needs two temperatures and the report one; an assigned product
+  // temperature two more (the check of its fits, the report's evaluation).
+  std::array<Kept, 6> kept_{};
   std::uint64_t clock_ = 0;
 };
 
