@@ -5,7 +5,9 @@
 // through the thread pool with an engine that returns a ready result, on 1
 // and 8 threads, so that the pool and the ordering writer are measured too;
 // and the same sweep with the program's own engine, the solve included;
-// and the whole 10^6-point sweep of the scaling figures on 1 to 15 threads.
+// and the whole 10^6-point sweep of the scaling figures on 1 to 15 threads;
+// and one worker of the program's engine on its own, through its kept forms
+// and through the slow ones.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,8 +18,10 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "batch/point_records.h"
 #include "batch/runner.h"
 #include "batch/table.h"
+#include "thermo/properties.h"
 
 namespace {
 
@@ -203,4 +207,45 @@ BENCHMARK(BM_SweepCH4Air)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
+}  // namespace
+namespace {
+// One worker of the program's engine computing 1000 HP points of CH4-air
+// (the equivalence ratio 0.5 to 1.499 by 0.001, fuel and air at 298.15 K,
+// 1 atm), cold, with no row made or written: the set-up, the solve and the
+// report values of a point. Arg 0: the worker's own forms (the record
+// blocks a point writes put back, the evaluations at recurring temperatures
+// kept); arg 1: the whole records copied before each point and every
+// evaluation made. The difference is what the point costs outside the
+// iterations and the kept forms save.
+void BM_EnginePoints(benchmark::State& state) {
+  const bool slow = state.range(0) != 0;
+  std::string error;
+  const std::unique_ptr<Engine> engine = load_voskel_engine(VOSKEL_LIBRARY_FILE, error);
+  if (!engine) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Study study;
+  study.fuel = std::vector<Component>{{"CH4", 1.0f}};
+  engine->state_problem(study);
+  vk::use_uncached_properties(slow);
+  use_whole_record_copy(slow);
+  const std::unique_ptr<WorkerState> worker = engine->make_worker();
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      Point pt;
+      pt.index = i;
+      pt.ratio = 0.5f + 0.001f * static_cast<float>(i);
+      pt.fuel_temperature = 298.15f;
+      pt.air_temperature = 298.15f;
+      pt.pressure = 1.0f;
+      benchmark::DoNotOptimize(engine->compute(pt, *worker));
+    }
+  }
+  vk::use_uncached_properties(false);
+  use_whole_record_copy(false);
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel(slow ? "whole records copied, every evaluation made" : "point blocks put back, evaluations kept");
+}
+BENCHMARK(BM_EnginePoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -5,11 +5,13 @@
 #include "batch/compute.h"
 
 #include <cmath>
+#include <cstdint>
 #include <istream>
 #include <unordered_map>
 
 #include "batch/wave_run.h"
 #include "batch/names.h"
+#include "batch/point_records.h"
 #include "batch/table.h"
 #include "library/compound.h"
 #include "library/condensed.h"
@@ -33,7 +35,15 @@ std::string trimmed(const std::string& s) {
 }
 
 struct Worker : WorkerState {
+  // The study's statement, and after each point what it left (put back
+  // before the next).
   Program p;
+  // The species properties at the temperatures that recur from point to
+  // point (the streams', 298 K), for the set-up and the report.
+  PropertyCache properties;
+  // The statement `p` was copied from (the engine's count of statements; 0:
+  // none yet). A worker kept across statements takes the new one whole.
+  std::uint64_t statement = 0;
   // The converged state of the last point computed here, when it converged.
   SolvedState last;
   bool last_converged = false;
@@ -154,6 +164,7 @@ class VoskelEngine : public Engine {
       p.INPUT.NCOMP(1) = p.INPUT.NCOMP(2);
     }
     problem_ = p;
+    ++statement_;
     study_ = s;
     condensed_ = s.condensed;
 
@@ -184,7 +195,12 @@ class VoskelEngine : public Engine {
 
   std::vector<std::size_t> formable_products() const override { return formable_; }
 
-  std::unique_ptr<WorkerState> make_worker() const override { return std::make_unique<Worker>(); }
+  std::unique_ptr<WorkerState> make_worker() const override {
+    auto w = std::make_unique<Worker>();
+    static_cast<Records&>(w->p) = problem_;
+    w->statement = statement_;
+    return w;
+  }
 
   // The set-up's mixture at an equivalence ratio of 1 (reactants at 298.15 K
   // and 1 atm, an HP statement so that no product temperature is needed):
@@ -236,14 +252,19 @@ class VoskelEngine : public Engine {
     const bool warm = w.follows && w.last_converged && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
                       !condensed_;
     w.last_converged = false;
-    auto set_up = [&] {
+    if (w.statement != statement_) {
       static_cast<Records&>(p) = problem_;
+      w.properties = PropertyCache{};
+      w.statement = statement_;
+    }
+    auto set_up = [&] {
+      restore_point_records(p, problem_);
       p.INPUT.PRESIN = pt.pressure;
       p.INPUT.TFU = pt.fuel_temperature;
       p.INPUT.TAIR = pt.air_temperature;
       p.TPROD = pt.product_temperature;
       p.INPUT.RATIO = pt.ratio;
-      return reactant_setup(p);
+      return reactant_setup(p, &w.properties);
     };
 
     PointResult r;
@@ -261,16 +282,20 @@ class VoskelEngine : public Engine {
       const int slot = p.INPUT.ISPEC(1, k);
       if (slot > library_species_) user_fuels.push_back(trimmed(p.SPNAME.SNAM(slot).str()));
     }
+    // The row takes the report's values, not its statement texts.
+    // An assigned product temperature recurs over the study's other inputs.
+    const bool assigned_t = study_.problem == ProblemType::TP || study_.problem == ProblemType::TV;
+    const ReportNeeds needs{false, &w.properties, assigned_t};
     WaveRun wave;
-    if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave);
+    if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
-                     : condensed_            ? run_problem_condensed(p)
-                                             : run_problem(p, warm ? &w.last : nullptr);
+                     : condensed_            ? run_problem_condensed(p, needs)
+                                             : run_problem(p, warm ? &w.last : nullptr, needs);
     if (warm && !run.converged) {
       // The warm start failed: the point again from the initial estimate,
       // on the same reactants.
       set_up();
-      run = run_problem(p);
+      run = run_problem(p, nullptr, needs);
     }
     if (run.converged && !condensed_) {
       w.last = run.solved_state;
@@ -342,7 +367,9 @@ class VoskelEngine : public Engine {
       const SpeciesRow& row = d.species[k];
       // The condensed rows follow the gases; their names are no gas's.
       std::size_t slot;
-      if (k < gases) {
+      if (k < gases && row.slot >= 1 && static_cast<std::size_t>(row.slot) <= products) {
+        slot = static_cast<std::size_t>(row.slot - 1);
+      } else if (k < gases) {
         slot = next;
         while (slot < products && !(product_name_[slot] == row.name)) ++slot;
         if (slot == products) {
@@ -421,6 +448,7 @@ class VoskelEngine : public Engine {
   bool condensed_ = false;             // condensed products in the equilibrium
   Records base_;                       // the library as read, with the default problem
   Records problem_;                    // base_ with the study's fixed statement
+  std::uint64_t statement_ = 0;        // statements made: the one problem_ holds
   int library_species_ = 0;  // the library's species slots; user compounds follow
 };
 

@@ -7,7 +7,7 @@
 
 namespace vk::batch {
 
-WaveRun run_wave(Program& p, const Study& study, float value) {
+WaveRun run_wave(Program& p, const Study& study, float value, const ReportNeeds& needs) {
   WaveRun out;
   const GasAhead ahead = gas_ahead(p);
   start_run(p);
@@ -31,7 +31,7 @@ WaveRun run_wave(Program& p, const Study& study, float value) {
     // state (as for the assigned-density types, not the entered one).
     const int iprob = p.INPUT.IPROB;
     p.INPUT.IPROB = kTV;
-    run.report = derive_report(p);
+    run.report = derive_report(p, needs);
     p.INPUT.IPROB = iprob;
   }
   p.STATE.NS = p.INPUT.NSSAV;

@@ -17,6 +17,6 @@ struct WaveRun {
 };
 
 // `value` is the point's wave value: overdrive, shock speed (m/s) or Mach number.
-WaveRun run_wave(Program& p, const Study& study, float value);
+WaveRun run_wave(Program& p, const Study& study, float value, const ReportNeeds& needs = {});
 
 }  // namespace vk::batch

@@ -19,6 +19,7 @@
 
 #include "records/units.h"
 #include "thermo/hcpgv.h"
+#include "thermo/properties.h"
 
 namespace vk {
 
@@ -292,14 +293,16 @@ void evaluate(Program& p) {
 // J/kg, from the properties just evaluated. A user-supplied compound (a slot
 // above the library species) has no heat capacity: its enthalpy is its heat of
 // formation HF = HRT x R x 298 at every temperature, its internal energy
-// HF - R T; both enter the sum as the equivalent H/RT (U/RT) at TK.
-float stream_enthalpy(Program& p, const Plan& plan, int s) {
+// HF - R T; both enter the sum as the equivalent H/RT (U/RT) at TK. With
+// `at`, the library species' H/RT are taken from that evaluation at TK
+// instead of the records.
+float stream_enthalpy(Program& p, const Plan& plan, int s, const SpeciesEvaluation* at = nullptr) {
   p.SOLVE.HSUM = 0.0f;
   const StreamPlan& sp = plan.stream[s - 1];
   if (sp.usable) {
     for (int k = 1; k <= p.INPUT.NCOMP(s); ++k) {
       const int i = p.INPUT.ISPEC(s, k);
-      float hrt = p.THDATA.HRT(i);
+      float hrt = at && i <= at->NS ? at->HRT(i) : p.THDATA.HRT(i);
       if (i > p.STATE.NS) {
         hrt = hrt * (kTref / p.STATE.TK);
         if (p.COUNTS.MODE == kHelmholtzEnergies) hrt = hrt - 1.0f;
@@ -356,17 +359,32 @@ struct Evaluated {
 // term passes the float range near 1.8E+09 K) leaves the equilibrium with no
 // finite Gibbs function to minimise. The product species are evaluated there
 // and the records put back as the reactant evaluation left them.
-std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan) {
-  const Evaluated reactants(p);
+// With a cache the evaluation is read where it is kept and the records are
+// not touched.
+std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan, PropertyCache* cache) {
   const int ns = p.STATE.NS;
-  p.STATE.TK = plan.TKPROD;
-  p.STATE.NS = p.UCONV.NPROD < ns ? p.UCONV.NPROD : ns;
-  evaluate(p);
-  bool finite = std::isfinite(p.PHYS.CPSUM);
-  for (int i = 1; i <= p.STATE.NS; ++i)
-    finite = finite && std::isfinite(p.THDATA.HRT(i)) && std::isfinite(p.THDATA.GRT(i));
-  p.STATE.NS = ns;
-  reactants.restore(p);
+  bool finite = true;
+  if (cache) {
+    const float tk = p.STATE.TK;
+    p.STATE.TK = plan.TKPROD;
+    p.STATE.NS = p.UCONV.NPROD < ns ? p.UCONV.NPROD : ns;
+    const SpeciesEvaluation* e = cache->at(p);
+    p.STATE.TK = tk;
+    p.STATE.NS = ns;
+    if (!e) internal_error("species properties refused a reactant temperature");
+    finite = std::isfinite(frozen_sum(*e, p.STATE.XMOL));
+    for (int i = 1; i <= e->NS; ++i) finite = finite && std::isfinite(e->HRT(i)) && std::isfinite(e->GRT(i));
+  } else {
+    const Evaluated reactants(p);
+    p.STATE.TK = plan.TKPROD;
+    p.STATE.NS = p.UCONV.NPROD < ns ? p.UCONV.NPROD : ns;
+    evaluate(p);
+    finite = std::isfinite(p.PHYS.CPSUM);
+    for (int i = 1; i <= p.STATE.NS; ++i)
+      finite = finite && std::isfinite(p.THDATA.HRT(i)) && std::isfinite(p.THDATA.GRT(i));
+    p.STATE.NS = ns;
+    reactants.restore(p);
+  }
   if (finite) return {};
   SetupFault f{Fault::ProductBeyondFits};
   f.value = p.TPROD;
@@ -378,17 +396,37 @@ std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan
 // properties it needs evaluated in the records. Returns the reasons it
 // stopped for (none on success); it stops before keeping a value that is not
 // finite.
-std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
+//
+// With a cache, each temperature's evaluation is taken from it, and the
+// records receive only what the last evaluation (the reactants at the air
+// temperature) leaves in them: the evaluation at the fuel temperature and
+// the first one at the air temperature are overwritten by it slot for slot.
+std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, PropertyCache* cache) {
   const Input& in = p.INPUT;
   State& st = p.STATE;
 
   // Stream enthalpies, each at its own temperature; TK is left at the air's.
+  const SpeciesEvaluation* at_air = nullptr;
   st.TK = plan.TKFU;
-  evaluate(p);
-  const float h1 = stream_enthalpy(p, plan, 1);
+  float h1 = 0.0f;
+  if (cache) {
+    const SpeciesEvaluation* at_fuel = cache->at(p);
+    if (!at_fuel) internal_error("species properties refused a reactant temperature");
+    h1 = stream_enthalpy(p, plan, 1, at_fuel);
+  } else {
+    evaluate(p);
+    h1 = stream_enthalpy(p, plan, 1);
+  }
   st.TK = plan.TKAIR;
-  evaluate(p);
-  const float h2 = stream_enthalpy(p, plan, 2);
+  float h2 = 0.0f;
+  if (cache) {
+    at_air = cache->at(p);
+    if (!at_air) internal_error("species properties refused a reactant temperature");
+    h2 = stream_enthalpy(p, plan, 2, at_air);
+  } else {
+    evaluate(p);
+    h2 = stream_enthalpy(p, plan, 2);
+  }
   const float yfu = plan.YFU;
   const float hsub0 = (1.0f - yfu) * h2 + h1 * yfu;
   if (!std::isfinite(h1) || !std::isfinite(h2) || !std::isfinite(hsub0))
@@ -402,9 +440,12 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
   for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
     for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
-  for (int j = 1; j <= p.COUNTS.NEL; ++j)
-    for (int i = 1; i <= nsall; ++i)
-      if (m.XREAC(i) != 0.0f) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
+  // Species by species, each element's total gathering its terms in slot
+  // order; the species absent from the reactants are passed over once.
+  for (int i = 1; i <= nsall; ++i) {
+    if (m.XREAC(i) == 0.0f) continue;
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
+  }
 
   // The reactant mixture at the air temperature. Every reactant counts in the
   // total moles and so in the density; the frozen cp/cv is known only over
@@ -419,7 +460,10 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
   float tmole = known;
   for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
   m.TMOLE = tmole;
-  evaluate(p);
+  if (at_air)
+    store_evaluation(p, *at_air);
+  else
+    evaluate(p);
 
   const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
   if (!std::isfinite(rho) || !(rho > 0.0f)) return {{Fault::DensityUnevaluable}};
@@ -431,7 +475,7 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m) {
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1)) return {{Fault::FrozenCpCvUndefined}};
   m.GAM1 = gam1;
-  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan);
+  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan, cache);
   return {};
 }
 
@@ -469,13 +513,22 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
 
 }  // namespace
 
-std::vector<SetupFault> reactant_setup(Program& p) {
+std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
+  if (uncached_properties()) {
+    cache = nullptr;
+  } else if (!cache) {
+    // Without a cache of the caller's, one for this set-up alone: the
+    // reactants' evaluation at the air temperature serves both the air's
+    // enthalpy and the frozen cp.
+    PropertyCache own;
+    return reactant_setup(p, &own);
+  }
   std::vector<SetupFault> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
   const Evaluated saved(p);
   Mixture m;
-  why = compute(p, plan, m);
+  why = compute(p, plan, m, cache);
   if (!why.empty()) {
     saved.restore(p);
     return why;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/program.h"
+#include "thermo/properties.h"
 
 namespace vk {
 
@@ -56,8 +57,10 @@ struct SetupFault {
 
 // The reactant set-up (the data menu's option 0), in one pass. Returns what
 // stops the problem from being run, one fault per failing condition, and
-// then changes nothing; empty when the reactants are set up.
-std::vector<SetupFault> reactant_setup(Program& p);
+// then changes nothing; empty when the reactants are set up. The species
+// properties at the streams' temperatures come from `cache` when given (a
+// sweep's worker keeps one for the whole study); the records end the same.
+std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache = nullptr);
 // PHI from XREAC over slots 1..NS.
 void eratio(Program& p);
 

@@ -14,6 +14,7 @@
 #include "format/format.h"
 #include "records/units.h"
 #include "thermo/hcpgv.h"
+#include "thermo/properties.h"
 
 namespace vk {
 
@@ -112,7 +113,7 @@ std::vector<std::string> condensation_warning(const Program& p, const std::vecto
                 {names});
 }
 
-Report derive_report(Program& p) {
+Report derive_report(Program& p, const ReportNeeds& needs) {
   Report d;
   // Read before the record changes below, at the solution's state.
   d.range_warnings = range_warnings(p);
@@ -135,7 +136,12 @@ Report derive_report(Program& p) {
   Arr1<float, MAXSP> hrt_t, sr_t, hrt_ref;
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
-  hcpgv(p);
+  const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
+  const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
+  if (at_t)
+    store_evaluation(p, *at_t);
+  else
+    hcpgv(p);
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
   for (int i = 1; i <= NS; ++i) {
@@ -149,7 +155,12 @@ Report derive_report(Program& p) {
   const int nsall = p.INPUT.NSALL;
   p.STATE.TK = kTref;
   p.STATE.NS = nlib;
-  hcpgv(p);
+  // The same at every point of a study: kept where the caller keeps them.
+  const SpeciesEvaluation* at_ref = needs.properties && !uncached_properties() ? needs.properties->at(p) : nullptr;
+  if (at_ref)
+    store_evaluation(p, *at_ref);
+  else
+    hcpgv(p);
   p.STATE.NS = NS;
   for (int i = 1; i <= nsall && i <= MAXSP; ++i) hrt_ref(i) = p.THDATA.HRT(i);
   p.STATE.TK = TK;
@@ -171,7 +182,7 @@ Report derive_report(Program& p) {
     const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
     const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
     if (x > 0.0f) SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
-    if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei});
+    if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei, i});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
   d.h = R * TK * HS / 1000.0f;
@@ -240,12 +251,14 @@ Report derive_report(Program& p) {
 
   // The problem statement as the hard copy shows it.
   d.problem = iprob;
-  d.problem_text = (iprob >= kHP && iprob <= kProblemTypes) ? p.PTYPE.PRBTXT(iprob).str() : std::string();
+  if (needs.statement) {
+    d.problem_text = (iprob >= kHP && iprob <= kProblemTypes) ? p.PTYPE.PRBTXT(iprob).str() : std::string();
+    d.fuel = components(p, 1);
+    d.oxidizer = components(p, 2);
+  }
   d.temperature_unit = p.PTYPE.TUTXT;
   d.pressure_unit = p.PTYPE.PUTXT;
   d.ratio_unit = p.PTYPE.RUTXT;
-  d.fuel = components(p, 1);
-  d.oxidizer = components(p, 2);
   d.fuel_temperature = p.INPUT.TFU;
   d.air_temperature = p.INPUT.TAIR;
   d.pressure_entered = p.INPUT.PRESIN;

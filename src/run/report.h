@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/program.h"
+#include "thermo/properties.h"
 
 namespace vk {
 
@@ -24,6 +25,7 @@ struct SpeciesRow {
   float mole_fraction = 0;
   float mass_fraction = 0;
   float emission_index = 0;  // g per kg of fuel
+  int slot = 0;              // the species' slot (SNAM); 0 for a condensed species
 };
 
 struct Report {
@@ -85,10 +87,23 @@ struct Report {
   std::vector<int> condensing;
 };
 
+// What a caller takes from the report beyond its values.
+struct ReportNeeds {
+  // The problem statement's text and component rows (problem_text, fuel,
+  // oxidizer), which only a printed report shows.
+  bool statement = true;
+  // Where the evaluation at 298 K for the heat release is kept from run to
+  // run (the same at every point of a study); none: evaluated each time.
+  PropertyCache* properties = nullptr;
+  // The product temperature recurs from run to run (an assigned temperature
+  // held while other inputs change): its evaluation is kept there too.
+  bool product_temperature_recurs = false;
+};
+
 // Derives the report of the solution in the records. NS must still be the
 // product count. It changes the records as the report always has: see the
-// marked block in report.cpp.
-Report derive_report(Program& p);
+// marked block in report.cpp; the same whatever `needs` holds.
+Report derive_report(Program& p, const ReportNeeds& needs = {});
 
 // The warning line naming condensed species (CONDNS slots) that would be
 // stable at the state; none for an empty list.

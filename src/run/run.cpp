@@ -30,7 +30,7 @@ void start_run(Program& p) {
   if (p.INPUT.IPROB != kCJ && !p.PHYS.TFIX) p.STATE.TK = kStartTemperature;
 }
 
-RunOutcome run_problem(Program& p, const SolvedState* start) {
+RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs) {
   start_run(p);
   if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
     for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = start->XMOL(j);
@@ -65,14 +65,14 @@ RunOutcome run_problem(Program& p, const SolvedState* start) {
     out.solved_state.WMIX = p.PHYS.WMIX;
     out.solved_state.TK = p.STATE.TK;
   }
-  if (out.solved) out.report = derive_report(p);
+  if (out.solved) out.report = derive_report(p, needs);
 
   p.STATE.NS = p.INPUT.NSSAV;
   return out;
 }
 
-RunOutcome run_problem_condensed(Program& p) {
-  RunOutcome out = run_problem(p);
+RunOutcome run_problem_condensed(Program& p, const ReportNeeds& needs) {
+  RunOutcome out = run_problem(p, nullptr, needs);
   // The report's stability test at the gas-phase solution decides.
   if (!out.solved || !out.converged || p.INPUT.IPROB == kCJ || out.report.condensing.empty()) return out;
   const int nssav = p.STATE.NS;
@@ -97,7 +97,7 @@ RunOutcome run_problem_condensed(Program& p) {
   }
   out.converged = c.result == CondensedResult::Converged;
   p.COUNTS.ITER += c.iterations;
-  Report d = derive_report(p);
+  Report d = derive_report(p, needs);
 
   // The condensed phase in the report values.
   const float R = p.PHYS.RGAS;

@@ -50,7 +50,8 @@ void start_run(Program& p);
 // `start` (an assigned-state problem only; a detonation ignores it), the
 // solution starts from that estimate instead of the initial one; the
 // temperature of an assigned-temperature problem stays the assigned one.
-RunOutcome run_problem(Program& p, const SolvedState* start = nullptr);
+// `needs` goes to the report.
+RunOutcome run_problem(Program& p, const SolvedState* start = nullptr, const ReportNeeds& needs = {});
 
 // The run with condensed products in the equilibrium (HP, TP, UV, TV; the
 // caller refuses the detonation): run_problem, then, where a condensed
@@ -61,6 +62,6 @@ RunOutcome run_problem(Program& p, const SolvedState* start = nullptr);
 // moles, gas and condensed; `weight` is the products' mass per mole of gas,
 // `mixture_weight` per mole of all products; the heat capacities, sound
 // speeds, entropy, enthalpy and heat release include the condensed phase.
-RunOutcome run_problem_condensed(Program& p);
+RunOutcome run_problem_condensed(Program& p, const ReportNeeds& needs = {});
 
 }  // namespace vk

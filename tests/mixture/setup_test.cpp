@@ -1,7 +1,9 @@
 // The reactant set-up on a small hand-made library: the fuel mass fraction for
 // every ratio unit, the element vector, stream enthalpies at their own
 // temperatures, unit conversions, the reactant state, the equivalence ratio,
-// user-supplied fuels, and the refusal of problems that cannot be run.
+// user-supplied fuels, and the refusal of problems that cannot be run; and,
+// on the shipped library, the set-up with kept species evaluations against
+// the one that evaluates at every step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "library/compound.h"
 #include "mini.h"
 #include "mixture/setup.h"
 #include "records/units.h"
+#include "support/program.h"
+#include "support/records_bits.h"
+#include "thermo/properties.h"
 
 namespace {
 
@@ -276,6 +282,79 @@ TEST(ReactantSetup, UserCompoundKeepsItsHeatOfFormation) {
       EXPECT_GT(p.STATE.XREAC(i), 0.0f) << what;
       EXPECT_NEAR(p.ELCOMP.B0(1), 8 * p.STATE.XREAC(i), 1e-6 * p.ELCOMP.B0(1)) << what;
     }
+  }
+}
+
+}  // namespace
+
+// The set-up with the species evaluations kept from one problem to the
+// next, as a sweep's worker runs it, leaves every record as the set-up
+// that evaluates at every step: in each problem type, with the streams at
+// the same or at different temperatures, a user compound in the fuel, an
+// assigned product temperature beyond the fits, and refused problems.
+
+namespace {
+
+TEST(ReactantSetup, KeptEvaluationsLeaveTheRecordsAsEvaluatingDoes) {
+  vk::Program statement;
+  vkt::read_library(statement);
+  vk::default_problem(statement);
+  // A user compound (no fits: its heat of formation at every temperature)
+  // beside the default fuel.
+  const int user = vk::take_compound_slot(statement, vk::Text<12>("USERFUEL"));
+  ASSERT_GT(user, 0);
+  for (int j = 1; j <= statement.COUNTS.NEL; ++j) statement.ELCOMP.AEL(j, user) = 0.0f;
+  statement.ELCOMP.AEL(1, user) = 1.0f;
+  statement.THDATA.WMOL(user) = vk::formula_weight(statement, user);
+  statement.THDATA.HRT(user) = -20.0f;
+
+  struct Case {
+    int type;
+    float tfu, tair, tprod, ratio, pressure;
+    bool user_fuel;
+    bool refused;
+  };
+  const Case cases[] = {
+      {vk::kHP, 298.15f, 298.15f, 0.0f, 1.0f, 1.0f, false, false},
+      {vk::kHP, 298.15f, 298.15f, 0.0f, 0.7f, 3.0f, false, false},  // the same temperatures again
+      {vk::kHP, 400.0f, 750.0f, 0.0f, 0.85f, 5.0f, true, false},
+      {vk::kHP, 750.0f, 400.0f, 0.0f, 1.2f, 5.0f, true, false},     // the two swapped
+      {vk::kTP, 298.15f, 600.0f, 2500.0f, 1.0f, 1.0f, false, false},
+      {vk::kTP, 298.15f, 600.0f, 1.0e10f, 1.0f, 1.0f, false, true},  // beyond the fits
+      {vk::kUV, 600.0f, 600.0f, 0.0f, 0.9f, 2.0f, true, false},
+      {vk::kTV, 300.0f, 300.0f, 3000.0f, 1.1f, 1.0f, false, false},
+      {vk::kCJ, 298.15f, 298.15f, 0.0f, 1.0f, 1.0f, true, false},
+      {vk::kHP, 298.15f, 298.15f, 0.0f, -1.0f, 1.0f, false, true},  // no mixture
+      {vk::kHP, 298.15f, 0.0f, 0.0f, 1.0f, 1.0f, false, true},      // no temperature
+      {vk::kHP, 298.15f, 750.0f, 0.0f, 1.0f, 1.0f, false, false},
+  };
+  vk::PropertyCache cache;
+  for (const Case& c : cases) {
+    vk::Program kept = statement;
+    vk::set_problem_type(kept, c.type);
+    kept.INPUT.TFU = c.tfu;
+    kept.INPUT.TAIR = c.tair;
+    kept.TPROD = c.tprod;
+    kept.INPUT.RATIO = c.ratio;
+    kept.INPUT.PRESIN = c.pressure;
+    if (c.user_fuel) {
+      const int k = ++kept.INPUT.NCOMP(1);
+      kept.INPUT.ISPEC(1, k) = user;
+      kept.INPUT.RMOLE(1, k) = 0.5f;
+    }
+    vk::Program evaluated = kept;
+    vk::Program own = kept;  // the set-up's own cache, as the dialogue runs it
+    vk::use_uncached_properties(true);
+    const bool evaluated_refused = !vk::reactant_setup(evaluated).empty();
+    vk::use_uncached_properties(false);
+    const bool kept_refused = !vk::reactant_setup(kept, &cache).empty();
+    const bool own_refused = !vk::reactant_setup(own).empty();
+    EXPECT_EQ(kept_refused, c.refused) << "type " << c.type << " ratio " << c.ratio;
+    EXPECT_EQ(evaluated_refused, kept_refused);
+    EXPECT_EQ(own_refused, kept_refused);
+    EXPECT_EQ(vkt::first_record_difference(evaluated, own), "") << "type " << c.type << ", its own cache";
+    EXPECT_EQ(vkt::first_record_difference(evaluated, kept), "")
+        << "type " << c.type << ", " << c.tfu << " K / " << c.tair << " K, ratio " << c.ratio;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "solver/sums.h"
 #include "solver/system.h"
 #include "support/problem_run.h"
+#include "thermo/properties.h"
 
 namespace vkt {
 namespace {
@@ -180,6 +181,8 @@ const PathSwitch kPathSwitches[] = {
     {"GeneralSums", [](bool on) { vk::use_general_sums(on); }},
     // Every solve on the full system, the compact one never formed.
     {"FullSystem", [](bool on) { vk::use_full_system(on); }},
+    // Every species evaluation made where it is asked for, none kept.
+    {"UncachedProperties", [](bool on) { vk::use_uncached_properties(on); }},
 };
 
 void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }

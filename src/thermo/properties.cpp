@@ -1,0 +1,89 @@
+// Kept species evaluations, and the records filled from them as an
+// evaluation would fill them.
+#include "thermo/properties.h"
+
+#include <atomic>
+
+#include "thermo/hcpgv.h"
+
+namespace vk {
+
+namespace {
+std::atomic<bool> uncached{false};
+}  // namespace
+
+void use_uncached_properties(bool on) { uncached = on; }
+bool uncached_properties() { return uncached; }
+
+bool evaluate_species(const Program& p, SpeciesEvaluation& e) {
+  const float T = p.STATE.TK;
+  if (!evaluable_temperature(T)) return false;
+  // The same operations as hcpgv's, so that every value is the same bits.
+  const float tinv = 1.0f / T;
+  const float tlog = std::log(T);
+  const FitTemperature t = fit_temperature(T, tinv, tlog);
+  const int mode = p.COUNTS.MODE;
+  const int NS = p.STATE.NS;
+  e.TK = T;
+  e.MODE = mode;
+  e.NS = NS;
+  e.TINV = tinv;
+  e.TLOG = tlog;
+  for (int i = 1; i <= NS; ++i) {
+    const float* a = &p.THDATA.COEF(1, t.range, i);
+    float h = 0.0f, sr = 0.0f, g = 0.0f;
+    e.CPR(i) = species_functions(a, t, mode, h, sr, g);
+    e.HRT(i) = h;
+    e.SR(i) = sr;
+    e.GRT(i) = g;
+  }
+  return true;
+}
+
+float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
+  float cpsum = 0.0f;
+  float moles = 0.0f;
+  for (int i = 1; i <= e.NS; ++i) {
+    const float x = XMOL(i);
+    cpsum = cpsum + e.CPR(i) * x;
+    if (e.MODE == kHelmholtzEnergies) moles = moles + x;
+  }
+  if (e.MODE == kHelmholtzEnergies) cpsum = cpsum - moles;
+  return cpsum;
+}
+
+void store_evaluation(Program& p, const SpeciesEvaluation& e) {
+  const int mode = e.MODE;
+  for (int i = 1; i <= e.NS; ++i) p.THDATA.HRT(i) = e.HRT(i);
+  if (mode != kEnthalpies) {
+    for (int i = 1; i <= e.NS; ++i) p.THDATA.GRT(i) = e.GRT(i);
+    if (mode >= kGibbsEntropies)
+      for (int i = 1; i <= e.NS; ++i) p.THDATA.SR(i) = e.SR(i);
+  }
+  p.PHYS.TINV = e.TINV;
+  p.PHYS.TLOG = e.TLOG;
+  p.PHYS.CPSUM = frozen_sum(e, p.STATE.XMOL);
+}
+
+const SpeciesEvaluation* PropertyCache::at(const Program& p) {
+  const float T = p.STATE.TK;
+  ++clock_;
+  std::size_t oldest = 0;
+  for (std::size_t k = 0; k < kept_.size(); ++k) {
+    Kept& e = kept_[k];
+    if (e.used != 0 && e.values.TK == T && e.values.MODE == p.COUNTS.MODE && e.values.NS == p.STATE.NS) {
+      e.used = clock_;
+      return &e.values;
+    }
+    if (e.used < kept_[oldest].used) oldest = k;
+  }
+  // A new temperature takes the place of the one used longest ago (a sweep
+  // over one stream's temperature keeps the others').
+  Kept& e = kept_[oldest];
+  e.used = 0;
+  if (!evaluate_species(p, e.values)) return nullptr;
+  e.used = clock_;
+  return &e.values;
+}
+
+}  // namespace vk
