@@ -44,9 +44,11 @@ struct Worker : WorkerState {
   // The statement `p` was copied from (the engine's count of statements; 0:
   // none yet). A worker kept across statements takes the new one whole.
   std::uint64_t statement = 0;
-  // The converged state of the last point computed here, when it converged.
-  SolvedState last;
-  bool last_converged = false;
+  // The converged states of the last points computed here in this block
+  // (oldest first, at most three), each converged, with their inputs.
+  SolvedState line[3];
+  Point inputs[3];
+  int converged = 0;
 };
 
 // The text of warning or refusal records (each begins with its control
@@ -247,11 +249,35 @@ class VoskelEngine : public Engine {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
     // A warm start: from the converged state of the point before, in the
-    // same block; a detonation, a wave or an equilibrium with condensed
-    // products always starts cold.
-    const bool warm = w.follows && w.last_converged && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
+    // same block, or, where that point and up to two before it converged
+    // too on an evenly stepped line of inputs that this point continues,
+    // from the state carried on along that line; a detonation, a wave or an
+    // equilibrium with condensed products always starts cold.
+    const bool warm = w.follows && w.converged > 0 && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
                       !condensed_;
-    w.last_converged = false;
+    if (!warm) w.converged = 0;
+    // Three points on an even line: every input steps by the same amount
+    // (to float rounding) from the first to the second as from the second to
+    // the third.
+    auto even = [](float a, float b, float c) {
+      const float d1 = b - a, d2 = c - b;
+      return std::fabs(d1 - d2) <= 1.0e-3f * std::fmax(std::fabs(d1), std::fabs(d2));
+    };
+    auto in_line = [&](const Point& a, const Point& b, const Point& c) {
+      return even(a.pressure, b.pressure, c.pressure) && even(a.ratio, b.ratio, c.ratio) &&
+             even(a.fuel_temperature, b.fuel_temperature, c.fuel_temperature) &&
+             even(a.air_temperature, b.air_temperature, c.air_temperature) &&
+             even(a.product_temperature, b.product_temperature, c.product_temperature);
+    };
+    // The converged points before this one that it continues in line.
+    int along = 1;
+    while (along < w.converged &&
+           in_line(w.inputs[2 - along], w.inputs[3 - along], along == 1 ? pt : w.inputs[4 - along]))
+      ++along;
+    const SolvedState* from[3];
+    for (int i = 0; i < along; ++i) from[i] = &w.line[3 - along + i];
+    SolvedState start;
+    if (warm && along > 1) start = extrapolated(from, along);
     if (w.statement != statement_) {
       static_cast<Records&>(p) = problem_;
       w.properties = PropertyCache{};
@@ -290,7 +316,7 @@ class VoskelEngine : public Engine {
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
                      : condensed_            ? run_problem_condensed(p, needs)
-                                             : run_problem(p, warm ? &w.last : nullptr, needs);
+                                             : run_problem(p, !warm ? nullptr : along > 1 ? &start : &w.line[2], needs);
     if (warm && !run.converged) {
       // The warm start failed: the point again from the initial estimate,
       // on the same reactants.
@@ -298,8 +324,15 @@ class VoskelEngine : public Engine {
       run = run_problem(p, nullptr, needs);
     }
     if (run.converged && !condensed_) {
-      w.last = run.solved_state;
-      w.last_converged = true;
+      for (int i = 0; i < 2; ++i) {
+        w.line[i] = std::move(w.line[i + 1]);
+        w.inputs[i] = w.inputs[i + 1];
+      }
+      w.line[2] = run.solved_state;
+      w.inputs[2] = pt;
+      w.converged = std::min(w.converged + 1, 3);
+    } else {
+      w.converged = 0;
     }
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.
