@@ -13,6 +13,7 @@
 #include "batch/names.h"
 #include "batch/point_records.h"
 #include "batch/table.h"
+#include "batch/warm.h"
 #include "library/compound.h"
 #include "library/condensed.h"
 #include "library/open.h"
@@ -44,11 +45,8 @@ struct Worker : WorkerState {
   // The statement `p` was copied from (the engine's count of statements; 0:
   // none yet). A worker kept across statements takes the new one whole.
   std::uint64_t statement = 0;
-  // The converged states of the last points computed here in this block
-  // (oldest first, at most three), each converged, with their inputs.
-  SolvedState line[3];
-  Point inputs[3];
-  int converged = 0;
+  // The converged states of the points computed here in this block.
+  BlockStarts starts;
 };
 
 // The text of warning or refusal records (each begins with its control
@@ -248,36 +246,14 @@ class VoskelEngine : public Engine {
   PointResult compute(const Point& pt, WorkerState& state) const override {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
-    // A warm start: from the converged state of the point before, in the
-    // same block, or, where that point and up to two before it converged
-    // too on an evenly stepped line of inputs that this point continues,
-    // from the state carried on along that line; a detonation, a wave or an
-    // equilibrium with condensed products always starts cold.
-    const bool warm = w.follows && w.converged > 0 && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
-                      !condensed_;
-    if (!warm) w.converged = 0;
-    // Three points on an even line: every input steps by the same amount
-    // (to float rounding) from the first to the second as from the second to
-    // the third.
-    auto even = [](float a, float b, float c) {
-      const float d1 = b - a, d2 = c - b;
-      return std::fabs(d1 - d2) <= 1.0e-3f * std::fmax(std::fabs(d1), std::fabs(d2));
-    };
-    auto in_line = [&](const Point& a, const Point& b, const Point& c) {
-      return even(a.pressure, b.pressure, c.pressure) && even(a.ratio, b.ratio, c.ratio) &&
-             even(a.fuel_temperature, b.fuel_temperature, c.fuel_temperature) &&
-             even(a.air_temperature, b.air_temperature, c.air_temperature) &&
-             even(a.product_temperature, b.product_temperature, c.product_temperature);
-    };
-    // The converged points before this one that it continues in line.
-    int along = 1;
-    while (along < w.converged &&
-           in_line(w.inputs[2 - along], w.inputs[3 - along], along == 1 ? pt : w.inputs[4 - along]))
-      ++along;
-    const SolvedState* from[3];
-    for (int i = 0; i < along; ++i) from[i] = &w.line[3 - along + i];
-    SolvedState start;
-    if (warm && along > 1) start = extrapolated(from, along);
+    // A warm start: from the converged states of the points before in the
+    // same block, carried on along the line of inputs this point continues
+    // (a point after one that did not converge starts cold, and the block's
+    // states begin again there); a detonation, a wave or an equilibrium
+    // with condensed products always starts cold.
+    const bool warm = w.follows && !w.starts.empty() && problem_.INPUT.IPROB != kCJ &&
+                      !is_wave(study_.problem) && !condensed_;
+    if (!warm) w.starts.clear();
     if (w.statement != statement_) {
       static_cast<Records&>(p) = problem_;
       w.properties = PropertyCache{};
@@ -296,6 +272,7 @@ class VoskelEngine : public Engine {
     PointResult r;
     const std::vector<SetupFault> faults = set_up();
     if (!faults.empty()) {
+      w.starts.clear();
       r.status = Status::Refused;
       add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
@@ -316,7 +293,7 @@ class VoskelEngine : public Engine {
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
                      : condensed_            ? run_problem_condensed(p, needs)
-                                             : run_problem(p, !warm ? nullptr : along > 1 ? &start : &w.line[2], needs);
+                                             : run_problem(p, warm ? &w.starts.start(pt) : nullptr, needs);
     if (warm && !run.converged) {
       // The warm start failed: the point again from the initial estimate,
       // on the same reactants.
@@ -324,15 +301,9 @@ class VoskelEngine : public Engine {
       run = run_problem(p, nullptr, needs);
     }
     if (run.converged && !condensed_) {
-      for (int i = 0; i < 2; ++i) {
-        w.line[i] = std::move(w.line[i + 1]);
-        w.inputs[i] = w.inputs[i + 1];
-      }
-      w.line[2] = run.solved_state;
-      w.inputs[2] = pt;
-      w.converged = std::min(w.converged + 1, 3);
+      w.starts.keep(pt, run.solved_state);
     } else {
-      w.converged = 0;
+      w.starts.clear();
     }
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.

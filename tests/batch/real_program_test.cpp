@@ -320,10 +320,12 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
 // threads. Each sweep steps one input evenly, so that a point's start is
 // carried on from the points before it in its block: the ratio across
 // stoichiometric with refused points (pressure 0) in the second block, so
-// that a cold restart after them is exercised too; the pressure; the fuel
+// that a cold restart after them is exercised too; the pressure, alone and
+// at three ratios (the line then of every third point); the fuel
 // temperature; the product temperature of TP and TV states across the
 // 1000 K boundary of the species fits; the ratio of UV states. A list of
-// uneven steps, on which no start is carried on, keeps the tolerance too.
+// uneven steps, on which no start is carried on, keeps the tolerance too;
+// its refused points (no fuel) come between converged points of a block.
 TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIterations) {
   struct Sweep {
     const char* name;
@@ -337,12 +339,16 @@ TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIter
        300,
        0.25},
       {"pressure", {"--fuel", "CH4:1", "--ratio", "1", "--pressure", "1:60.5:0.5"}, 120, 0.2},
+      {"pressure at three ratios",
+       {"--fuel", "CH4:1", "--ratio", "0.8,1,1.2", "--pressure", "1:20.8:0.2"},
+       300,
+       0.25},
       {"fuel temperature", {"--ratio", "1.2", "--fuel-temperature", "300:1495:5"}, 240, 0.2},
       {"TP across 1000 K", {"--problem", "TP", "--fuel", "CH4:1", "--product-temperature", "800:1395:5"}, 120, 0.2},
       {"TV across 1000 K", {"--problem", "TV", "--fuel", "CH4:1", "--product-temperature", "800:1395:5"}, 120, 0.2},
       {"UV ratio", {"--problem", "UV", "--fuel", "CH4:1", "--ratio", "0.6:1.79:0.01"}, 120, 0.25},
-      {"uneven ratio steps",
-       {"--fuel", "CH4:1", "--ratio", "0.6,0.62,0.7,0.71,0.9,0.95,0.97,1,1.01,1.3,1.4,1.42,1.6", "--pressure", "1,3"},
+      {"uneven ratio steps, refused points within blocks",
+       {"--fuel", "CH4:1", "--ratio", "0.6,0.62,0.7,0.71,0,0.9,0.95,0.97,1,1.01,0,1.3,1.4,1.42,1.6", "--pressure", "1,3"},
        26,
        0.5},
   };
@@ -364,6 +370,11 @@ TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIter
       const auto w = row_map(warm.rows, i);
       ASSERT_EQ(w.at("status"), c.at("status")) << "point " << c.at("point");
       if (c.at("status") != "converged") continue;
+      // The first point of a block, and a point after one that did not
+      // converge, start from the initial estimate: the cold row.
+      if ((i - 1) % 64 == 0 || row_map(cold.rows, i - 1).at("status") != "converged") {
+        EXPECT_EQ(warm.rows[i], cold.rows[i]) << "point " << c.at("point");
+      }
       ++compared;
       cold_iterations += std::stol(c.at("iterations"));
       warm_iterations += std::stol(w.at("iterations"));
