@@ -34,17 +34,23 @@ struct Sweep {
 };
 
 const Sweep kSweeps[] = {
-    {"ratio", {"--ratio", "0.5:1.499:0.001", "--pressure", "1:10:1", "--fuel-temperature", "298.15",
-               "--air-temperature", "298.15"}},
-    {"pressure", {"--ratio", "1", "--pressure", "0.1:100.09:0.01", "--fuel-temperature", "298.15",
-                  "--air-temperature", "298.15"}},
-    {"ratios3", {"--ratio", "0.8,1,1.2", "--pressure", "1:334.25:0.1", "--fuel-temperature", "298.15",
-                 "--air-temperature", "298.15"}},
+    {"ratio",
+     {"--ratio", "0.5:1.499:0.001", "--pressure", "1:10:1", "--fuel-temperature", "298.15",
+      "--air-temperature", "298.15"}},
+    {"pressure",
+     {"--ratio", "1", "--pressure", "0.1:100.09:0.01", "--fuel-temperature", "298.15", "--air-temperature",
+      "298.15"}},
+    {"ratios3",
+     {"--ratio", "0.8,1,1.2", "--pressure", "1:334.25:0.1", "--fuel-temperature", "298.15",
+      "--air-temperature", "298.15"}},
     {"fuel_T", {"--ratio", "1", "--fuel-temperature", "250:1249.95:0.1", "--air-temperature", "298.15"}},
     {"TP", {"--problem", "TP", "--ratio", "1", "--product-temperature", "500:2999.9:0.25"}},
-    {"TV", {"--problem", "TV", "--ratio", "1", "--product-temperature", "500:2999.9:0.25", "--air-temperature",
-            "298.15"}},
-    {"UV", {"--problem", "UV", "--ratio", "0.5:1.499:0.001", "--pressure", "1:10:1", "--air-temperature", "298.15"}},
+    {"TV",
+     {"--problem", "TV", "--ratio", "1", "--product-temperature", "500:2999.9:0.25", "--air-temperature",
+      "298.15"}},
+    {"UV",
+     {"--problem", "UV", "--ratio", "0.5:1.499:0.001", "--pressure", "1:10:1", "--air-temperature",
+      "298.15"}},
 };
 
 // The mean of the iterations column over the converged rows of a CSV table.
@@ -99,7 +105,8 @@ void BM_WarmSweep(benchmark::State& state) {
     points = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;
     iterations = iterations_per_point(csv);
   }
-  state.counters["cpu_us_per_point"] = 1e6 * cpu / (static_cast<double>(points) * static_cast<double>(state.iterations()));
+  state.counters["cpu_us_per_point"] =
+      1e6 * cpu / (static_cast<double>(points) * static_cast<double>(state.iterations()));
   state.counters["iterations_per_point"] = iterations;
   state.counters["points"] = static_cast<double>(points);
   state.SetLabel(std::string(sweep.name) + (state.range(1) != 0 ? ", warm start" : ", cold start"));

@@ -6,11 +6,17 @@ namespace vk::batch {
 
 namespace {
 
-// Three values stepping evenly: the same step (to float rounding) from the
-// first to the second as from the second to the third.
-bool even(float a, float b, float c) {
-  const float d1 = b - a, d2 = c - b;
+// Steps d1, d2 the same to the rounding of the inputs.
+bool same_step(float d1, float d2) {
   return std::fabs(d1 - d2) <= 1.0e-3f * std::fmax(std::fabs(d1), std::fabs(d2));
+}
+
+// Three values stepping evenly: the same step from the first to the second
+// as from the second to the third, or the same factor (a geometric list,
+// such as pressures spaced evenly on a logarithmic scale).
+bool even(float a, float b, float c) {
+  if (same_step(b - a, c - b)) return true;
+  return a > 0.0f && b > 0.0f && c > 0.0f && same_step(std::log(b / a), std::log(c / b));
 }
 
 bool in_line(const Point& a, const Point& b, const Point& c) {

@@ -19,10 +19,11 @@ class BlockStarts {
   // The start of the point with inputs pt (empty() false). Among the kept
   // points, the lines that pt continues at a fixed distance s in the block
   // (the points s, 2s and 3s before it, each kept and every input stepping
-  // evenly to pt): the one of most points, then of fewest inputs changing
-  // from its last point to pt, then of the smallest s; its states carried
-  // on to pt along it (extrapolated), or through a single point that
-  // point's state. Without any line, the state of the point before.
+  // evenly to pt, by a fixed amount or by a fixed factor): the one of most
+  // points, then of fewest inputs changing from its last point to pt, then
+  // of the smallest s; its states carried on to pt along it (extrapolated),
+  // or through a single point that point's state. Without any line, the
+  // state of the point before.
   const SolvedState& start(const Point& pt);
 
   // The converged state of the point just computed, with its inputs.

@@ -320,10 +320,10 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
 // threads. Each sweep steps one input evenly, so that a point's start is
 // carried on from the points before it in its block: the ratio across
 // stoichiometric with refused points (pressure 0) in the second block, so
-// that a cold restart after them is exercised too; the pressure, alone and
-// at three ratios (the line then of every third point); the fuel
-// temperature; the product temperature of TP and TV states across the
-// 1000 K boundary of the species fits; the ratio of UV states. A list of
+// that a cold restart after them is exercised too; the pressure, alone, by
+// a fixed factor and at three ratios (the line then of every third point);
+// the fuel temperature; the product temperature of TP and TV states across
+// the 1000 K boundary of the species fits; the ratio of UV states. A list of
 // uneven steps, on which no start is carried on, keeps the tolerance too;
 // its refused points (no fuel) come between converged points of a block.
 TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIterations) {
@@ -333,12 +333,16 @@ TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIter
     int converged;      // points that converge
     double most_share;  // warm iterations over cold, at most
   };
+  // 128 pressures from 1 atm, each 1.05 times the one before.
+  std::string geometric = "1";
+  for (int k = 1; k < 128; ++k) geometric.append(",").append(std::to_string(std::pow(1.05, k)));
   const Sweep sweeps[] = {
       {"ratio, refused points",
        {"--fuel", "CH4:1", "--ratio", "0.6:1.59:0.01", "--pressure", "0,1,10,40"},
        300,
        0.25},
       {"pressure", {"--fuel", "CH4:1", "--ratio", "1", "--pressure", "1:60.5:0.5"}, 120, 0.2},
+      {"pressure by a fixed factor", {"--fuel", "CH4:1", "--ratio", "1", "--pressure", geometric}, 128, 0.15},
       {"pressure at three ratios",
        {"--fuel", "CH4:1", "--ratio", "0.8,1,1.2", "--pressure", "1:20.8:0.2"},
        300,
