@@ -13,6 +13,7 @@
 #include "batch/names.h"
 #include "batch/point_records.h"
 #include "batch/table.h"
+#include "batch/warm.h"
 #include "library/compound.h"
 #include "library/condensed.h"
 #include "library/open.h"
@@ -44,9 +45,8 @@ struct Worker : WorkerState {
   // The statement `p` was copied from (the engine's count of statements; 0:
   // none yet). A worker kept across statements takes the new one whole.
   std::uint64_t statement = 0;
-  // The converged state of the last point computed here, when it converged.
-  SolvedState last;
-  bool last_converged = false;
+  // The converged states of the points computed here in this block.
+  BlockStarts starts;
 };
 
 // The text of warning or refusal records (each begins with its control
@@ -246,12 +246,14 @@ class VoskelEngine : public Engine {
   PointResult compute(const Point& pt, WorkerState& state) const override {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
-    // A warm start: from the converged state of the point before, in the
-    // same block; a detonation, a wave or an equilibrium with condensed
-    // products always starts cold.
-    const bool warm = w.follows && w.last_converged && problem_.INPUT.IPROB != kCJ && !is_wave(study_.problem) &&
-                      !condensed_;
-    w.last_converged = false;
+    // A warm start: from the converged states of the points before in the
+    // same block, carried on along the line of inputs this point continues
+    // (a point after one that did not converge starts cold, and the block's
+    // states begin again there); a detonation, a wave or an equilibrium
+    // with condensed products always starts cold.
+    const bool warm = w.follows && !w.starts.empty() && problem_.INPUT.IPROB != kCJ &&
+                      !is_wave(study_.problem) && !condensed_;
+    if (!warm) w.starts.clear();
     if (w.statement != statement_) {
       static_cast<Records&>(p) = problem_;
       w.properties = PropertyCache{};
@@ -270,6 +272,7 @@ class VoskelEngine : public Engine {
     PointResult r;
     const std::vector<SetupFault> faults = set_up();
     if (!faults.empty()) {
+      w.starts.clear();
       r.status = Status::Refused;
       add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
@@ -290,7 +293,7 @@ class VoskelEngine : public Engine {
     if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
     RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
                      : condensed_            ? run_problem_condensed(p, needs)
-                                             : run_problem(p, warm ? &w.last : nullptr, needs);
+                                             : run_problem(p, warm ? &w.starts.start(pt) : nullptr, needs);
     if (warm && !run.converged) {
       // The warm start failed: the point again from the initial estimate,
       // on the same reactants.
@@ -298,8 +301,9 @@ class VoskelEngine : public Engine {
       run = run_problem(p, nullptr, needs);
     }
     if (run.converged && !condensed_) {
-      w.last = run.solved_state;
-      w.last_converged = true;
+      w.starts.keep(pt, run.solved_state);
+    } else {
+      w.starts.clear();
     }
     // The lines in the order the dialogue shows them: the solution's
     // warnings, then why there is no solution, or the fit-range warnings.

@@ -579,8 +579,9 @@ Parsed parse_options(int argc, const char* const* argv) {
                      "(default: every product species the reactants' elements can form), e.g. --species NO,CO");
   bool warm_start = false;
   app.add_flag("--warm-start", warm_start,
-               "Start each point from the converged state of the point before it (blocks of 64 points; "
-               "results within the convergence tolerance of a cold start)");
+               "Start each point from the converged states of the points before it, carried on along the "
+               "line of inputs it continues (blocks of 64 points; results within the convergence "
+               "tolerance of a cold start)");
   auto* o_threads =
       app.add_option("--threads", threads, "Worker threads (default: every core), e.g. --threads 4");
   auto* o_shard =

@@ -10,6 +10,8 @@
 #include "detonation/deton.h"
 #include "mixture/setup.h"
 #include "run/words.h"
+#include "solver/exp.h"
+#include "solver/system.h"
 
 namespace vk {
 
@@ -28,6 +30,37 @@ void start_run(Program& p) {
   p.STATE.TMOLE = 0.1f;
   p.PHYS.WMIX = 10.0f;
   if (p.INPUT.IPROB != kCJ && !p.PHYS.TFIX) p.STATE.TK = kStartTemperature;
+}
+
+SolvedState extrapolated(const SolvedState* const line[], int n) {
+  const SolvedState& last = *line[n - 1];
+  SolvedState next = last;
+  if (n < 2 || n > 3) return next;
+  for (int i = 0; i < n; ++i) {
+    if (line[i]->NS != last.NS) return next;
+  }
+  // The next value on the line through the logarithms a, b, c (a unused
+  // through two states), not below the floor; a value at the floor (its
+  // logarithm ln 1e-20) in any of them, or a step of more than 1 between
+  // them, keeps the last.
+  const bool quadratic = n == 3;
+  auto along = [quadratic](float a, float b, float c) {
+    const float step = c - b;
+    bool free = b > kFloorLn && c > kFloorLn && std::fabs(step) <= 1.0f;
+    if (quadratic) free = free && a > kFloorLn && std::fabs(b - a) <= 1.0f;
+    if (!free) return c;
+    const float l = quadratic ? 3.0f * step + a : c + step;
+    return l > kFloorLn ? l : kFloorLn;
+  };
+  const SolvedState& before = *line[n - 2];
+  const SolvedState& first = *line[0];
+  const int NS = last.NS;
+  for (int j = 1; j <= NS; ++j) next.XLN(j) = along(first.XLN(j), before.XLN(j), last.XLN(j));
+  exp_floats(&next.XLN(1), &next.XMOL(1), NS);
+  next.TMOLE = std::exp(along(std::log(first.TMOLE), std::log(before.TMOLE), std::log(last.TMOLE)));
+  next.WMIX = 1.0f / next.TMOLE;
+  next.TK = std::exp(along(std::log(first.TK), std::log(before.TK), std::log(last.TK)));
+  return next;
 }
 
 RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs) {
@@ -60,7 +93,10 @@ RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& 
   out.refusal = std::move(words.refusal);
   if (out.converged) {
     out.solved_state.NS = p.STATE.NS;
-    for (int j = 1; j <= p.STATE.NS; ++j) out.solved_state.XMOL(j) = p.STATE.XMOL(j);
+    for (int j = 1; j <= p.STATE.NS; ++j) {
+      out.solved_state.XMOL(j) = p.STATE.XMOL(j);
+      out.solved_state.XLN(j) = p.SOLVE.XLN(j);
+    }
     out.solved_state.TMOLE = p.STATE.TMOLE;
     out.solved_state.WMIX = p.PHYS.WMIX;
     out.solved_state.TK = p.STATE.TK;

@@ -17,11 +17,21 @@ namespace vk {
 // may start its own (a warm start) instead of the even initial share.
 struct SolvedState {
   Arr1<float, MAXSP> XMOL;  // product mole numbers, slots 1..NS
+  Arr1<float, MAXSP> XLN;   // their logarithms as the iteration held them (ln 1e-20 at the floor)
   std::int32_t NS = 0;
   float TMOLE = 0;
   float WMIX = 0;
   float TK = 0;
 };
+
+// The start of a point that continues an evenly stepped line of converged
+// states (oldest first, two or three of them): each mole number, the total
+// moles and the temperature carried on along the line in their logarithms,
+// linearly through two states, quadratically through three, as the next
+// point on the line has them to that order (never below the floor). A mole
+// number at the floor in any of the states, or one that moved by more than a
+// factor e from one state to the next, is the last state's.
+SolvedState extrapolated(const SolvedState* const line[], int n);
 
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it

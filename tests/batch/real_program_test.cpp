@@ -313,47 +313,92 @@ TEST(BatchRealProgram, CondensedProductsInTheRowsWithTheirMolecularWeight) {
   EXPECT_EQ(row_map(water.rows, 2)["status"], "converged");
 }
 
-// A warm-started sweep against the same sweep from the initial estimate: the
+// Warm-started sweeps against the same sweeps from the initial estimate: the
 // same states within the convergence tolerance (T within 0.01 K, every mole
-// fraction above 1e-6 within 1e-4 of its value), at most half the
-// iterations, and the same table on any number of threads. The ratio steps
-// across stoichiometric and a refused point (pressure 0) sits in the second
-// block, so that a cold restart after it is exercised too.
-TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInHalfTheIterations) {
-  const std::vector<std::string> study{"--fuel",     "CH4:1",     "--ratio", "0.6:1.59:0.01", "--pressure",
-                                       "0,1,10,40", "--species", "auto"};
-  const BatchTable cold = batch(study);
-  std::vector<std::string> warm_args = study;
-  warm_args.push_back("--warm-start");
-  const BatchTable warm = batch(warm_args);
-  ASSERT_EQ(cold.status, 3) << cold.err;  // the refused points
-  ASSERT_EQ(warm.status, 3) << warm.err;
-  ASSERT_EQ(warm.rows.size(), cold.rows.size());
-  ASSERT_EQ(warm.rows[0], cold.rows[0]) << "the same columns";
-  long cold_iterations = 0, warm_iterations = 0;
-  int compared = 0;
-  for (std::size_t i = 1; i < cold.rows.size(); ++i) {
-    const auto c = row_map(cold.rows, i);
-    const auto w = row_map(warm.rows, i);
-    ASSERT_EQ(w.at("status"), c.at("status")) << "point " << c.at("point");
-    if (c.at("status") != "converged") continue;
-    ++compared;
-    cold_iterations += std::stol(c.at("iterations"));
-    warm_iterations += std::stol(w.at("iterations"));
-    EXPECT_NEAR(std::stod(w.at("T_K")), std::stod(c.at("T_K")), 0.01) << "point " << c.at("point");
-    for (const auto& [column, value] : c) {
-      if (column.rfind("x_", 0) != 0 || std::stod(value) <= 1e-6) continue;
-      EXPECT_NEAR(std::stod(w.at(column)), std::stod(value), 1e-4 * std::stod(value))
-          << column << " at point " << c.at("point");
+// fraction above 1e-6 within 1e-4 of its value), the same statuses, a
+// quarter or less of the iterations, and the same table on any number of
+// threads. Each sweep steps one input evenly, so that a point's start is
+// carried on from the points before it in its block: the ratio across
+// stoichiometric with refused points (pressure 0) in the second block, so
+// that a cold restart after them is exercised too; the pressure, alone, by
+// a fixed factor and at three ratios (the line then of every third point);
+// the fuel temperature; the product temperature of TP and TV states across
+// the 1000 K boundary of the species fits; the ratio of UV states. A list of
+// uneven steps, on which no start is carried on, keeps the tolerance too;
+// its refused points (no fuel) come between converged points of a block.
+TEST(BatchRealProgram, WarmStartKeepsTheStatesWithinToleranceInAQuarterOfTheIterations) {
+  struct Sweep {
+    const char* name;
+    std::vector<std::string> args;
+    int converged;      // points that converge
+    double most_share;  // warm iterations over cold, at most
+  };
+  // 128 pressures from 1 atm, each 1.05 times the one before.
+  std::string geometric = "1";
+  for (int k = 1; k < 128; ++k) geometric.append(",").append(std::to_string(std::pow(1.05, k)));
+  const Sweep sweeps[] = {
+      {"ratio, refused points",
+       {"--fuel", "CH4:1", "--ratio", "0.6:1.59:0.01", "--pressure", "0,1,10,40"},
+       300,
+       0.25},
+      {"pressure", {"--fuel", "CH4:1", "--ratio", "1", "--pressure", "1:60.5:0.5"}, 120, 0.2},
+      {"pressure by a fixed factor", {"--fuel", "CH4:1", "--ratio", "1", "--pressure", geometric}, 128, 0.15},
+      {"pressure at three ratios",
+       {"--fuel", "CH4:1", "--ratio", "0.8,1,1.2", "--pressure", "1:20.8:0.2"},
+       300,
+       0.25},
+      {"fuel temperature", {"--ratio", "1.2", "--fuel-temperature", "300:1495:5"}, 240, 0.2},
+      {"TP across 1000 K", {"--problem", "TP", "--fuel", "CH4:1", "--product-temperature", "800:1395:5"}, 120, 0.2},
+      {"TV across 1000 K", {"--problem", "TV", "--fuel", "CH4:1", "--product-temperature", "800:1395:5"}, 120, 0.2},
+      {"UV ratio", {"--problem", "UV", "--fuel", "CH4:1", "--ratio", "0.6:1.79:0.01"}, 120, 0.25},
+      {"uneven ratio steps, refused points within blocks",
+       {"--fuel", "CH4:1", "--ratio", "0.6,0.62,0.7,0.71,0,0.9,0.95,0.97,1,1.01,0,1.3,1.4,1.42,1.6", "--pressure", "1,3"},
+       26,
+       0.5},
+  };
+  for (const Sweep& sweep : sweeps) {
+    SCOPED_TRACE(sweep.name);
+    std::vector<std::string> study = sweep.args;
+    study.insert(study.end(), {"--species", "auto"});
+    const BatchTable cold = batch(study);
+    std::vector<std::string> warm_args = study;
+    warm_args.push_back("--warm-start");
+    const BatchTable warm = batch(warm_args);
+    ASSERT_EQ(warm.status, cold.status) << warm.err;
+    ASSERT_EQ(warm.rows.size(), cold.rows.size());
+    ASSERT_EQ(warm.rows[0], cold.rows[0]) << "the same columns";
+    long cold_iterations = 0, warm_iterations = 0;
+    int compared = 0;
+    for (std::size_t i = 1; i < cold.rows.size(); ++i) {
+      const auto c = row_map(cold.rows, i);
+      const auto w = row_map(warm.rows, i);
+      ASSERT_EQ(w.at("status"), c.at("status")) << "point " << c.at("point");
+      if (c.at("status") != "converged") continue;
+      // The first point of a block, and a point after one that did not
+      // converge, start from the initial estimate: the cold row.
+      if ((i - 1) % 64 == 0 || row_map(cold.rows, i - 1).at("status") != "converged") {
+        EXPECT_EQ(warm.rows[i], cold.rows[i]) << "point " << c.at("point");
+      }
+      ++compared;
+      cold_iterations += std::stol(c.at("iterations"));
+      warm_iterations += std::stol(w.at("iterations"));
+      EXPECT_NEAR(std::stod(w.at("T_K")), std::stod(c.at("T_K")), 0.01) << "point " << c.at("point");
+      for (const auto& [column, value] : c) {
+        if (column.rfind("x_", 0) != 0 || std::stod(value) <= 1e-6) continue;
+        EXPECT_NEAR(std::stod(w.at(column)), std::stod(value), 1e-4 * std::stod(value))
+            << column << " at point " << c.at("point");
+      }
     }
-  }
-  EXPECT_EQ(compared, 300);
-  EXPECT_LE(2 * warm_iterations, cold_iterations) << "warm " << warm_iterations << ", cold " << cold_iterations;
-  std::cout << "iterations over " << compared << " points: cold " << cold_iterations << ", warm " << warm_iterations
-            << "\n";
+    EXPECT_EQ(compared, sweep.converged);
+    EXPECT_LE(warm_iterations, sweep.most_share * cold_iterations)
+        << "warm " << warm_iterations << ", cold " << cold_iterations;
+    std::cout << sweep.name << ": iterations a point over " << compared << " points, cold "
+              << static_cast<double>(cold_iterations) / compared << ", warm "
+              << static_cast<double>(warm_iterations) / compared << "\n";
 
-  // Blocks of fixed size: the same table on one thread as on three.
-  EXPECT_EQ(batch(warm_args, "1").rows, warm.rows);
+    // Blocks of fixed size: the same table on one thread as on three.
+    EXPECT_EQ(batch(warm_args, "1").rows, warm.rows);
+  }
 }
 
 // The default species columns: every product species whose elements the

@@ -724,11 +724,12 @@ for DET and SHOCK the overdrive or shock list varying fastest) and computed on
 `threads` threads (None: every core) with the interpreter lock released;
 Ctrl-C (KeyboardInterrupt) stops the workers within about 0.1 s.
 
-With warm_start=True each point starts from the converged state of the
-point before it, in blocks of 64 consecutive points (each block's first
-point, a point after a refused or not-converged one, and a point whose warm
-start fails start from the initial estimate; CJ, DET, SHOCK and condensed=True
-always start cold): about a quarter of the iterations on a smooth sweep, the results
+With warm_start=True each point starts from the converged states of the
+points before it, carried on along the line of inputs it continues, in blocks
+of 64 consecutive points (each block's first point, a point after a refused
+or not-converged one, and a point whose warm start fails start from the
+initial estimate; CJ, DET, SHOCK and condensed=True always start cold):
+about a tenth of the iterations on a smooth sweep, the results
 within the convergence tolerance of a cold start (temperatures within 0.01 K,
 mole fractions above 1e-6 within 1e-4 of their value), whatever the threads.
 
