@@ -7,6 +7,8 @@
 #include <limits>
 #include <ostream>
 
+#include "batch/float_text.h"
+
 namespace vk::batch {
 
 namespace {
@@ -37,14 +39,13 @@ const char* status_name(Status s) {
 
 void append_number(std::string& line, float v) {
   if (!std::isfinite(v)) return;
-  // Zero, a third of a row's species values, without to_chars' set-up.
+  // Zero, a third of a row's species values, without the digit search.
   if (v == 0.0f) {
     line += std::signbit(v) ? "-0" : "0";
     return;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  line.append(buf, r.ptr);
+  char buf[kFloatTextChars];
+  line.append(buf, write_shortest(buf, v));
 }
 
 void append_csv_field(std::string& line, std::string_view s) {
@@ -61,9 +62,8 @@ void append_csv_field(std::string& line, std::string_view s) {
 }
 
 std::string number_text(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  char buf[kFloatTextChars];
+  return std::string(buf, write_shortest(buf, v));
 }
 
 std::vector<std::string> row_species(const Study& study, const Catalogue& catalogue) {
