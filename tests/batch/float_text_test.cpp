@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/batch.h"
+#include "batch/compute.h"
 #include "batch/float_text.h"
 
 namespace {
@@ -112,6 +115,55 @@ TEST(FloatText, EqualsToCharsOnMillionsOfFloatsOfEveryKind) {
     for (float m = 1.0f; m < 2.0f; m += 1.0f / 64) ends.push_back(std::ldexp(m, k));
   }
   EXPECT_EQ(differing(ends, "binary fraction or range end"), 0);
+}
+
+// Whole sweeps of every problem type, as CSV and JSON, in several units,
+// through both writers: the tables are the same bytes.
+TEST(FloatText, EverySweepIsTheSameTableThroughEitherWriter) {
+  const std::vector<std::vector<std::string>> sweeps = {
+      {"--problem", "HP", "--fuel", "CH4:1", "--ratio", "0.6:1.6:0.25", "--pressure", "1,20"},
+      {"--problem", "HP", "--fuel", "C2H2:1", "--ratio", "2.5,3", "--condensed", "--temperature-unit", "F"},
+      {"--problem", "TP", "--fuel", "H2:1", "--ratio", "0.5,1,2", "--product-temperature", "1500:3500:1000",
+       "--pressure-unit", "psi", "--pressure", "14.7,300"},
+      {"--problem", "UV", "--fuel", "C3H8:1", "--ratio-unit", "air-fuel-mass", "--ratio", "12,15.6,20",
+       "--air-temperature", "300,700"},
+      {"--problem", "TV", "--fuel", "CH4:1", "--product-temperature", "2000,2800", "--temperature-unit", "C",
+       "--pressure-unit", "kPa", "--pressure", "101.325"},
+      {"--problem", "CJ", "--fuel", "H2:1", "--oxidizer", "O2:1", "--ratio", "0.5,1,1.5", "--pressure-unit", "bar"},
+      {"--problem", "DET", "--fuel", "C2H4:1", "--overdrive", "1,1.3", "--temperature-unit", "R"},
+      {"--problem", "SHOCK", "--fuel", "none", "--oxidizer", "O2:1,AR:4", "--shock-mach", "2,4,6"},
+      {"--problem", "SHOCK", "--fuel", "H2:1", "--shock-speed", "1500:2500:500", "--shock-chemistry", "frozen"},
+  };
+  auto table = [](std::vector<std::string> args) {
+    args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "2"});
+    std::vector<const char*> argv{"voskel-batch"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    const int status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
+                                             vk::batch::load_voskel_engine);
+    return std::to_string(status) + "\n" + out.str() + err.str();
+  };
+  for (const auto& sweep : sweeps) {
+    for (const char* format : {"csv", "json"}) {
+      std::vector<std::string> args = sweep;
+      args.insert(args.end(), {"--format", format});
+      vk::batch::use_library_float_text(true);
+      const std::string library_table = table(args);
+      vk::batch::use_library_float_text(false);
+      const std::string our_table = table(args);
+      std::string line;
+      for (const std::string& a : args) line += a + " ";
+      ASSERT_GT(our_table.size(), 1000u) << line << our_table;
+      EXPECT_EQ(our_table.substr(0, 2), "0\n") << line << our_table.substr(0, 400);
+      if (our_table == library_table) continue;
+      // The first line that differs, rather than two whole tables.
+      std::istringstream a(our_table), b(library_table);
+      std::string la, lb;
+      while (std::getline(a, la) && std::getline(b, lb) && la == lb) {
+      }
+      ADD_FAILURE() << line << "\nwritten:  " << la << "\nto_chars: " << lb;
+    }
+  }
 }
 
 }  // namespace
