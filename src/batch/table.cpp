@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -37,19 +38,51 @@ const char* status_name(Status s) {
   }
 }
 
-void append_number(std::string& line, float v) {
-  if (!std::isfinite(v)) return;
+namespace {
+
+// Room for a number and its comma: the shortest text of a float is at most
+// 15 characters. write_shortest may write past the text, into the next
+// field's room or the row's slack (kFloatTextChars).
+constexpr std::size_t kNumberRoom = 16;
+
+// A float's shortest text at p, nothing for a value that is not finite.
+char* put_number(char* p, float v) {
+  if (!std::isfinite(v)) return p;
   // Zero, a third of a row's species values, without the digit search.
   if (v == 0.0f) {
-    line += std::signbit(v) ? "-0" : "0";
-    return;
+    if (std::signbit(v)) *p++ = '-';
+    *p = '0';
+    return p + 1;
   }
+  return write_shortest(p, v);
+}
+
+bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+// A CSV field at p (room for twice its length and two quotes).
+char* put_csv_field(char* p, std::string_view s) {
+  if (!needs_quotes(s)) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  *p++ = '"';
+  for (char ch : s) {
+    if (ch == '"') *p++ = '"';
+    *p++ = ch;
+  }
+  *p++ = '"';
+  return p;
+}
+
+}  // namespace
+
+void append_number(std::string& line, float v) {
   char buf[kFloatTextChars];
-  line.append(buf, write_shortest(buf, v));
+  line.append(buf, put_number(buf, v));
 }
 
 void append_csv_field(std::string& line, std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_quotes(s)) {
     line += s;
     return;
   }
@@ -127,49 +160,63 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
     quantity_column_[k] = static_cast<int>(columns_.size());
     columns_.push_back(names[k]);
   }
-  append_csv_field(problem_and_unit_csv_, problem_name(study.problem));
-  problem_and_unit_csv_ += ',';
+  append_csv_field(problem_csv_, problem_name(study.problem));
+  problem_csv_ += ',';
+  append_csv_field(ratio_unit_csv_, ratio_unit_name(study.ratio_unit));
+  ratio_unit_csv_ += ',';
+  // The point index (20 digits at most), the two texts and a number's room
+  // for every other column, the status's included; and the slack the last
+  // number may write past its text.
+  fixed_room_ = 24 + problem_csv_.size() + ratio_unit_csv_.size() + kNumberRoom * columns_.size() + kFloatTextChars;
 }
 
 void TableLayout::append_fixed_csv(const TableRow& row, std::string& line) const {
+  const std::size_t start = line.size();
+  line.resize(start + fixed_csv_room(row));
+  const char* end = write_fixed_csv(row, line.data() + start);
+  line.resize(static_cast<std::size_t>(end - line.data()));
+}
+
+char* TableLayout::write_fixed_csv(const TableRow& row, char* p) const {
   const Point& pt = row.point;
-  char buf[24];
-  line.append(buf, std::to_chars(buf, buf + sizeof buf, pt.index).ptr);
-  line += ',';
-  line += problem_and_unit_csv_;
-  append_number(line, pt.ratio);
-  line += ',';
-  append_csv_field(line, ratio_unit_name(study_.ratio_unit));
-  line += ',';
-  append_number(line, pt.pressure);
-  line += ',';
+  p = std::to_chars(p, p + 20, pt.index).ptr;
+  *p++ = ',';
+  std::memcpy(p, problem_csv_.data(), problem_csv_.size());
+  p += problem_csv_.size();
+  p = put_number(p, pt.ratio);
+  *p++ = ',';
+  std::memcpy(p, ratio_unit_csv_.data(), ratio_unit_csv_.size());
+  p += ratio_unit_csv_.size();
+  p = put_number(p, pt.pressure);
+  *p++ = ',';
   if (takes_fuel_temperature(study_.problem)) {
-    append_number(line, pt.fuel_temperature);
-    line += ',';
+    p = put_number(p, pt.fuel_temperature);
+    *p++ = ',';
   }
   if (takes_air_temperature(study_.problem)) {
-    append_number(line, pt.air_temperature);
-    line += ',';
+    p = put_number(p, pt.air_temperature);
+    *p++ = ',';
   }
   if (takes_product_temperature(study_.problem)) {
-    append_number(line, pt.product_temperature);
-    line += ',';
+    p = put_number(p, pt.product_temperature);
+    *p++ = ',';
   }
   if (study_.wave != WaveInput::None) {
-    append_number(line, pt.wave);
-    line += ',';
+    p = put_number(p, pt.wave);
+    *p++ = ',';
   }
-  append_csv_field(line, status_name(row.status));
-  line += ',';
-  append_csv_field(line, row.message);
-  line += ',';
-  if (row.iterations >= 0) line.append(buf, std::to_chars(buf, buf + sizeof buf, row.iterations).ptr);
-  line += ',';
+  p = put_csv_field(p, status_name(row.status));
+  *p++ = ',';
+  p = put_csv_field(p, row.message);
+  *p++ = ',';
+  if (row.iterations >= 0) p = std::to_chars(p, p + 11, row.iterations).ptr;
+  *p++ = ',';
   for (int k = 0; k < kQuantities; ++k) {
     if (quantity_column_[k] < 0) continue;
-    append_number(line, row.q[static_cast<std::size_t>(k)]);
-    line += ',';
+    p = put_number(p, row.q[static_cast<std::size_t>(k)]);
+    *p++ = ',';
   }
+  return p;
 }
 
 TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
@@ -278,18 +325,26 @@ class Csv : public TableWriter {
 
   std::string render(const TableRow& r) const override {
     std::string line;
-    line.reserve(16 * (layout_->columns().size() + 2 * species_.size()));
-    layout_->append_fixed_csv(r, line);
-    for (std::size_t i : species_) {
-      append_number(line, r.x[i]);
-      line += ',';
-    }
-    for (std::size_t i : species_) {
-      append_number(line, r.ei[i]);
-      line += ',';
-    }
-    line.back() = '\n';  // the last field's comma
+    append_row(line, r);
     return line;
+  }
+
+  // The row written straight into the block: room made for its longest
+  // text once, the fields written into it, the rest cut off.
+  void append_row(std::string& block, const TableRow& r) const override {
+    const std::size_t start = block.size();
+    block.resize(start + layout_->fixed_csv_room(r) + 2 * kNumberRoom * species_.size());
+    char* p = layout_->write_fixed_csv(r, block.data() + start);
+    for (std::size_t i : species_) {
+      p = put_number(p, r.x[i]);
+      *p++ = ',';
+    }
+    for (std::size_t i : species_) {
+      p = put_number(p, r.ei[i]);
+      *p++ = ',';
+    }
+    p[-1] = '\n';  // the last field's comma
+    block.resize(static_cast<std::size_t>(p - block.data()));
   }
 
   void write(const std::string& rendered) override { out_ << rendered; }
@@ -391,6 +446,13 @@ class Json : public TableWriter {
 
 void render_on_worker(const TableWriter& writer, TableRow& row) {
   row.rendered = writer.render(row);
+  std::vector<float>().swap(row.x);
+  std::vector<float>().swap(row.ei);
+  std::string().swap(row.message);
+}
+
+void append_on_worker(const TableWriter& writer, std::string& block, TableRow& row) {
+  writer.append_row(block, row);
   std::vector<float>().swap(row.x);
   std::vector<float>().swap(row.ei);
   std::string().swap(row.message);

@@ -39,6 +39,9 @@ struct TableRow {
 // Renders the row's text into `rendered` and frees its numbers, on the
 // thread that made them (the writer then only has the text to put out).
 void render_on_worker(const class TableWriter& writer, TableRow& row);
+// Appends the row's text to a block of rows, as the writer's append() of
+// its rendered text would, and frees its numbers.
+void append_on_worker(const class TableWriter& writer, std::string& block, TableRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
 std::string number_text(float v);
@@ -60,13 +63,19 @@ class TableLayout {
   // `line` (the text fixed_cells' cells give, without making them: the two
   // are compared for every problem type in a test).
   void append_fixed_csv(const TableRow& row, std::string& line) const;
+  // The same fields written at p, which has room for fixed_csv_room(row)
+  // characters; returns their end.
+  char* write_fixed_csv(const TableRow& row, char* p) const;
+  std::size_t fixed_csv_room(const TableRow& row) const { return fixed_room_ + 2 * row.message.size() + 3; }
 
  private:
   Study study_;
   std::vector<std::string> columns_;
   std::vector<std::string> products_;
   int quantity_column_[kQuantities];
-  std::string problem_and_unit_csv_;  // the problem and ratio unit fields, each with its comma
+  std::string problem_csv_;     // the problem field with its comma
+  std::string ratio_unit_csv_;  // the ratio unit field with its comma
+  std::size_t fixed_room_ = 0;  // room for the fixed fields but the message
 };
 
 // A float in its shortest round-trip form (number_text's digits) appended
@@ -104,6 +113,8 @@ class TableWriter {
   // block (on a worker thread, so const), write_block() puts a block of
   // `rows` rows out, as write() of each row in turn would.
   virtual void append(std::string& block, const std::string& rendered) const { block += rendered; }
+  // append(block, render(row)), which a writer may do without the row's own text.
+  virtual void append_row(std::string& block, const TableRow& row) const { append(block, render(row)); }
   virtual void write_block(const std::string& block, std::size_t rows) = 0;
   virtual void end() = 0;
 };
