@@ -14,12 +14,10 @@ namespace vk::batch {
 
 namespace {
 
-Cell number(float v) {
+Cell number_cell(float v) {
   if (!std::isfinite(v)) return {};
   return {Cell::Kind::Number, number_text(v)};
 }
-Cell integer(std::int64_t v) { return {Cell::Kind::Number, std::to_string(v)}; }
-Cell text(std::string s) { return {Cell::Kind::Text, std::move(s)}; }
 
 }  // namespace
 
@@ -242,23 +240,16 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
 }
 
 void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) const {
-  const Point& pt = row.point;
+  struct ToCells {
+    std::vector<Cell>& cells;
+    void number(float v) { cells.push_back(number_cell(v)); }
+    void integer(std::int64_t v) { cells.push_back({Cell::Kind::Number, std::to_string(v)}); }
+    void text(std::string_view s) { cells.push_back({Cell::Kind::Text, std::string(s)}); }
+    void empty() { cells.emplace_back(); }
+  };
   cells.clear();
-  cells.push_back(integer(pt.index));
-  cells.push_back(text(problem_name(study_.problem)));
-  cells.push_back(number(pt.ratio));
-  cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
-  cells.push_back(number(pt.pressure));
-  if (takes_fuel_temperature(study_.problem)) cells.push_back(number(pt.fuel_temperature));
-  if (takes_air_temperature(study_.problem)) cells.push_back(number(pt.air_temperature));
-  if (takes_product_temperature(study_.problem)) cells.push_back(number(pt.product_temperature));
-  if (study_.wave != WaveInput::None) cells.push_back(number(pt.wave));
-  cells.push_back(text(status_name(row.status)));
-  cells.push_back(text(row.message));
-  cells.push_back(row.iterations >= 0 ? integer(row.iterations) : Cell{});
-  for (int k = 0; k < kQuantities; ++k) {
-    if (quantity_column_[k] >= 0) cells.push_back(number(row.q[static_cast<std::size_t>(k)]));
-  }
+  ToCells to{cells};
+  each_fixed(row, to);
 }
 
 std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
@@ -361,6 +352,40 @@ class Csv : public TableWriter {
   std::vector<std::size_t> species_;
 };
 
+// A JSON string as nlohmann's dump writes it (UTF-8 kept, what is not
+// UTF-8 replaced); printable ASCII without a quote or backslash needs no
+// escape and is copied as it is.
+std::string json_quoted(std::string_view s) {
+  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The string at p (room for six characters a byte and two quotes: an
+// escaped control character is six).
+char* put_json_string(char* p, std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+      const std::string q = json_quoted(s);
+      std::memcpy(p, q.data(), q.size());
+      return p + q.size();
+    }
+  }
+  *p++ = '"';
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  *p++ = '"';
+  return p;
+}
+
+char* put_json_number(char* p, float v) {
+  if (std::isfinite(v)) return put_number(p, v);
+  std::memcpy(p, "null", 4);
+  return p + 4;
+}
+
+// Room for a number, an integer or null in a JSON row.
+constexpr std::size_t kValueRoom = 24;
+
 class Json : public TableWriter {
  public:
   explicit Json(std::ostream& out) : out_(out) {}
@@ -370,31 +395,22 @@ class Json : public TableWriter {
     species_ = species;
     keys_.clear();
     species_keys_.clear();
-    for (const std::string& c : layout.columns()) keys_.push_back(quoted(c) + ":");
-    for (std::size_t i : species) species_keys_.push_back(quoted(layout.products()[i]) + ":{\"x\":");
+    room_ = 64 + kFloatTextChars;
+    for (const std::string& c : layout.columns()) {
+      keys_.push_back(json_quoted(c) + ":");
+      room_ += keys_.back().size() + 1 + kValueRoom;
+    }
+    for (std::size_t i : species) {
+      species_keys_.push_back(json_quoted(layout.products()[i]) + ":{\"x\":");
+      room_ += species_keys_.back().size() + 8 + 2 * kValueRoom;
+    }
     out_ << '[';
     rows_ = 0;
   }
 
   std::string render(const TableRow& r) const override {
-    std::vector<Cell> cells;
-    layout_->fixed_cells(r, cells);
-    std::string line = "{";
-    for (std::size_t k = 0; k < cells.size() && k < keys_.size(); ++k) {
-      if (k > 0) line += ',';
-      line += keys_[k];
-      value(line, cells[k]);
-    }
-    line += ",\"species\":{";
-    for (std::size_t k = 0; k < species_.size(); ++k) {
-      if (k > 0) line += ',';
-      line += species_keys_[k];
-      value(line, number(r.x[species_[k]]));
-      line += ",\"EI\":";
-      value(line, number(r.ei[species_[k]]));
-      line += '}';
-    }
-    line += "}}";
+    std::string line;
+    render_into(line, r);
     return line;
   }
 
@@ -403,6 +419,10 @@ class Json : public TableWriter {
   void append(std::string& block, const std::string& rendered) const override {
     block += ",\n";
     block += rendered;
+  }
+  void append_row(std::string& block, const TableRow& r) const override {
+    block += ",\n";
+    render_into(block, r);
   }
   void write_block(const std::string& block, std::size_t rows) override {
     if (rows == 0) return;
@@ -417,28 +437,72 @@ class Json : public TableWriter {
   }
 
  private:
-  static std::string quoted(const std::string& s) {
-    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-
-  static void value(std::string& line, const Cell& c) {
-    switch (c.kind) {
-      case Cell::Kind::Number:
-        line += c.text;
-        break;
-      case Cell::Kind::Text:
-        line += quoted(c.text);
-        break;
-      default:
-        line += "null";
-        break;
+  // The fixed cells as "key":value pairs at p.
+  struct Fixed {
+    char* p;
+    const std::vector<std::string>& keys;
+    std::size_t k = 0;
+    void key() {
+      if (k > 0) *p++ = ',';
+      const std::string& name = keys[k++];
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
     }
+    void number(float v) {
+      key();
+      p = put_json_number(p, v);
+    }
+    void integer(std::int64_t v) {
+      key();
+      p = std::to_chars(p, p + 20, v).ptr;
+    }
+    void text(std::string_view s) {
+      key();
+      p = put_json_string(p, s);
+    }
+    void empty() {
+      key();
+      std::memcpy(p, "null", 4);
+      p += 4;
+    }
+  };
+
+  // The row's object appended to `out`: room made for its longest text
+  // once (the texts' escapes included), the pairs written into it, the
+  // rest cut off.
+  void render_into(std::string& out, const TableRow& r) const {
+    const std::size_t start = out.size();
+    // The problem, ratio unit and status names are short (16 characters
+    // at most); the message may be escaped throughout.
+    out.resize(start + room_ + 6 * (r.message.size() + 3 * 16) + 8);
+    char* p = out.data() + start;
+    *p++ = '{';
+    Fixed fixed{p, keys_};
+    layout_->each_fixed(r, fixed);
+    p = fixed.p;
+    std::memcpy(p, ",\"species\":{", 12);
+    p += 12;
+    for (std::size_t k = 0; k < species_.size(); ++k) {
+      if (k > 0) *p++ = ',';
+      const std::string& key = species_keys_[k];
+      std::memcpy(p, key.data(), key.size());
+      p += key.size();
+      p = put_json_number(p, r.x[species_[k]]);
+      std::memcpy(p, ",\"EI\":", 6);
+      p += 6;
+      p = put_json_number(p, r.ei[species_[k]]);
+      *p++ = '}';
+    }
+    *p++ = '}';
+    *p++ = '}';
+    out.resize(static_cast<std::size_t>(p - out.data()));
   }
 
   std::ostream& out_;
   const TableLayout* layout_ = nullptr;
   std::vector<std::size_t> species_;
   std::vector<std::string> keys_, species_keys_;
+  std::size_t room_ = 0;  // room for a row but its texts
   std::int64_t rows_ = 0;
 };
 

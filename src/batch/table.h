@@ -59,6 +59,11 @@ class TableLayout {
   TableRow format(const Point& point, const PointResult& result) const;
   // The cells of the row's fixed columns, in column order.
   void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
+  // The same cells handed to `to` as they come, without making them:
+  // to.number(float) (NaN: empty), to.integer(int64), to.text(string_view),
+  // to.empty().
+  template <class To>
+  void each_fixed(const TableRow& row, To& to) const;
   // The same cells as CSV fields, each followed by a comma, appended to
   // `line` (the text fixed_cells' cells give, without making them: the two
   // are compared for every problem type in a test).
@@ -77,6 +82,30 @@ class TableLayout {
   std::string ratio_unit_csv_;  // the ratio unit field with its comma
   std::size_t fixed_room_ = 0;  // room for the fixed fields but the message
 };
+
+template <class To>
+void TableLayout::each_fixed(const TableRow& row, To& to) const {
+  const Point& pt = row.point;
+  to.integer(pt.index);
+  to.text(problem_name(study_.problem));
+  to.number(pt.ratio);
+  to.text(ratio_unit_name(study_.ratio_unit));
+  to.number(pt.pressure);
+  if (takes_fuel_temperature(study_.problem)) to.number(pt.fuel_temperature);
+  if (takes_air_temperature(study_.problem)) to.number(pt.air_temperature);
+  if (takes_product_temperature(study_.problem)) to.number(pt.product_temperature);
+  if (study_.wave != WaveInput::None) to.number(pt.wave);
+  to.text(status_name(row.status));
+  to.text(row.message);
+  if (row.iterations >= 0) {
+    to.integer(row.iterations);
+  } else {
+    to.empty();
+  }
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] >= 0) to.number(row.q[static_cast<std::size_t>(k)]);
+  }
+}
 
 // A float in its shortest round-trip form (number_text's digits) appended
 // to `line`; nothing for a value that is not finite (an empty cell).
