@@ -26,8 +26,8 @@ constexpr int pow5_bits(int e) { return static_cast<int>((static_cast<std::uint3
 constexpr int log10_pow2(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 78913u) >> 18); }
 constexpr int log10_pow5(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 732923u) >> 20); }
 
-// 5^i in its top 61 bits, i = 0..47 (the largest binary exponent of a
-// subnormal needs 5^47).
+// 5^i in its top 61 bits, i = 0..47 (the subnormals' binary exponent, the
+// most negative, needs up to 5^47).
 constexpr std::array<std::uint64_t, 48> kPow5 = [] {
   std::array<std::uint64_t, 48> t{};
   u128 p = 1;
