@@ -7,10 +7,12 @@
 // and the same sweep with the program's own engine, the solve included;
 // and the whole 10^6-point sweep of the scaling figures on 1 to 15 threads;
 // and one worker of the program's engine on its own, through its kept forms
-// and through the slow ones.
+// and through the slow ones;
+// and a row's numbers as shortest text, by the sweep's writer and by to_chars.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <sstream>
@@ -18,6 +20,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "batch/float_text.h"
 #include "batch/point_records.h"
 #include "batch/runner.h"
 #include "batch/table.h"
@@ -139,6 +142,43 @@ void BM_SweepNoWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SweepNoWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+namespace {
+// The nonzero numbers of one row of a CH4-air HP sweep (the inputs, the
+// report quantities, mole fractions and emission indices), written as
+// shortest text by the sweep's own writer and by std::to_chars; the time
+// per iteration is that of the whole row.
+constexpr float kRowValues[] = {
+      0.998f, 3.0f, 298.15f, 298.15f, 2245.564f, 3.0f, 0.9980001f, 2637.9807f, 27.480984f, 2.2350447f, 9.538429f,
+      -256.13223f, -935.53f, 2.0367818f, 1.5160265f, 1.7000499f, 1.2134755f, 1.1980718f, 1.249326f, 901.3596f,
+      921.2976f, -1.0018687f, 1.055962f, 1.1958373f, 0.44741833f, 0.08752293f, 0.18470624f, 0.7100998f,
+      0.0036209882f, 0.0068319743f, 0.002654705f, 0.002482477f, 0.00021449501f, 0.0001237742f, 0.0017411325f,
+      1.0257708e-08f, 6.0442034e-07f, 7.492746e-08f, 4.807421e-07f, 1.605356e-07f, 5.946843e-11f,
+      4.9242184e-09f, 1.5244308e-09f, 2.382632e-09f, 5.860799e-08f, 2.4728547e-11f, 7.594606e-14f,
+      2.1992139e-11f, 4.9097265e-10f, 2.2451358e-11f, 9.511428e-10f, 2544.6777f, 2198.3005f, 13141.645f,
+      76.5465f, 126.42279f, 3.5354562f, 27.892414f, 0.14282902f, 1.3082728f, 34.51484f, 9.491845e-05f,
+      0.013179721f, 0.0016837278f, 0.014611217f, 0.0046678283f, 1.8857143e-06f, 5.540255e-05f, 1.6136324e-05f,
+      2.3633955e-05f, 0.001200825f, 4.4150366e-07f, 1.3053699e-09f, 6.104568e-07f, 1.39553285e-05f,
+      4.4535298e-07f, 1.8233848e-05f,
+};
+
+void BM_RowNumbers(benchmark::State& state) {
+  const bool library = state.range(0) != 0;
+  char buf[vk::batch::kFloatTextChars];
+  for (auto _ : state) {
+    std::size_t chars = 0;
+    for (float v : kRowValues) {
+      benchmark::DoNotOptimize(v);
+      const char* end = library ? std::to_chars(buf, buf + sizeof buf, v).ptr : write_shortest(buf, v);
+      chars += static_cast<std::size_t>(end - buf);
+      benchmark::DoNotOptimize(buf);
+    }
+    benchmark::DoNotOptimize(chars);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(kRowValues)));
+  state.SetLabel(library ? "std::to_chars" : "write_shortest");
+}
+BENCHMARK(BM_RowNumbers)->Arg(0)->Arg(1);
 }  // namespace
 namespace {
 // The real thing: 10,000 HP points of the default problem (the equivalence

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -162,8 +161,7 @@ int batch_main(int argc, const char* const* argv, std::ostream& out, std::ostrea
                   ratio_unit_name(o.study.ratio_unit) + " ratio to take as the default; give --ratio"};
       }
       o.ratio = {*r};
-      char buf[32];
-      const std::string value(buf, std::to_chars(buf, buf + sizeof buf, *r).ptr);
+      const std::string value = number_text(*r);
       auto unit = std::find_if(o.case_lines.begin(), o.case_lines.end(),
                                [](const auto& line) { return line.first == "ratio-unit"; });
       if (unit != o.case_lines.end()) o.case_lines.insert(unit + 1, {"ratio", value});

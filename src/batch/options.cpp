@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "batch/float_text.h"
 #include "batch/lists.h"
 #include "batch/names.h"
 #include "records/units.h"
@@ -852,8 +853,8 @@ Parsed parse_options(int argc, const char* const* argv) {
         return opt->count() > 0 ? text : otherwise;
       };
       const auto number = [](float v) {
-        char buf[32];
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        char buf[kFloatTextChars];
+        return std::string(buf, write_shortest(buf, v));
       };
       const auto first = [&](const std::vector<float>& v) {
         return v.empty() ? std::string() : number(v.front());

@@ -58,12 +58,7 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
       d.rows.push_back(
           one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
       state.follows = control.warm_block > 0;
-      if (writer) {
-        TableRow& row = d.rows.back();
-        render_on_worker(*writer, row);
-        writer->append(d.text, row.rendered);
-        std::string().swap(row.rendered);
-      }
+      if (writer) append_on_worker(*writer, d.text, d.rows.back());
     }
     return true;
   };

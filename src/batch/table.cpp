@@ -4,19 +4,20 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+
+#include "batch/float_text.h"
 
 namespace vk::batch {
 
 namespace {
 
-Cell number(float v) {
+Cell number_cell(float v) {
   if (!std::isfinite(v)) return {};
   return {Cell::Kind::Number, number_text(v)};
 }
-Cell integer(std::int64_t v) { return {Cell::Kind::Number, std::to_string(v)}; }
-Cell text(std::string s) { return {Cell::Kind::Text, std::move(s)}; }
 
 }  // namespace
 
@@ -35,20 +36,51 @@ const char* status_name(Status s) {
   }
 }
 
-void append_number(std::string& line, float v) {
-  if (!std::isfinite(v)) return;
-  // Zero, a third of a row's species values, without to_chars' set-up.
+namespace {
+
+// Room for a number and its comma: the shortest text of a float is at most
+// 15 characters. write_shortest may write past the text, into the next
+// field's room or the row's slack (kFloatTextChars).
+constexpr std::size_t kNumberRoom = 16;
+
+// A float's shortest text at p, nothing for a value that is not finite.
+char* put_number(char* p, float v) {
+  if (!std::isfinite(v)) return p;
+  // Zero, a third of a row's species values, without the digit search.
   if (v == 0.0f) {
-    line += std::signbit(v) ? "-0" : "0";
-    return;
+    if (std::signbit(v)) *p++ = '-';
+    *p = '0';
+    return p + 1;
   }
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  line.append(buf, r.ptr);
+  return write_shortest(p, v);
+}
+
+bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+// A CSV field at p (room for twice its length and two quotes).
+char* put_csv_field(char* p, std::string_view s) {
+  if (!needs_quotes(s)) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+  }
+  *p++ = '"';
+  for (char ch : s) {
+    if (ch == '"') *p++ = '"';
+    *p++ = ch;
+  }
+  *p++ = '"';
+  return p;
+}
+
+}  // namespace
+
+void append_number(std::string& line, float v) {
+  char buf[kFloatTextChars];
+  line.append(buf, put_number(buf, v));
 }
 
 void append_csv_field(std::string& line, std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_quotes(s)) {
     line += s;
     return;
   }
@@ -61,9 +93,8 @@ void append_csv_field(std::string& line, std::string_view s) {
 }
 
 std::string number_text(float v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  char buf[kFloatTextChars];
+  return std::string(buf, write_shortest(buf, v));
 }
 
 std::vector<std::string> row_species(const Study& study, const Catalogue& catalogue) {
@@ -127,49 +158,63 @@ TableLayout::TableLayout(const Study& study, const Catalogue& catalogue)
     quantity_column_[k] = static_cast<int>(columns_.size());
     columns_.push_back(names[k]);
   }
-  append_csv_field(problem_and_unit_csv_, problem_name(study.problem));
-  problem_and_unit_csv_ += ',';
+  append_csv_field(problem_csv_, problem_name(study.problem));
+  problem_csv_ += ',';
+  append_csv_field(ratio_unit_csv_, ratio_unit_name(study.ratio_unit));
+  ratio_unit_csv_ += ',';
+  // The point index (20 digits at most), the two texts and a number's room
+  // for every other column, the status's included; and the slack the last
+  // number may write past its text.
+  fixed_room_ = 24 + problem_csv_.size() + ratio_unit_csv_.size() + kNumberRoom * columns_.size() + kFloatTextChars;
 }
 
 void TableLayout::append_fixed_csv(const TableRow& row, std::string& line) const {
+  const std::size_t start = line.size();
+  line.resize(start + fixed_csv_room(row));
+  const char* end = write_fixed_csv(row, line.data() + start);
+  line.resize(static_cast<std::size_t>(end - line.data()));
+}
+
+char* TableLayout::write_fixed_csv(const TableRow& row, char* p) const {
   const Point& pt = row.point;
-  char buf[24];
-  line.append(buf, std::to_chars(buf, buf + sizeof buf, pt.index).ptr);
-  line += ',';
-  line += problem_and_unit_csv_;
-  append_number(line, pt.ratio);
-  line += ',';
-  append_csv_field(line, ratio_unit_name(study_.ratio_unit));
-  line += ',';
-  append_number(line, pt.pressure);
-  line += ',';
+  p = std::to_chars(p, p + 20, pt.index).ptr;
+  *p++ = ',';
+  std::memcpy(p, problem_csv_.data(), problem_csv_.size());
+  p += problem_csv_.size();
+  p = put_number(p, pt.ratio);
+  *p++ = ',';
+  std::memcpy(p, ratio_unit_csv_.data(), ratio_unit_csv_.size());
+  p += ratio_unit_csv_.size();
+  p = put_number(p, pt.pressure);
+  *p++ = ',';
   if (takes_fuel_temperature(study_.problem)) {
-    append_number(line, pt.fuel_temperature);
-    line += ',';
+    p = put_number(p, pt.fuel_temperature);
+    *p++ = ',';
   }
   if (takes_air_temperature(study_.problem)) {
-    append_number(line, pt.air_temperature);
-    line += ',';
+    p = put_number(p, pt.air_temperature);
+    *p++ = ',';
   }
   if (takes_product_temperature(study_.problem)) {
-    append_number(line, pt.product_temperature);
-    line += ',';
+    p = put_number(p, pt.product_temperature);
+    *p++ = ',';
   }
   if (study_.wave != WaveInput::None) {
-    append_number(line, pt.wave);
-    line += ',';
+    p = put_number(p, pt.wave);
+    *p++ = ',';
   }
-  append_csv_field(line, status_name(row.status));
-  line += ',';
-  append_csv_field(line, row.message);
-  line += ',';
-  if (row.iterations >= 0) line.append(buf, std::to_chars(buf, buf + sizeof buf, row.iterations).ptr);
-  line += ',';
+  p = put_csv_field(p, status_name(row.status));
+  *p++ = ',';
+  p = put_csv_field(p, row.message);
+  *p++ = ',';
+  if (row.iterations >= 0) p = std::to_chars(p, p + 11, row.iterations).ptr;
+  *p++ = ',';
   for (int k = 0; k < kQuantities; ++k) {
     if (quantity_column_[k] < 0) continue;
-    append_number(line, row.q[static_cast<std::size_t>(k)]);
-    line += ',';
+    p = put_number(p, row.q[static_cast<std::size_t>(k)]);
+    *p++ = ',';
   }
+  return p;
 }
 
 TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
@@ -195,23 +240,16 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
 }
 
 void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) const {
-  const Point& pt = row.point;
+  struct ToCells {
+    std::vector<Cell>& cells;
+    void number(float v) { cells.push_back(number_cell(v)); }
+    void integer(std::int64_t v) { cells.push_back({Cell::Kind::Number, std::to_string(v)}); }
+    void text(std::string_view s) { cells.push_back({Cell::Kind::Text, std::string(s)}); }
+    void empty() { cells.emplace_back(); }
+  };
   cells.clear();
-  cells.push_back(integer(pt.index));
-  cells.push_back(text(problem_name(study_.problem)));
-  cells.push_back(number(pt.ratio));
-  cells.push_back(text(ratio_unit_name(study_.ratio_unit)));
-  cells.push_back(number(pt.pressure));
-  if (takes_fuel_temperature(study_.problem)) cells.push_back(number(pt.fuel_temperature));
-  if (takes_air_temperature(study_.problem)) cells.push_back(number(pt.air_temperature));
-  if (takes_product_temperature(study_.problem)) cells.push_back(number(pt.product_temperature));
-  if (study_.wave != WaveInput::None) cells.push_back(number(pt.wave));
-  cells.push_back(text(status_name(row.status)));
-  cells.push_back(text(row.message));
-  cells.push_back(row.iterations >= 0 ? integer(row.iterations) : Cell{});
-  for (int k = 0; k < kQuantities; ++k) {
-    if (quantity_column_[k] >= 0) cells.push_back(number(row.q[static_cast<std::size_t>(k)]));
-  }
+  ToCells to{cells};
+  each_fixed(row, to);
 }
 
 std::optional<std::vector<std::size_t>> listed_species(const std::vector<std::string>& products,
@@ -278,18 +316,26 @@ class Csv : public TableWriter {
 
   std::string render(const TableRow& r) const override {
     std::string line;
-    line.reserve(16 * (layout_->columns().size() + 2 * species_.size()));
-    layout_->append_fixed_csv(r, line);
-    for (std::size_t i : species_) {
-      append_number(line, r.x[i]);
-      line += ',';
-    }
-    for (std::size_t i : species_) {
-      append_number(line, r.ei[i]);
-      line += ',';
-    }
-    line.back() = '\n';  // the last field's comma
+    append_row(line, r);
     return line;
+  }
+
+  // The row written straight into the block: room made for its longest
+  // text once, the fields written into it, the rest cut off.
+  void append_row(std::string& block, const TableRow& r) const override {
+    const std::size_t start = block.size();
+    block.resize(start + layout_->fixed_csv_room(r) + 2 * kNumberRoom * species_.size());
+    char* p = layout_->write_fixed_csv(r, block.data() + start);
+    for (std::size_t i : species_) {
+      p = put_number(p, r.x[i]);
+      *p++ = ',';
+    }
+    for (std::size_t i : species_) {
+      p = put_number(p, r.ei[i]);
+      *p++ = ',';
+    }
+    p[-1] = '\n';  // the last field's comma
+    block.resize(static_cast<std::size_t>(p - block.data()));
   }
 
   void write(const std::string& rendered) override { out_ << rendered; }
@@ -306,6 +352,40 @@ class Csv : public TableWriter {
   std::vector<std::size_t> species_;
 };
 
+// A JSON string as nlohmann's dump writes it (UTF-8 kept, what is not
+// UTF-8 replaced); printable ASCII without a quote or backslash needs no
+// escape and is copied as it is.
+std::string json_quoted(std::string_view s) {
+  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The string at p (room for six characters a byte and two quotes: an
+// escaped control character is six).
+char* put_json_string(char* p, std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+      const std::string q = json_quoted(s);
+      std::memcpy(p, q.data(), q.size());
+      return p + q.size();
+    }
+  }
+  *p++ = '"';
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  *p++ = '"';
+  return p;
+}
+
+char* put_json_number(char* p, float v) {
+  if (std::isfinite(v)) return put_number(p, v);
+  std::memcpy(p, "null", 4);
+  return p + 4;
+}
+
+// Room for a number, an integer or null in a JSON row.
+constexpr std::size_t kValueRoom = 24;
+
 class Json : public TableWriter {
  public:
   explicit Json(std::ostream& out) : out_(out) {}
@@ -315,31 +395,22 @@ class Json : public TableWriter {
     species_ = species;
     keys_.clear();
     species_keys_.clear();
-    for (const std::string& c : layout.columns()) keys_.push_back(quoted(c) + ":");
-    for (std::size_t i : species) species_keys_.push_back(quoted(layout.products()[i]) + ":{\"x\":");
+    room_ = 64 + kFloatTextChars;
+    for (const std::string& c : layout.columns()) {
+      keys_.push_back(json_quoted(c) + ":");
+      room_ += keys_.back().size() + 1 + kValueRoom;
+    }
+    for (std::size_t i : species) {
+      species_keys_.push_back(json_quoted(layout.products()[i]) + ":{\"x\":");
+      room_ += species_keys_.back().size() + 8 + 2 * kValueRoom;
+    }
     out_ << '[';
     rows_ = 0;
   }
 
   std::string render(const TableRow& r) const override {
-    std::vector<Cell> cells;
-    layout_->fixed_cells(r, cells);
-    std::string line = "{";
-    for (std::size_t k = 0; k < cells.size() && k < keys_.size(); ++k) {
-      if (k > 0) line += ',';
-      line += keys_[k];
-      value(line, cells[k]);
-    }
-    line += ",\"species\":{";
-    for (std::size_t k = 0; k < species_.size(); ++k) {
-      if (k > 0) line += ',';
-      line += species_keys_[k];
-      value(line, number(r.x[species_[k]]));
-      line += ",\"EI\":";
-      value(line, number(r.ei[species_[k]]));
-      line += '}';
-    }
-    line += "}}";
+    std::string line;
+    render_into(line, r);
     return line;
   }
 
@@ -348,6 +419,10 @@ class Json : public TableWriter {
   void append(std::string& block, const std::string& rendered) const override {
     block += ",\n";
     block += rendered;
+  }
+  void append_row(std::string& block, const TableRow& r) const override {
+    block += ",\n";
+    render_into(block, r);
   }
   void write_block(const std::string& block, std::size_t rows) override {
     if (rows == 0) return;
@@ -362,28 +437,72 @@ class Json : public TableWriter {
   }
 
  private:
-  static std::string quoted(const std::string& s) {
-    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-
-  static void value(std::string& line, const Cell& c) {
-    switch (c.kind) {
-      case Cell::Kind::Number:
-        line += c.text;
-        break;
-      case Cell::Kind::Text:
-        line += quoted(c.text);
-        break;
-      default:
-        line += "null";
-        break;
+  // The fixed cells as "key":value pairs at p.
+  struct Fixed {
+    char* p;
+    const std::vector<std::string>& keys;
+    std::size_t k = 0;
+    void key() {
+      if (k > 0) *p++ = ',';
+      const std::string& name = keys[k++];
+      std::memcpy(p, name.data(), name.size());
+      p += name.size();
     }
+    void number(float v) {
+      key();
+      p = put_json_number(p, v);
+    }
+    void integer(std::int64_t v) {
+      key();
+      p = std::to_chars(p, p + 20, v).ptr;
+    }
+    void text(std::string_view s) {
+      key();
+      p = put_json_string(p, s);
+    }
+    void empty() {
+      key();
+      std::memcpy(p, "null", 4);
+      p += 4;
+    }
+  };
+
+  // The row's object appended to `out`: room made for its longest text
+  // once (the texts' escapes included), the pairs written into it, the
+  // rest cut off.
+  void render_into(std::string& out, const TableRow& r) const {
+    const std::size_t start = out.size();
+    // The problem, ratio unit and status names are short (16 characters
+    // at most); the message may be escaped throughout.
+    out.resize(start + room_ + 6 * (r.message.size() + 3 * 16) + 8);
+    char* p = out.data() + start;
+    *p++ = '{';
+    Fixed fixed{p, keys_};
+    layout_->each_fixed(r, fixed);
+    p = fixed.p;
+    std::memcpy(p, ",\"species\":{", 12);
+    p += 12;
+    for (std::size_t k = 0; k < species_.size(); ++k) {
+      if (k > 0) *p++ = ',';
+      const std::string& key = species_keys_[k];
+      std::memcpy(p, key.data(), key.size());
+      p += key.size();
+      p = put_json_number(p, r.x[species_[k]]);
+      std::memcpy(p, ",\"EI\":", 6);
+      p += 6;
+      p = put_json_number(p, r.ei[species_[k]]);
+      *p++ = '}';
+    }
+    *p++ = '}';
+    *p++ = '}';
+    out.resize(static_cast<std::size_t>(p - out.data()));
   }
 
   std::ostream& out_;
   const TableLayout* layout_ = nullptr;
   std::vector<std::size_t> species_;
   std::vector<std::string> keys_, species_keys_;
+  std::size_t room_ = 0;  // room for a row but its texts
   std::int64_t rows_ = 0;
 };
 
@@ -391,6 +510,13 @@ class Json : public TableWriter {
 
 void render_on_worker(const TableWriter& writer, TableRow& row) {
   row.rendered = writer.render(row);
+  std::vector<float>().swap(row.x);
+  std::vector<float>().swap(row.ei);
+  std::string().swap(row.message);
+}
+
+void append_on_worker(const TableWriter& writer, std::string& block, TableRow& row) {
+  writer.append_row(block, row);
   std::vector<float>().swap(row.x);
   std::vector<float>().swap(row.ei);
   std::string().swap(row.message);

@@ -39,6 +39,9 @@ struct TableRow {
 // Renders the row's text into `rendered` and frees its numbers, on the
 // thread that made them (the writer then only has the text to put out).
 void render_on_worker(const class TableWriter& writer, TableRow& row);
+// Appends the row's text to a block of rows, as the writer's append() of
+// its rendered text would, and frees its numbers.
+void append_on_worker(const class TableWriter& writer, std::string& block, TableRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
 std::string number_text(float v);
@@ -56,18 +59,53 @@ class TableLayout {
   TableRow format(const Point& point, const PointResult& result) const;
   // The cells of the row's fixed columns, in column order.
   void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
+  // The same cells handed to `to` as they come, without making them:
+  // to.number(float) (NaN: empty), to.integer(int64), to.text(string_view),
+  // to.empty().
+  template <class To>
+  void each_fixed(const TableRow& row, To& to) const;
   // The same cells as CSV fields, each followed by a comma, appended to
   // `line` (the text fixed_cells' cells give, without making them: the two
   // are compared for every problem type in a test).
   void append_fixed_csv(const TableRow& row, std::string& line) const;
+  // The same fields written at p, which has room for fixed_csv_room(row)
+  // characters; returns their end.
+  char* write_fixed_csv(const TableRow& row, char* p) const;
+  std::size_t fixed_csv_room(const TableRow& row) const { return fixed_room_ + 2 * row.message.size() + 3; }
 
  private:
   Study study_;
   std::vector<std::string> columns_;
   std::vector<std::string> products_;
   int quantity_column_[kQuantities];
-  std::string problem_and_unit_csv_;  // the problem and ratio unit fields, each with its comma
+  std::string problem_csv_;     // the problem field with its comma
+  std::string ratio_unit_csv_;  // the ratio unit field with its comma
+  std::size_t fixed_room_ = 0;  // room for the fixed fields but the message
 };
+
+template <class To>
+void TableLayout::each_fixed(const TableRow& row, To& to) const {
+  const Point& pt = row.point;
+  to.integer(pt.index);
+  to.text(problem_name(study_.problem));
+  to.number(pt.ratio);
+  to.text(ratio_unit_name(study_.ratio_unit));
+  to.number(pt.pressure);
+  if (takes_fuel_temperature(study_.problem)) to.number(pt.fuel_temperature);
+  if (takes_air_temperature(study_.problem)) to.number(pt.air_temperature);
+  if (takes_product_temperature(study_.problem)) to.number(pt.product_temperature);
+  if (study_.wave != WaveInput::None) to.number(pt.wave);
+  to.text(status_name(row.status));
+  to.text(row.message);
+  if (row.iterations >= 0) {
+    to.integer(row.iterations);
+  } else {
+    to.empty();
+  }
+  for (int k = 0; k < kQuantities; ++k) {
+    if (quantity_column_[k] >= 0) to.number(row.q[static_cast<std::size_t>(k)]);
+  }
+}
 
 // A float in its shortest round-trip form (number_text's digits) appended
 // to `line`; nothing for a value that is not finite (an empty cell).
@@ -104,6 +142,8 @@ class TableWriter {
   // block (on a worker thread, so const), write_block() puts a block of
   // `rows` rows out, as write() of each row in turn would.
   virtual void append(std::string& block, const std::string& rendered) const { block += rendered; }
+  // append(block, render(row)), which a writer may do without the row's own text.
+  virtual void append_row(std::string& block, const TableRow& row) const { append(block, render(row)); }
   virtual void write_block(const std::string& block, std::size_t rows) = 0;
   virtual void end() = 0;
 };

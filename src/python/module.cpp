@@ -32,6 +32,7 @@
 
 #include "batch/compute.h"
 #include "batch/engine.h"
+#include "batch/float_text.h"
 #include "batch/names.h"
 #include "batch/options.h"
 #include "batch/runner.h"
@@ -167,8 +168,8 @@ Study make_study(const Catalogue& cat, int problem, const Stream& fuel, const St
 double shortest(float v) {
   if (!std::isfinite(v)) return std::numeric_limits<double>::quiet_NaN();
   if (v == 0.0f) return static_cast<double>(v);  // 0 or -0, as the text reads back
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  char buf[kFloatTextChars];
+  const char* end = write_shortest(buf, v);
   double d = 0.0;
   std::from_chars(buf, end, d);
   return d;

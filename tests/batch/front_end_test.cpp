@@ -264,6 +264,37 @@ TEST(BatchFrontEnd, MessagesWithALineBreakAloneAreQuoted) {
   }
 }
 
+// A JSON row's message is the JSON string nlohmann writes for it: quotes,
+// backslashes and control characters escaped, UTF-8 kept, bytes that are
+// not UTF-8 replaced; a message escaped throughout fits its row.
+TEST(BatchFrontEnd, JsonMessagesAreEscapedAsTheJsonLibraryEscapesThem) {
+  const std::string messages[] = {"",
+                                  "plain text, with a comma",
+                                  "a \"quoted\" \\ path",
+                                  "tab\tline\nbell\x07" "del\x7f",
+                                  "caf\xc3\xa9 \xe2\x80\x94 ok",
+                                  "not UTF-8: \xff\xfe end",
+                                  std::string(300, '\x01')};
+  for (const std::string& message : messages) {
+    SCOPED_TRACE(message.substr(0, 40));
+    FakeEngine engine;
+    const auto normal = engine.result;
+    engine.result = [normal, &message](const Point& p) {
+      PointResult r = normal(p);
+      r.message = message;
+      return r;
+    };
+    const vkt::BatchRun r = run_batch({"--format", "json", "--ratio", "0.85,1"}, engine);
+    const std::string want =
+        "\"message\":" +
+        nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ",";
+    const std::size_t first = r.out.find(want);
+    ASSERT_NE(first, std::string::npos) << r.out.substr(0, 600);
+    EXPECT_NE(r.out.find(want, first + 1), std::string::npos) << "both rows";
+    EXPECT_TRUE(nlohmann::json::accept(r.out));
+  }
+}
+
 TEST(BatchFrontEnd, JsonRowsHoldTheSameKeysWithShortestFloatsAndNestedSpecies) {
   FakeEngine engine;
   const auto normal = engine.result;
