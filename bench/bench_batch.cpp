@@ -20,6 +20,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "batch_cpu.h"
 #include "batch/float_text.h"
 #include "batch/point_records.h"
 #include "batch/runner.h"
@@ -229,11 +230,7 @@ void BM_SweepCH4Air(benchmark::State& state) {
   double cpu = 0.0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-    const int status = batch_main(static_cast<int>(argv.size()), argv.data(), out, err, load_voskel_engine);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-    cpu += static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+    const int status = timed_batch_main(argv, out, err, cpu);
     if (status != 0) state.SkipWithError(err.str().c_str());
   }
   state.counters["cpu_us_per_point"] = 1e6 * cpu / (points * static_cast<double>(state.iterations()));

@@ -23,6 +23,7 @@
 
 #include "batch/batch.h"
 #include "batch/compute.h"
+#include "batch_cpu.h"
 
 namespace {
 
@@ -95,11 +96,7 @@ void BM_WarmSweep(benchmark::State& state) {
   std::size_t points = 0;
   for (auto _ : state) {
     std::ostringstream out, err;
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
-    const int status = batch_main(static_cast<int>(argv.size()), argv.data(), out, err, load_voskel_engine);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
-    cpu += static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+    const int status = timed_batch_main(argv, out, err, cpu);
     if (status != 0) state.SkipWithError(err.str().c_str());
     const std::string csv = out.str();
     points = static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')) - 1;

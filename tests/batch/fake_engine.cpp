@@ -1,5 +1,7 @@
 #include "fake_engine.h"
 
+#include "batch/compute.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -35,6 +37,19 @@ BatchRun run_batch(const std::vector<std::string>& given, const FakeEngine& engi
         e->formable = engine.formable;
         return e;
       });
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+BatchRun run_real_batch(std::vector<std::string> args, const char* threads) {
+  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", threads});
+  std::vector<const char*> argv{"voskel-batch"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  BatchRun r;
+  r.status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
+                                   vk::batch::load_voskel_engine);
   r.out = out.str();
   r.err = err.str();
   return r;

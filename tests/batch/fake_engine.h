@@ -51,6 +51,10 @@ struct BatchRun {
 // --fuel CH4 first unless the arguments or a case file give the fuel.
 BatchRun run_batch(const std::vector<std::string>& args, const FakeEngine& engine);
 
+// Runs the real voskel-batch (the program's engine and the shipped library)
+// over `args` on `threads` threads.
+BatchRun run_real_batch(std::vector<std::string> args, const char* threads);
+
 // Splits CSV text into records of fields (RFC 4180, quoted fields may hold line breaks).
 std::vector<std::vector<std::string>> parse_csv(const std::string& text);
 

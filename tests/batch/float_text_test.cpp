@@ -17,6 +17,7 @@
 #include "batch/batch.h"
 #include "batch/compute.h"
 #include "batch/float_text.h"
+#include "fake_engine.h"
 
 namespace {
 
@@ -135,13 +136,8 @@ TEST(FloatText, EverySweepIsTheSameTableThroughEitherWriter) {
       {"--problem", "SHOCK", "--fuel", "H2:1", "--shock-speed", "1500:2500:500", "--shock-chemistry", "frozen"},
   };
   auto table = [](std::vector<std::string> args) {
-    args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "2"});
-    std::vector<const char*> argv{"voskel-batch"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    const int status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
-                                             vk::batch::load_voskel_engine);
-    return std::to_string(status) + "\n" + out.str() + err.str();
+    const vkt::BatchRun run = vkt::run_real_batch(std::move(args), "2");
+    return std::to_string(run.status) + "\n" + run.out + run.err;
   };
   for (const auto& sweep : sweeps) {
     for (const char* format : {"csv", "json"}) {

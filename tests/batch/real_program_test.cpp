@@ -30,16 +30,8 @@ struct BatchTable {
 
 // The arguments as given.
 BatchTable batch_as_given(std::vector<std::string> args, const char* threads = "3") {
-  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", threads});
-  std::vector<const char*> argv{"voskel-batch"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  BatchTable r;
-  r.status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
-                                   vk::batch::load_voskel_engine);
-  r.rows = vkt::parse_csv(out.str());
-  r.err = err.str();
-  return r;
+  const vkt::BatchRun run = vkt::run_real_batch(std::move(args), threads);
+  return {run.status, vkt::parse_csv(run.out), run.err};
 }
 
 // The arguments over the interactive program's default problem, which these

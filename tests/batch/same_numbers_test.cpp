@@ -84,13 +84,9 @@ std::vector<Case> cases() {
 // The case's options over the interactive program's default problem.
 Row batch_row(std::vector<std::string> args, int& status) {
   args = vkt::with_interactive_defaults(args);
-  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "1"});
-  std::vector<const char*> argv{"voskel-batch"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
-                                 vk::batch::load_voskel_engine);
-  const auto t = vkt::parse_csv(out.str());
+  const vkt::BatchRun run = vkt::run_real_batch(std::move(args), "1");
+  status = run.status;
+  const auto t = vkt::parse_csv(run.out);
   Row m;
   if (t.size() != 2) return m;
   for (std::size_t c = 0; c < t[0].size(); ++c) m[t[0][c]] = t[1][c];

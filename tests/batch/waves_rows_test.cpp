@@ -36,15 +36,11 @@ struct BatchRun {
 // tests were written against.
 BatchRun batch(std::vector<std::string> args) {
   args = vkt::with_interactive_defaults(args);
-  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "2"});
-  std::vector<const char*> argv{"voskel-batch"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
+  const vkt::BatchRun run = vkt::run_real_batch(std::move(args), "2");
   BatchRun r;
-  r.status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
-                                   vk::batch::load_voskel_engine);
-  r.rows = vkt::parse_csv(out.str());
-  r.err = err.str();
+  r.status = run.status;
+  r.rows = vkt::parse_csv(run.out);
+  r.err = run.err;
   return r;
 }
 

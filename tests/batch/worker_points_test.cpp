@@ -27,6 +27,7 @@
 #include "support/records_bits.h"
 #include "support/scratch.h"
 #include "thermo/properties.h"
+#include "fake_engine.h"
 
 namespace {
 
@@ -221,13 +222,8 @@ TEST(WorkerPoints, ConsecutivePointsGiveTheRowsTheyGiveAlone) {
 }
 
 std::string sweep(std::vector<std::string> args) {
-  args.insert(args.end(), {"--library", VOSKEL_LIBRARY_FILE, "--threads", "2"});
-  std::vector<const char*> argv{"voskel-batch"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = vk::batch::batch_main(static_cast<int>(argv.size()), argv.data(), out, err,
-                                           vk::batch::load_voskel_engine);
-  return std::to_string(status) + "\n" + out.str() + err.str();
+  const vkt::BatchRun run = vkt::run_real_batch(std::move(args), "2");
+  return std::to_string(run.status) + "\n" + run.out + run.err;
 }
 
 TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
