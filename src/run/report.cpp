@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "assigned/condensed.h"
 #include "format/format.h"
@@ -115,6 +116,18 @@ std::vector<std::string> condensation_warning(const Program& p, const std::vecto
 
 Report derive_report(Program& p, const ReportNeeds& needs) {
   Report d;
+  derive_report(p, needs, d);
+  return d;
+}
+
+void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
+  // Every value below is set on every path but these, which only some
+  // problems or needs have: cleared here, keeping the storage.
+  d.species.clear();
+  d.problem_text.clear();
+  d.fuel.clear();
+  d.oxidizer.clear();
+  d.znd_pressure = d.znd_temperature = d.velocity = d.mach = d.znd_mach = 0.0f;
   // Read before the record changes below, at the solution's state.
   d.range_warnings = range_warnings(p);
   d.condensing = condensing_species(p);
@@ -268,7 +281,6 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   d.phi = p.STATE.PHI;
   d.weight = p.PHYS.WMIX;
   d.mixture_weight = p.PHYS.WMIX;
-  return d;
 }
 
 }  // namespace vk

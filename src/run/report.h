@@ -104,6 +104,9 @@ struct ReportNeeds {
 // product count. It changes the records as the report always has: see the
 // marked block in report.cpp; the same whatever `needs` holds.
 Report derive_report(Program& p, const ReportNeeds& needs = {});
+// The same into d, whatever it held: its species rows' storage is reused,
+// so that a caller deriving one report after another allocates none.
+void derive_report(Program& p, const ReportNeeds& needs, Report& d);
 
 // The warning line naming condensed species (CONDNS slots) that would be
 // stable at the state; none for an empty list.
