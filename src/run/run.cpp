@@ -69,7 +69,30 @@ void extrapolate(const SolvedState* const line[], int n, SolvedState& next, cons
   };
   const SolvedState& before = *line[n - 2];
   const SolvedState& first = *line[0];
-  for (int j = 1; j <= NS; ++j) next.XLN(j) = along(first.XLN(j), before.XLN(j), last.XLN(j));
+  // The species by the same operations without branches, so that they go
+  // several at a time: every candidate formed, then the one that holds taken.
+  const float* const a = &first.XLN(1);
+  const float* const b = &before.XLN(1);
+  const float* const c = &last.XLN(1);
+  float* const l = &next.XLN(1);
+  if (quadratic) {
+    for (int j = 0; j < NS; ++j) {
+      const float step = c[j] - b[j];
+      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f) & (a[j] > kFloorLn) &
+                        (std::fabs(b[j] - a[j]) <= 1.0f);
+      const float q = 3.0f * step + a[j];
+      const float kept = q > kFloorLn ? q : kFloorLn;
+      l[j] = free ? kept : c[j];
+    }
+  } else {
+    for (int j = 0; j < NS; ++j) {
+      const float step = c[j] - b[j];
+      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f);
+      const float q = c[j] + step;
+      const float kept = q > kFloorLn ? q : kFloorLn;
+      l[j] = free ? kept : c[j];
+    }
+  }
   exp_floats(&next.XLN(1), &next.XMOL(1), NS);
   // The logarithms of the total moles and the temperature: the caller's
   // where it keeps them, the same numbers.
