@@ -7,6 +7,7 @@
 #include "run/report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -29,6 +30,24 @@ constexpr float kTraceMoles = 1.0E-15f;
 // value has no meaning, instead of trapping or producing an infinity.
 float root(float x) { return (std::isfinite(x) && x >= 0.0f) ? std::sqrt(x) : kNaN; }
 float quot(float a, float b) { return (b != 0.0f) ? a / b : kNaN; }
+
+std::atomic<bool> all_terms{false};
+
+// Whether the entropy term n (s - ln x) of a species with n > 0 moles, s =
+// S/R finite and mole fraction x (positive, finite) is too small to change
+// the sum SS it is added to: then the sum is the same without it, and its
+// logarithm need not be formed (most species of a flame sit at the floor of
+// the solution, 1e-20 of the moles and less). For every positive finite
+// float |ln x| < 103.3, so |n (s - ln x)| as formed stays below
+// n (|s| + 105) as formed, for |s| up to 1e6. A sum SS rounds back to
+// itself when what is added is below half the spacing of the floats next to
+// it, on either side, which is at least |SS| 2^-26; 2^-27 leaves a margin.
+// A sum near zero, or below 1e-20, takes every term.
+bool below_rounding(float SS, float n, float s, float x) {
+  const float sum = std::fabs(SS);
+  if (!(sum >= 1.0e-20f) || !(std::fabs(s) <= 1.0e6f) || !(x <= std::numeric_limits<float>::max())) return false;
+  return n * (std::fabs(s) + 105.0f) < sum * 0x1p-27f;
+}
 
 std::vector<ComponentRow> components(const Program& p, int s) {
   std::vector<ComponentRow> rows;
@@ -101,6 +120,9 @@ std::vector<std::string> range_warnings(const Program& p) {
 }
 
 }  // namespace
+
+void use_every_mixing_term(bool on) { all_terms = on; }
+bool every_mixing_term() { return all_terms; }
 
 std::vector<std::string> condensation_warning(const Program& p, const std::vector<int>& species) {
   if (species.empty()) return {};
@@ -189,12 +211,14 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   // Mole and mass fractions, emission index; mixture entropy with the
   // mixing term -ln X_i of each species (x ln x goes to 0 with x).
   float SS = 0.0f;
+  const bool every_term = every_mixing_term();
   d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
   for (int i = 1; i <= NS; ++i) {
     const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
     const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
     const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
-    if (x > 0.0f) SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
+    if (x > 0.0f && !(every_term || below_rounding(SS, p.STATE.XMOL(i), sr_t(i), x)))
+      SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
     if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei, i});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;

@@ -108,6 +108,12 @@ Report derive_report(Program& p, const ReportNeeds& needs = {});
 // so that a caller deriving one report after another allocates none.
 void derive_report(Program& p, const ReportNeeds& needs, Report& d);
 
+// The report's entropy leaves out the terms of species too scarce to change
+// its sum (it is the same to the last bit); on, every term is formed, so
+// that a test can compare the two.
+void use_every_mixing_term(bool on);
+bool every_mixing_term();
+
 // The warning line naming condensed species (CONDNS slots) that would be
 // stable at the state; none for an empty list.
 std::vector<std::string> condensation_warning(const Program& p, const std::vector<int>& species);
