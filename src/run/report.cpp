@@ -43,7 +43,7 @@ std::atomic<bool> all_terms{false};
 // itself when what is added is below half the spacing of the floats next to
 // it, on either side, which is at least |SS| 2^-26; 2^-27 leaves a margin.
 // A sum near zero, or below 1e-20, takes every term.
-bool below_rounding(float SS, float n, float s, float x) {
+bool vanishes(float SS, float n, float s, float x) {
   const float sum = std::fabs(SS);
   if (!(sum >= 1.0e-20f) || !(std::fabs(s) <= 1.0e6f) || !(x <= std::numeric_limits<float>::max())) return false;
   return n * (std::fabs(s) + 105.0f) < sum * 0x1p-27f;
@@ -120,6 +120,8 @@ std::vector<std::string> range_warnings(const Program& p) {
 }
 
 }  // namespace
+
+bool entropy_term_vanishes(float SS, float n, float s, float x) { return vanishes(SS, n, s, x); }
 
 void use_every_mixing_term(bool on) { all_terms = on; }
 bool every_mixing_term() { return all_terms; }
@@ -217,7 +219,7 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
     const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
     const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
     const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
-    if (x > 0.0f && !(every_term || below_rounding(SS, p.STATE.XMOL(i), sr_t(i), x)))
+    if (x > 0.0f && (every_term || !vanishes(SS, p.STATE.XMOL(i), sr_t(i), x)))
       SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
     if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei, i});
   }

@@ -113,6 +113,9 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d);
 // that a test can compare the two.
 void use_every_mixing_term(bool on);
 bool every_mixing_term();
+// Whether SS + n (s - ln x), formed in floats, is SS for sure (n > 0, x > 0):
+// the test by which a term is left out.
+bool entropy_term_vanishes(float SS, float n, float s, float x);
 
 // The warning line naming condensed species (CONDNS slots) that would be
 // stable at the state; none for an empty list.

@@ -18,6 +18,7 @@
 
 #include "format/layout.h"
 #include "format/number_fields.h"
+#include "run/report.h"
 #include "solver/exp.h"
 #include "solver/simd.h"
 #include "solver/sums.h"
@@ -183,6 +184,9 @@ const PathSwitch kPathSwitches[] = {
     {"FullSystem", [](bool on) { vk::use_full_system(on); }},
     // Every species evaluation made where it is asked for, none kept.
     {"UncachedProperties", [](bool on) { vk::use_uncached_properties(on); }},
+    // The report's entropy with every species' mixing term formed, none
+    // left out as too small to change the sum.
+    {"EveryMixingTerm", [](bool on) { vk::use_every_mixing_term(on); }},
 };
 
 void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }
