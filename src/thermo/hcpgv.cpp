@@ -18,16 +18,25 @@ bool hcpgv(Program& p) {
 
   float cpsum = 0.0f;
   float moles = 0.0f;  // total moles, for the cv sum of mode 4
-  for (int i = 1; i <= NS; ++i) {
-    const float* a = &p.THDATA.COEF(1, t.range, i);  // a[0..6] = a1..a7 (first index runs fastest)
-    const float x = p.STATE.XMOL(i);
-    float h = 0.0f, sr = 0.0f, g = 0.0f;
-    cpsum = cpsum + species_functions(a, t, mode, h, sr, g) * x;
-    p.THDATA.HRT(i) = h;
-    if (mode == kEnthalpies) continue;
-    if (mode >= kGibbsEntropies) p.THDATA.SR(i) = sr;
-    p.THDATA.GRT(i) = g;
-    if (mode == kHelmholtzEnergies) moles = moles + x;
+  if (NS >= 1) {
+    // Slots 1..NS checked once, then taken in turn.
+    check_index(NS, MAXSP);
+    const float* a = &p.THDATA.COEF(1, t.range, 1);  // a[0..6] = a1..a7 (first index runs fastest)
+    const float* const xmol = &p.STATE.XMOL(1);
+    float* const hrt = &p.THDATA.HRT(1);
+    float* const srt = &p.THDATA.SR(1);
+    float* const grt = &p.THDATA.GRT(1);
+    constexpr int kStride = 7 * 2;  // COEF(1, r, i + 1) - COEF(1, r, i)
+    for (int i = 0; i < NS; ++i, a += kStride) {
+      const float x = xmol[i];
+      float h = 0.0f, sr = 0.0f, g = 0.0f;
+      cpsum = cpsum + species_functions(a, t, mode, h, sr, g) * x;
+      hrt[i] = h;
+      if (mode == kEnthalpies) continue;
+      if (mode >= kGibbsEntropies) srt[i] = sr;
+      grt[i] = g;
+      if (mode == kHelmholtzEnergies) moles = moles + x;
+    }
   }
   if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
   p.PHYS.CPSUM = cpsum;
