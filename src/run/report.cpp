@@ -170,7 +170,6 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   // (3) GAM2 becomes the products' equilibrium cp/cv.
   // (4) The property arrays are evaluated at 298 K over the library species
   //     for the heat release, and stay so; TK is put back.
-  Arr1<float, MAXSP> hrt_t, sr_t, hrt_ref;
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
   const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
@@ -181,10 +180,39 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
     hcpgv(p);
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
-  for (int i = 1; i <= NS; ++i) {
-    hrt_t(i) = p.THDATA.HRT(i);
-    sr_t(i) = p.THDATA.SR(i);
+  // The product state from the values at the product temperature, while
+  // the records hold them (the slots checked once, then taken in turn).
+  float NT = 0.0f;  // total moles of the products, sum of XMOL
+  float HS = 0.0f;
+  float SS = 0.0f;
+  if (NS >= 1) check_index(NS, MAXSP);
+  const float* const xmol = &p.STATE.XMOL(1);
+  const float* const hrt_t = &p.THDATA.HRT(1);
+  const float* const sr_t = &p.THDATA.SR(1);
+  const float* const wmol = &p.THDATA.WMOL(1);
+  for (int i = 0; i < NS; ++i) {
+    NT += xmol[i];
+    HS += xmol[i] * hrt_t[i];
   }
+
+  // Mole and mass fractions, emission index; mixture entropy with the
+  // mixing term -ln X_i of each species (x ln x goes to 0 with x).
+  const bool every_term = every_mixing_term();
+  const float per_fuel = p.INPUT.ATF + 1.0f;
+  d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
+  for (int i = 0; i < NS; ++i) {
+    const float n = xmol[i];
+    const float x = (NT > 0.0f) ? n / NT : 0.0f;
+    const float y = n * wmol[i];
+    const float ei = y * per_fuel * 1000.0f;
+    if (x > 0.0f && (every_term || !vanishes(SS, n, sr_t[i], x))) SS += n * (sr_t[i] - std::log(x));
+    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, y, ei, i + 1});
+  }
+  d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
+  d.h = R * TK * HS / 1000.0f;
+  d.u = d.h - R * TK * NT / 1000.0f;
+  d.v = quot(R * TK * NT, p.STATE.PA);
+
   if (iprob == kCJ) p.PHYS.VDET = p.PHYS.VDET * 0.001f;
   if (p.EQPROP.CVEQ != 0.0f) p.INPUT.GAM2 = p.EQPROP.CPEQ / p.EQPROP.CVEQ;
   // Species read from the library; the product slots are always evaluated.
@@ -199,34 +227,8 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   else
     hcpgv(p);
   p.STATE.NS = NS;
-  for (int i = 1; i <= nsall && i <= MAXSP; ++i) hrt_ref(i) = p.THDATA.HRT(i);
   p.STATE.TK = TK;
   // ---- end of the record changes ----------------------------------------
-
-  float NT = 0.0f;  // total moles of the products, sum of XMOL
-  float HS = 0.0f;
-  for (int i = 1; i <= NS; ++i) {
-    NT += p.STATE.XMOL(i);
-    HS += p.STATE.XMOL(i) * hrt_t(i);
-  }
-
-  // Mole and mass fractions, emission index; mixture entropy with the
-  // mixing term -ln X_i of each species (x ln x goes to 0 with x).
-  float SS = 0.0f;
-  const bool every_term = every_mixing_term();
-  d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
-  for (int i = 1; i <= NS; ++i) {
-    const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
-    const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
-    const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
-    if (x > 0.0f && (every_term || !vanishes(SS, p.STATE.XMOL(i), sr_t(i), x)))
-      SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
-    if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei, i});
-  }
-  d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
-  d.h = R * TK * HS / 1000.0f;
-  d.u = d.h - R * TK * NT / 1000.0f;
-  d.v = quot(R * TK * NT, p.STATE.PA);
 
   d.temperature = display_temperature(TK, p.INPUT.ITUNIT);
   if (iprob <= kTP) {
@@ -273,7 +275,7 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   float DH = 0.0f;
   for (int i = 1; i <= nsall; ++i) {
     NR += p.STATE.XREAC(i);
-    float hrt = hrt_ref(i);
+    float hrt = p.THDATA.HRT(i);  // at 298 K
     // A user compound keeps the stored HF/(R 298); its U/RT is one less.
     if (i > nlib && p.COUNTS.MODE == kHelmholtzEnergies) hrt -= 1.0f;
     const float prod = (i <= NS) ? p.STATE.XMOL(i) : 0.0f;
