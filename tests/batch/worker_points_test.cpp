@@ -7,7 +7,7 @@
 // also on a worker kept from one statement to the next;
 // and whole sweeps are the same through the slow forms (every evaluation
 // made, the whole records copied before each point, every entropy term
-// formed).
+// formed, one species evaluated at a time).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +27,7 @@
 #include "support/program.h"
 #include "support/records_bits.h"
 #include "support/scratch.h"
+#include "thermo/hcpgv.h"
 #include "thermo/properties.h"
 #include "fake_engine.h"
 
@@ -251,6 +252,9 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
     vk::use_every_mixing_term(true);
     const std::string every_term = sweep(args);
     vk::use_every_mixing_term(false);
+    vk::use_scalar_evaluation(true);
+    const std::string scalar = sweep(args);
+    vk::use_scalar_evaluation(false);
     vk::use_uncached_properties(true);
     const std::string uncached = sweep(args);
     vk::batch::use_whole_record_copy(true);
@@ -261,6 +265,7 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
     // Every point converged (0), or some did not (3): a table either way.
     EXPECT_TRUE(fast.rfind("0\n", 0) == 0 || fast.rfind("3\n", 0) == 0) << args[1] << fast;
     EXPECT_EQ(every_term, fast) << args[1] << ": every entropy term formed";
+    EXPECT_EQ(scalar, fast) << args[1] << ": one species evaluated at a time";
     EXPECT_EQ(uncached, fast) << args[1] << ": every evaluation made";
     EXPECT_EQ(copied, fast) << args[1] << ": the whole records copied";
     EXPECT_EQ(both, fast) << args[1] << ": both";

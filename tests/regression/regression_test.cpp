@@ -24,6 +24,7 @@
 #include "solver/sums.h"
 #include "solver/system.h"
 #include "support/problem_run.h"
+#include "thermo/hcpgv.h"
 #include "thermo/properties.h"
 
 namespace vkt {
@@ -187,6 +188,8 @@ const PathSwitch kPathSwitches[] = {
     // The report's entropy with every species' mixing term formed, none
     // left out as too small to change the sum.
     {"EveryMixingTerm", [](bool on) { vk::use_every_mixing_term(on); }},
+    // The species evaluation one species at a time, not four.
+    {"ScalarEvaluation", [](bool on) { vk::use_scalar_evaluation(on); }},
 };
 
 void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }
