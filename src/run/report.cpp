@@ -33,8 +33,8 @@ float quot(float a, float b) { return (b != 0.0f) ? a / b : kNaN; }
 
 std::atomic<bool> all_terms{false};
 
-// Whether the entropy term n (s - ln x) of a species with n > 0 moles, s =
-// S/R finite and mole fraction x (positive, finite) is too small to change
+// The entropy term n (s - ln x) of a species with n > 0 moles, s = S/R
+// finite and mole fraction x (positive, finite) may be too small to change
 // the sum SS it is added to: then the sum is the same without it, and its
 // logarithm need not be formed (most species of a flame sit at the floor of
 // the solution, 1e-20 of the moles and less). For every positive finite
@@ -43,10 +43,15 @@ std::atomic<bool> all_terms{false};
 // itself when what is added is below half the spacing of the floats next to
 // it, on either side, which is at least |SS| 2^-26; 2^-27 leaves a margin.
 // A sum near zero, or below 1e-20, takes every term.
-bool vanishes(float SS, float n, float s, float x) {
+//
+// The bound below which a term vanishes in the sum SS, formed once for each
+// new sum; -1 (nothing vanishes) for a sum near zero or NaN.
+float vanishing_limit(float SS) {
   const float sum = std::fabs(SS);
-  if (!(sum >= 1.0e-20f) || !(std::fabs(s) <= 1.0e6f) || !(x <= std::numeric_limits<float>::max())) return false;
-  return n * (std::fabs(s) + 105.0f) < sum * 0x1p-27f;
+  return sum >= 1.0e-20f ? sum * 0x1p-27f : -1.0f;
+}
+bool below_limit(float limit, float n, float s, float x) {
+  return std::fabs(s) <= 1.0e6f && x <= std::numeric_limits<float>::max() && n * (std::fabs(s) + 105.0f) < limit;
 }
 
 std::vector<ComponentRow> components(const Program& p, int s) {
@@ -121,7 +126,7 @@ std::vector<std::string> range_warnings(const Program& p) {
 
 }  // namespace
 
-bool entropy_term_vanishes(float SS, float n, float s, float x) { return vanishes(SS, n, s, x); }
+bool entropy_term_vanishes(float SS, float n, float s, float x) { return below_limit(vanishing_limit(SS), n, s, x); }
 
 void use_every_mixing_term(bool on) { all_terms = on; }
 bool every_mixing_term() { return all_terms; }
@@ -199,13 +204,17 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   // mixing term -ln X_i of each species (x ln x goes to 0 with x).
   const bool every_term = every_mixing_term();
   const float per_fuel = p.INPUT.ATF + 1.0f;
+  float limit = vanishing_limit(SS);
   d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
     const float x = (NT > 0.0f) ? n / NT : 0.0f;
     const float y = n * wmol[i];
     const float ei = y * per_fuel * 1000.0f;
-    if (x > 0.0f && (every_term || !vanishes(SS, n, sr_t[i], x))) SS += n * (sr_t[i] - std::log(x));
+    if (x > 0.0f && (every_term || !below_limit(limit, n, sr_t[i], x))) {
+      SS += n * (sr_t[i] - std::log(x));
+      limit = vanishing_limit(SS);
+    }
     if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, y, ei, i + 1});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
@@ -273,13 +282,17 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   // amounts are those of the NS product slots of the solution.
   float NR = 0.0f;
   float DH = 0.0f;
+  if (nsall >= 1) check_index(nsall, MAXSP);
+  const float* const xreac = &p.STATE.XREAC(1);
+  const float* const hrt_ref = &p.THDATA.HRT(1);  // at 298 K
+  const bool helmholtz = p.COUNTS.MODE == kHelmholtzEnergies;
   for (int i = 1; i <= nsall; ++i) {
-    NR += p.STATE.XREAC(i);
-    float hrt = p.THDATA.HRT(i);  // at 298 K
+    NR += xreac[i - 1];
+    float hrt = hrt_ref[i - 1];
     // A user compound keeps the stored HF/(R 298); its U/RT is one less.
-    if (i > nlib && p.COUNTS.MODE == kHelmholtzEnergies) hrt -= 1.0f;
-    const float prod = (i <= NS) ? p.STATE.XMOL(i) : 0.0f;
-    DH += (p.STATE.XREAC(i) - prod) * hrt;
+    if (i > nlib && helmholtz) hrt -= 1.0f;
+    const float prod = (i <= NS) ? xmol[i - 1] : 0.0f;
+    DH += (xreac[i - 1] - prod) * hrt;
   }
   d.qeff = p.PHYS.RGAS * kTref * DH * 0.001f;
 
