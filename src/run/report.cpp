@@ -96,10 +96,16 @@ std::vector<std::string> range_warnings(const Program& p) {
   float lo = 0.0f;
   float hi = std::numeric_limits<float>::max();
   bool any = false;
-  for (int i = 1; i <= p.STATE.NS; ++i) {
-    if (!(p.STATE.XMOL(i) > kTraceMoles) || !has_range(p, i)) continue;
-    lo = std::max(lo, p.THDATA.TLOW(i));
-    hi = std::min(hi, p.THDATA.THIGH(i));
+  const int NS = p.STATE.NS;
+  if (NS >= 1) check_index(NS, MAXSP);
+  const float* const xmol = &p.STATE.XMOL(1);
+  const float* const tlow = &p.THDATA.TLOW(1);
+  const float* const thigh = &p.THDATA.THIGH(1);
+  for (int i = 0; i < NS; ++i) {
+    // Listed, and with a range of its own (as has_range tells).
+    if (!(xmol[i] > kTraceMoles) || !(thigh[i] > tlow[i])) continue;
+    lo = std::max(lo, tlow[i]);
+    hi = std::min(hi, thigh[i]);
     any = true;
   }
   const float tk = p.STATE.TK;
