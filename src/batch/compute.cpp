@@ -47,6 +47,8 @@ struct Worker : WorkerState {
   std::uint64_t statement = 0;
   // The converged states of the points computed here in this block.
   BlockStarts starts;
+  // The last point's run, whose storage the next one's reuses.
+  RunOutcome run;
 };
 
 // The text of warning or refusal records (each begins with its control
@@ -244,6 +246,12 @@ class VoskelEngine : public Engine {
   }
 
   PointResult compute(const Point& pt, WorkerState& state) const override {
+    PointResult r;
+    compute_into(pt, state, r);
+    return r;
+  }
+
+  void compute_into(const Point& pt, WorkerState& state, PointResult& r) const override {
     Worker& w = static_cast<Worker&>(state);
     Program& p = w.p;
     // A warm start: from the converged states of the points before in the
@@ -269,14 +277,22 @@ class VoskelEngine : public Engine {
       return reactant_setup(p, &w.properties);
     };
 
-    PointResult r;
+    // A fresh result on the storage of the one before.
+    r.status = Status::Refused;
+    r.warnings.clear();
+    r.message.clear();
+    r.iterations.reset();
+    r.q.fill(std::nullopt);
+    r.x.clear();
+    r.y.clear();
+    r.ei.clear();
     const std::vector<SetupFault> faults = set_up();
     if (!faults.empty()) {
       w.starts.clear();
       r.status = Status::Refused;
       add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
-      return r;
+      return;
     }
     // The user compounds among the fuel's components (the slots after the
     // library's species), before the run changes the species count.
@@ -290,15 +306,20 @@ class VoskelEngine : public Engine {
     const bool assigned_t = study_.problem == ProblemType::TP || study_.problem == ProblemType::TV;
     const ReportNeeds needs{false, &w.properties, assigned_t};
     WaveRun wave;
-    if (is_wave(study_.problem)) wave = run_wave(p, study_, pt.wave, needs);
-    RunOutcome run = is_wave(study_.problem) ? std::move(wave.run)
-                     : condensed_            ? run_problem_condensed(p, needs)
-                                             : run_problem(p, warm ? &w.starts.start(pt) : nullptr, needs);
+    RunOutcome& run = w.run;
+    if (is_wave(study_.problem)) {
+      wave = run_wave(p, study_, pt.wave, needs);
+      run = std::move(wave.run);
+    } else if (condensed_) {
+      run = run_problem_condensed(p, needs);
+    } else {
+      run_problem(p, warm ? &w.starts.start(pt) : nullptr, needs, run);
+    }
     if (warm && !run.converged) {
       // The warm start failed: the point again from the initial estimate,
       // on the same reactants.
       set_up();
-      run = run_problem(p, nullptr, needs);
+      run_problem(p, nullptr, needs, run);
     }
     if (run.converged && !condensed_) {
       w.starts.keep(pt, run.solved_state);
@@ -319,7 +340,7 @@ class VoskelEngine : public Engine {
                    : study_.problem == ProblemType::DET     ? Status::NoCjState
                                                             : Status::Singular;
       }
-      return r;
+      return;
     }
     r.status = run.converged ? Status::Converged : Status::NotConverged;
     r.iterations = p.INPUT.IPROB == kCJ ? run.passes : p.COUNTS.ITER;
@@ -391,7 +412,6 @@ class VoskelEngine : public Engine {
       r.y[slot] = row.mass_fraction;
       r.ei[slot] = row.emission_index;
     }
-    return r;
   }
 
  private:

@@ -113,6 +113,9 @@ struct WorkerState {
   // state in a warm-start block, so it may start from that point's converged
   // state (when it converged). Cleared by the engine where it cannot.
   bool follows = false;
+  // The result of the point last computed on this state, kept so that its
+  // storage (the species columns, the warning lines) serves the next point.
+  PointResult result;
 };
 
 class Engine {
@@ -132,6 +135,11 @@ class Engine {
   }
   virtual std::unique_ptr<WorkerState> make_worker() const = 0;
   virtual PointResult compute(const Point& point, WorkerState& state) const = 0;
+  // compute() into r, whose storage an engine may reuse: r ends as
+  // compute() would return it, whatever it held before.
+  virtual void compute_into(const Point& point, WorkerState& state, PointResult& r) const {
+    r = compute(point, state);
+  }
   // The stated problem's stoichiometric mixture (an equivalence ratio of 1)
   // in its ratio unit; nullopt when the streams give none (no valences, no
   // mixture at phi 1) or the engine cannot tell.

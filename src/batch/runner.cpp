@@ -13,9 +13,11 @@ namespace {
 
 TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
                  const std::vector<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
-  PointResult r;
+  // The worker's own result, so that a point allocates no new species
+  // columns.
+  PointResult& r = state.result;
   try {
-    r = engine.compute(pt, state);
+    engine.compute_into(pt, state, r);
   } catch (const std::exception& e) {
     r = PointResult{};
     r.status = Status::Refused;

@@ -1,5 +1,6 @@
 #include "batch/warm.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk::batch {
@@ -34,7 +35,7 @@ int changes(const Point& a, const Point& b) {
 }  // namespace
 
 const SolvedState& BlockStarts::start(const Point& pt) {
-  const int n = static_cast<int>(kept_.size());
+  const int n = n_;
   // The best line so far: its distance, points and inputs changing.
   int best_s = 1, best_points = 1, best_changes = changes(kept_[n - 1].inputs, pt);
   for (int s = 1; s <= n; ++s) {
@@ -56,11 +57,30 @@ const SolvedState& BlockStarts::start(const Point& pt) {
   }
   if (best_points == 1) return kept_[n - best_s].state;
   const SolvedState* line[3];
-  for (int i = 0; i < best_points; ++i) line[i] = &kept_[n - (best_points - i) * best_s].state;
-  start_ = extrapolated(line, best_points);
+  float ln_tmole[3], ln_tk[3];
+  for (int i = 0; i < best_points; ++i) {
+    const Kept& k = kept_[n - (best_points - i) * best_s];
+    line[i] = &k.state;
+    ln_tmole[i] = k.ln_tmole;
+    ln_tk[i] = k.ln_tk;
+  }
+  extrapolate(line, best_points, start_, ln_tmole, ln_tk);
   return start_;
 }
 
-void BlockStarts::keep(const Point& pt, const SolvedState& state) { kept_.push_back({pt, state}); }
+void BlockStarts::keep(const Point& pt, const SolvedState& state) {
+  if (static_cast<std::size_t>(n_) == kept_.size()) kept_.emplace_back();
+  Kept& k = kept_[n_++];
+  k.inputs = pt;
+  const int NS = state.NS;
+  k.state.NS = NS;
+  std::copy_n(&state.XMOL(1), NS, &k.state.XMOL(1));
+  std::copy_n(&state.XLN(1), NS, &k.state.XLN(1));
+  k.state.TMOLE = state.TMOLE;
+  k.state.WMIX = state.WMIX;
+  k.state.TK = state.TK;
+  k.ln_tmole = std::log(state.TMOLE);
+  k.ln_tk = std::log(state.TK);
+}
 
 }  // namespace vk::batch

@@ -13,8 +13,8 @@ class BlockStarts {
  public:
   // A new block, or a restart after a point that did not converge: nothing
   // to start from.
-  void clear() { kept_.clear(); }
-  bool empty() const { return kept_.empty(); }
+  void clear() { n_ = 0; }
+  bool empty() const { return n_ == 0; }
 
   // The start of the point with inputs pt (empty() false). Among the kept
   // points, the lines that pt continues at a fixed distance s in the block
@@ -32,9 +32,14 @@ class BlockStarts {
  private:
   struct Kept {
     Point inputs;
-    SolvedState state;
+    SolvedState state;  // slots 1..state.NS
+    float ln_tmole = 0;  // std::log(state.TMOLE), formed once
+    float ln_tk = 0;     // std::log(state.TK)
   };
-  std::vector<Kept> kept_;  // the block's points so far, in order, all converged
+  // The block's points so far, in order, all converged: the first n_ (the
+  // entries after them keep their storage for the block's next points).
+  std::vector<Kept> kept_;
+  int n_ = 0;
   SolvedState start_;
 };
 

@@ -7,8 +7,10 @@
 #include "run/report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "assigned/condensed.h"
 #include "format/format.h"
@@ -28,6 +30,29 @@ constexpr float kTraceMoles = 1.0E-15f;
 // value has no meaning, instead of trapping or producing an infinity.
 float root(float x) { return (std::isfinite(x) && x >= 0.0f) ? std::sqrt(x) : kNaN; }
 float quot(float a, float b) { return (b != 0.0f) ? a / b : kNaN; }
+
+std::atomic<bool> all_terms{false};
+
+// The entropy term n (s - ln x) of a species with n > 0 moles, s = S/R
+// finite and mole fraction x (positive, finite) may be too small to change
+// the sum SS it is added to: then the sum is the same without it, and its
+// logarithm need not be formed (most species of a flame sit at the floor of
+// the solution, 1e-20 of the moles and less). For every positive finite
+// float |ln x| < 103.3, so |n (s - ln x)| as formed stays below
+// n (|s| + 105) as formed, for |s| up to 1e6. A sum SS rounds back to
+// itself when what is added is below half the spacing of the floats next to
+// it, on either side, which is at least |SS| 2^-26; 2^-27 leaves a margin.
+// A sum near zero, or below 1e-20, takes every term.
+//
+// The bound below which a term vanishes in the sum SS, formed once for each
+// new sum; -1 (nothing vanishes) for a sum near zero or NaN.
+float vanishing_limit(float SS) {
+  const float sum = std::fabs(SS);
+  return sum >= 1.0e-20f ? sum * 0x1p-27f : -1.0f;
+}
+bool below_limit(float limit, float n, float s, float x) {
+  return std::fabs(s) <= 1.0e6f && x <= std::numeric_limits<float>::max() && n * (std::fabs(s) + 105.0f) < limit;
+}
 
 std::vector<ComponentRow> components(const Program& p, int s) {
   std::vector<ComponentRow> rows;
@@ -71,10 +96,16 @@ std::vector<std::string> range_warnings(const Program& p) {
   float lo = 0.0f;
   float hi = std::numeric_limits<float>::max();
   bool any = false;
-  for (int i = 1; i <= p.STATE.NS; ++i) {
-    if (!(p.STATE.XMOL(i) > kTraceMoles) || !has_range(p, i)) continue;
-    lo = std::max(lo, p.THDATA.TLOW(i));
-    hi = std::min(hi, p.THDATA.THIGH(i));
+  const int NS = p.STATE.NS;
+  if (NS >= 1) check_index(NS, MAXSP);
+  const float* const xmol = &p.STATE.XMOL(1);
+  const float* const tlow = &p.THDATA.TLOW(1);
+  const float* const thigh = &p.THDATA.THIGH(1);
+  for (int i = 0; i < NS; ++i) {
+    // Listed, and with a range of its own (as has_range tells).
+    if (!(xmol[i] > kTraceMoles) || !(thigh[i] > tlow[i])) continue;
+    lo = std::max(lo, tlow[i]);
+    hi = std::min(hi, thigh[i]);
     any = true;
   }
   const float tk = p.STATE.TK;
@@ -101,6 +132,11 @@ std::vector<std::string> range_warnings(const Program& p) {
 
 }  // namespace
 
+bool entropy_term_vanishes(float SS, float n, float s, float x) { return below_limit(vanishing_limit(SS), n, s, x); }
+
+void use_every_mixing_term(bool on) { all_terms = on; }
+bool every_mixing_term() { return all_terms; }
+
 std::vector<std::string> condensation_warning(const Program& p, const std::vector<int>& species) {
   if (species.empty()) return {};
   std::string names;
@@ -115,6 +151,18 @@ std::vector<std::string> condensation_warning(const Program& p, const std::vecto
 
 Report derive_report(Program& p, const ReportNeeds& needs) {
   Report d;
+  derive_report(p, needs, d);
+  return d;
+}
+
+void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
+  // Every value below is set on every path but these, which only some
+  // problems or needs have: cleared here, keeping the storage.
+  d.species.clear();
+  d.problem_text.clear();
+  d.fuel.clear();
+  d.oxidizer.clear();
+  d.znd_pressure = d.znd_temperature = d.velocity = d.mach = d.znd_mach = 0.0f;
   // Read before the record changes below, at the solution's state.
   d.range_warnings = range_warnings(p);
   d.condensing = condensing_species(p);
@@ -133,7 +181,6 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   // (3) GAM2 becomes the products' equilibrium cp/cv.
   // (4) The property arrays are evaluated at 298 K over the library species
   //     for the heat release, and stay so; TK is put back.
-  Arr1<float, MAXSP> hrt_t, sr_t, hrt_ref;
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
   const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
@@ -144,10 +191,43 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
     hcpgv(p);
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
-  for (int i = 1; i <= NS; ++i) {
-    hrt_t(i) = p.THDATA.HRT(i);
-    sr_t(i) = p.THDATA.SR(i);
+  // The product state from the values at the product temperature, while
+  // the records hold them (the slots checked once, then taken in turn).
+  float NT = 0.0f;  // total moles of the products, sum of XMOL
+  float HS = 0.0f;
+  float SS = 0.0f;
+  if (NS >= 1) check_index(NS, MAXSP);
+  const float* const xmol = &p.STATE.XMOL(1);
+  const float* const hrt_t = &p.THDATA.HRT(1);
+  const float* const sr_t = &p.THDATA.SR(1);
+  const float* const wmol = &p.THDATA.WMOL(1);
+  for (int i = 0; i < NS; ++i) {
+    NT += xmol[i];
+    HS += xmol[i] * hrt_t[i];
   }
+
+  // Mole and mass fractions, emission index; mixture entropy with the
+  // mixing term -ln X_i of each species (x ln x goes to 0 with x).
+  const bool every_term = every_mixing_term();
+  const float per_fuel = p.INPUT.ATF + 1.0f;
+  float limit = vanishing_limit(SS);
+  d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
+  for (int i = 0; i < NS; ++i) {
+    const float n = xmol[i];
+    const float x = (NT > 0.0f) ? n / NT : 0.0f;
+    const float y = n * wmol[i];
+    const float ei = y * per_fuel * 1000.0f;
+    if (x > 0.0f && (every_term || !below_limit(limit, n, sr_t[i], x))) {
+      SS += n * (sr_t[i] - std::log(x));
+      limit = vanishing_limit(SS);
+    }
+    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, y, ei, i + 1});
+  }
+  d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
+  d.h = R * TK * HS / 1000.0f;
+  d.u = d.h - R * TK * NT / 1000.0f;
+  d.v = quot(R * TK * NT, p.STATE.PA);
+
   if (iprob == kCJ) p.PHYS.VDET = p.PHYS.VDET * 0.001f;
   if (p.EQPROP.CVEQ != 0.0f) p.INPUT.GAM2 = p.EQPROP.CPEQ / p.EQPROP.CVEQ;
   // Species read from the library; the product slots are always evaluated.
@@ -162,32 +242,8 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   else
     hcpgv(p);
   p.STATE.NS = NS;
-  for (int i = 1; i <= nsall && i <= MAXSP; ++i) hrt_ref(i) = p.THDATA.HRT(i);
   p.STATE.TK = TK;
   // ---- end of the record changes ----------------------------------------
-
-  float NT = 0.0f;  // total moles of the products, sum of XMOL
-  float HS = 0.0f;
-  for (int i = 1; i <= NS; ++i) {
-    NT += p.STATE.XMOL(i);
-    HS += p.STATE.XMOL(i) * hrt_t(i);
-  }
-
-  // Mole and mass fractions, emission index; mixture entropy with the
-  // mixing term -ln X_i of each species (x ln x goes to 0 with x).
-  float SS = 0.0f;
-  d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
-  for (int i = 1; i <= NS; ++i) {
-    const float x = (NT > 0.0f) ? p.STATE.XMOL(i) / NT : 0.0f;
-    const float y = p.STATE.XMOL(i) * p.THDATA.WMOL(i);
-    const float ei = y * (p.INPUT.ATF + 1.0f) * 1000.0f;
-    if (x > 0.0f) SS += p.STATE.XMOL(i) * (sr_t(i) - std::log(x));
-    if (p.STATE.XMOL(i) > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i), p.STATE.XMOL(i), x, y, ei, i});
-  }
-  d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
-  d.h = R * TK * HS / 1000.0f;
-  d.u = d.h - R * TK * NT / 1000.0f;
-  d.v = quot(R * TK * NT, p.STATE.PA);
 
   d.temperature = display_temperature(TK, p.INPUT.ITUNIT);
   if (iprob <= kTP) {
@@ -232,13 +288,17 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   // amounts are those of the NS product slots of the solution.
   float NR = 0.0f;
   float DH = 0.0f;
+  if (nsall >= 1) check_index(nsall, MAXSP);
+  const float* const xreac = &p.STATE.XREAC(1);
+  const float* const hrt_ref = &p.THDATA.HRT(1);  // at 298 K
+  const bool helmholtz = p.COUNTS.MODE == kHelmholtzEnergies;
   for (int i = 1; i <= nsall; ++i) {
-    NR += p.STATE.XREAC(i);
-    float hrt = hrt_ref(i);
+    NR += xreac[i - 1];
+    float hrt = hrt_ref[i - 1];
     // A user compound keeps the stored HF/(R 298); its U/RT is one less.
-    if (i > nlib && p.COUNTS.MODE == kHelmholtzEnergies) hrt -= 1.0f;
-    const float prod = (i <= NS) ? p.STATE.XMOL(i) : 0.0f;
-    DH += (p.STATE.XREAC(i) - prod) * hrt;
+    if (i > nlib && helmholtz) hrt -= 1.0f;
+    const float prod = (i <= NS) ? xmol[i - 1] : 0.0f;
+    DH += (xreac[i - 1] - prod) * hrt;
   }
   d.qeff = p.PHYS.RGAS * kTref * DH * 0.001f;
 
@@ -268,7 +328,6 @@ Report derive_report(Program& p, const ReportNeeds& needs) {
   d.phi = p.STATE.PHI;
   d.weight = p.PHYS.WMIX;
   d.mixture_weight = p.PHYS.WMIX;
-  return d;
 }
 
 }  // namespace vk

@@ -104,6 +104,18 @@ struct ReportNeeds {
 // product count. It changes the records as the report always has: see the
 // marked block in report.cpp; the same whatever `needs` holds.
 Report derive_report(Program& p, const ReportNeeds& needs = {});
+// The same into d, whatever it held: its species rows' storage is reused,
+// so that a caller deriving one report after another allocates none.
+void derive_report(Program& p, const ReportNeeds& needs, Report& d);
+
+// The report's entropy leaves out the terms of species too scarce to change
+// its sum (it is the same to the last bit); on, every term is formed, so
+// that a test can compare the two.
+void use_every_mixing_term(bool on);
+bool every_mixing_term();
+// Whether SS + n (s - ln x), formed in floats, is SS for sure (n > 0, x > 0):
+// the test by which a term is left out.
+bool entropy_term_vanishes(float SS, float n, float s, float x);
 
 // The warning line naming condensed species (CONDNS slots) that would be
 // stable at the state; none for an empty list.

@@ -2,6 +2,7 @@
 // order the solution needs them.
 #include "run/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,11 +34,25 @@ void start_run(Program& p) {
 }
 
 SolvedState extrapolated(const SolvedState* const line[], int n) {
+  SolvedState next;
+  extrapolate(line, n, next);
+  return next;
+}
+
+void extrapolate(const SolvedState* const line[], int n, SolvedState& next, const float* ln_tmole,
+                 const float* ln_tk) {
   const SolvedState& last = *line[n - 1];
-  SolvedState next = last;
-  if (n < 2 || n > 3) return next;
-  for (int i = 0; i < n; ++i) {
-    if (line[i]->NS != last.NS) return next;
+  const int NS = last.NS;
+  next.NS = NS;
+  bool along_line = n >= 2 && n <= 3;
+  for (int i = 0; i < n && along_line; ++i) along_line = line[i]->NS == NS;
+  if (!along_line) {
+    std::copy_n(&last.XMOL(1), NS, &next.XMOL(1));
+    std::copy_n(&last.XLN(1), NS, &next.XLN(1));
+    next.TMOLE = last.TMOLE;
+    next.WMIX = last.WMIX;
+    next.TK = last.TK;
+    return;
   }
   // The next value on the line through the logarithms a, b, c (a unused
   // through two states), not below the floor; a value at the floor (its
@@ -54,16 +69,60 @@ SolvedState extrapolated(const SolvedState* const line[], int n) {
   };
   const SolvedState& before = *line[n - 2];
   const SolvedState& first = *line[0];
-  const int NS = last.NS;
-  for (int j = 1; j <= NS; ++j) next.XLN(j) = along(first.XLN(j), before.XLN(j), last.XLN(j));
+  // The species by the same operations without branches, so that they go
+  // several at a time: every candidate formed, then the one that holds taken.
+  const float* const a = &first.XLN(1);
+  const float* const b = &before.XLN(1);
+  const float* const c = &last.XLN(1);
+  float* const l = &next.XLN(1);
+  if (quadratic) {
+    for (int j = 0; j < NS; ++j) {
+      const float step = c[j] - b[j];
+      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f) & (a[j] > kFloorLn) &
+                        (std::fabs(b[j] - a[j]) <= 1.0f);
+      const float q = 3.0f * step + a[j];
+      const float kept = q > kFloorLn ? q : kFloorLn;
+      l[j] = free ? kept : c[j];
+    }
+  } else {
+    for (int j = 0; j < NS; ++j) {
+      const float step = c[j] - b[j];
+      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f);
+      const float q = c[j] + step;
+      const float kept = q > kFloorLn ? q : kFloorLn;
+      l[j] = free ? kept : c[j];
+    }
+  }
   exp_floats(&next.XLN(1), &next.XMOL(1), NS);
-  next.TMOLE = std::exp(along(std::log(first.TMOLE), std::log(before.TMOLE), std::log(last.TMOLE)));
+  // The logarithms of the total moles and the temperature: the caller's
+  // where it keeps them, the same numbers.
+  auto ln = [](const float* kept, int i, float x) { return kept ? kept[i] : std::log(x); };
+  next.TMOLE = std::exp(along(ln(ln_tmole, 0, first.TMOLE), ln(ln_tmole, n - 2, before.TMOLE),
+                              ln(ln_tmole, n - 1, last.TMOLE)));
   next.WMIX = 1.0f / next.TMOLE;
-  next.TK = std::exp(along(std::log(first.TK), std::log(before.TK), std::log(last.TK)));
-  return next;
+  next.TK = std::exp(along(ln(ln_tk, 0, first.TK), ln(ln_tk, n - 2, before.TK), ln(ln_tk, n - 1, last.TK)));
 }
 
 RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs) {
+  RunOutcome out;
+  run_problem(p, start, needs, out);
+  return out;
+}
+
+void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs, RunOutcome& out) {
+  // A fresh outcome on the storage of the one before: the report is
+  // derived whole below where there is one.
+  out.solved = false;
+  out.converged = false;
+  out.passes = 0;
+  out.singular_matrix = false;
+  out.singular_after.clear();
+  out.warnings.clear();
+  out.refusal.clear();
+  out.no_gas = false;
+  out.condensed_rows = 0;
+  out.solved_state.NS = 0;
+  out.solved_state.TMOLE = out.solved_state.WMIX = out.solved_state.TK = 0.0f;
   start_run(p);
   if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
     for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = start->XMOL(j);
@@ -72,7 +131,6 @@ RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& 
     if (!p.PHYS.TFIX) p.STATE.TK = start->TK;
   }
 
-  RunOutcome out;
   SolutionWords words;
   if (p.INPUT.IPROB == kCJ) {
     const DetonOutcome cj = deton(p);
@@ -101,10 +159,12 @@ RunOutcome run_problem(Program& p, const SolvedState* start, const ReportNeeds& 
     out.solved_state.WMIX = p.PHYS.WMIX;
     out.solved_state.TK = p.STATE.TK;
   }
-  if (out.solved) out.report = derive_report(p, needs);
+  if (out.solved)
+    derive_report(p, needs, out.report);
+  else
+    out.report = Report{};
 
   p.STATE.NS = p.INPUT.NSSAV;
-  return out;
 }
 
 RunOutcome run_problem_condensed(Program& p, const ReportNeeds& needs) {

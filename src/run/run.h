@@ -32,6 +32,12 @@ struct SolvedState {
 // number at the floor in any of the states, or one that moved by more than a
 // factor e from one state to the next, is the last state's.
 SolvedState extrapolated(const SolvedState* const line[], int n);
+// The same into next (not one of the line's states), writing its slots
+// 1..NS only: the slots above hold whatever they held. ln_tmole and ln_tk,
+// where given, hold std::log of each line state's TMOLE and TK (a caller
+// that keeps states forms them once per state instead of once per use).
+void extrapolate(const SolvedState* const line[], int n, SolvedState& next, const float* ln_tmole = nullptr,
+                 const float* ln_tk = nullptr);
 
 struct RunOutcome {
   bool solved = false;           // a solution to report: `report` holds it
@@ -62,6 +68,10 @@ void start_run(Program& p);
 // temperature of an assigned-temperature problem stays the assigned one.
 // `needs` goes to the report.
 RunOutcome run_problem(Program& p, const SolvedState* start = nullptr, const ReportNeeds& needs = {});
+// The same into out, whatever it held: its report's species rows and its
+// line lists keep their storage, so that one run after another allocates
+// none where nothing is to be said.
+void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs, RunOutcome& out);
 
 // The run with condensed products in the equilibrium (HP, TP, UV, TV; the
 // caller refuses the detonation): run_problem, then, where a condensed

@@ -11,6 +11,11 @@ namespace vk {
 // Returns false, storing nothing, when TK is not a positive finite temperature.
 bool hcpgv(Program& p);
 
+// hcpgv forms several species' functions at once (the same operations on
+// each); on, one species at a time, so that a test can compare the two.
+void use_scalar_evaluation(bool on);
+bool scalar_evaluation();
+
 // The powers of T that the fits take, and its inverse and logarithm.
 struct FitTemperature {
   float T, T2, T3, T4, tinv, tlog;

@@ -2,6 +2,7 @@
 // evaluation would fill them.
 #include "thermo/properties.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "thermo/hcpgv.h"
@@ -43,22 +44,32 @@ bool evaluate_species(const Program& p, SpeciesEvaluation& e) {
 float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
   float cpsum = 0.0f;
   float moles = 0.0f;
-  for (int i = 1; i <= e.NS; ++i) {
-    const float x = XMOL(i);
-    cpsum = cpsum + e.CPR(i) * x;
-    if (e.MODE == kHelmholtzEnergies) moles = moles + x;
+  const int NS = e.NS;
+  if (NS >= 1) check_index(NS, MAXSP);
+  const float* const x = &XMOL(1);
+  const float* const cpr = &e.CPR(1);
+  if (e.MODE == kHelmholtzEnergies) {
+    for (int i = 0; i < NS; ++i) {
+      cpsum = cpsum + cpr[i] * x[i];
+      moles = moles + x[i];
+    }
+    cpsum = cpsum - moles;
+  } else {
+    for (int i = 0; i < NS; ++i) cpsum = cpsum + cpr[i] * x[i];
   }
-  if (e.MODE == kHelmholtzEnergies) cpsum = cpsum - moles;
   return cpsum;
 }
 
 void store_evaluation(Program& p, const SpeciesEvaluation& e) {
   const int mode = e.MODE;
-  for (int i = 1; i <= e.NS; ++i) p.THDATA.HRT(i) = e.HRT(i);
-  if (mode != kEnthalpies) {
-    for (int i = 1; i <= e.NS; ++i) p.THDATA.GRT(i) = e.GRT(i);
-    if (mode >= kGibbsEntropies)
-      for (int i = 1; i <= e.NS; ++i) p.THDATA.SR(i) = e.SR(i);
+  const int NS = e.NS;
+  if (NS >= 1) {
+    check_index(NS, MAXSP);
+    std::copy_n(&e.HRT(1), NS, &p.THDATA.HRT(1));
+    if (mode != kEnthalpies) {
+      std::copy_n(&e.GRT(1), NS, &p.THDATA.GRT(1));
+      if (mode >= kGibbsEntropies) std::copy_n(&e.SR(1), NS, &p.THDATA.SR(1));
+    }
   }
   p.PHYS.TINV = e.TINV;
   p.PHYS.TLOG = e.TLOG;

@@ -6,7 +6,8 @@
 // differ in every input give the rows each gives alone on a fresh worker,
 // also on a worker kept from one statement to the next;
 // and whole sweeps are the same through the slow forms (every evaluation
-// made, the whole records copied before each point).
+// made, the whole records copied before each point, every entropy term
+// formed, one species evaluated at a time).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "support/program.h"
 #include "support/records_bits.h"
 #include "support/scratch.h"
+#include "thermo/hcpgv.h"
 #include "thermo/properties.h"
 #include "fake_engine.h"
 
@@ -207,6 +209,9 @@ TEST(WorkerPoints, ConsecutivePointsGiveTheRowsTheyGiveAlone) {
     }
     engine->state_problem(s);
     const std::unique_ptr<vk::batch::WorkerState> worker = engine->make_worker();
+    // A worker computing into its one result, as a sweep's workers do: what
+    // a point left there (warnings, species columns, quantities) is gone.
+    const std::unique_ptr<vk::batch::WorkerState> reusing = engine->make_worker();
     int computed = 0;
     for (vk::batch::Point pt : changing_points()) {
       if (c.type == ProblemType::SHOCK) pt.wave = 2.0f + 2.0f * pt.wave;  // a Mach number
@@ -215,6 +220,8 @@ TEST(WorkerPoints, ConsecutivePointsGiveTheRowsTheyGiveAlone) {
       EXPECT_EQ(difference(in_turn, alone), "") << c.name << ", point " << pt.index;
       EXPECT_EQ(difference(engine->compute(pt, *across), alone), "")
           << c.name << ", point " << pt.index << ", kept worker";
+      engine->compute_into(pt, *reusing, reusing->result);
+      EXPECT_EQ(difference(reusing->result, alone), "") << c.name << ", point " << pt.index << ", one result";
       computed += in_turn.status == vk::batch::Status::Converged;
     }
     EXPECT_GE(computed, 4) << c.name;
@@ -242,6 +249,12 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
   };
   for (const auto& args : studies) {
     const std::string fast = sweep(args);
+    vk::use_every_mixing_term(true);
+    const std::string every_term = sweep(args);
+    vk::use_every_mixing_term(false);
+    vk::use_scalar_evaluation(true);
+    const std::string scalar = sweep(args);
+    vk::use_scalar_evaluation(false);
     vk::use_uncached_properties(true);
     const std::string uncached = sweep(args);
     vk::batch::use_whole_record_copy(true);
@@ -251,6 +264,8 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
     vk::batch::use_whole_record_copy(false);
     // Every point converged (0), or some did not (3): a table either way.
     EXPECT_TRUE(fast.rfind("0\n", 0) == 0 || fast.rfind("3\n", 0) == 0) << args[1] << fast;
+    EXPECT_EQ(every_term, fast) << args[1] << ": every entropy term formed";
+    EXPECT_EQ(scalar, fast) << args[1] << ": one species evaluated at a time";
     EXPECT_EQ(uncached, fast) << args[1] << ": every evaluation made";
     EXPECT_EQ(copied, fast) << args[1] << ": the whole records copied";
     EXPECT_EQ(both, fast) << args[1] << ": both";

@@ -18,11 +18,13 @@
 
 #include "format/layout.h"
 #include "format/number_fields.h"
+#include "run/report.h"
 #include "solver/exp.h"
 #include "solver/simd.h"
 #include "solver/sums.h"
 #include "solver/system.h"
 #include "support/problem_run.h"
+#include "thermo/hcpgv.h"
 #include "thermo/properties.h"
 
 namespace vkt {
@@ -183,6 +185,11 @@ const PathSwitch kPathSwitches[] = {
     {"FullSystem", [](bool on) { vk::use_full_system(on); }},
     // Every species evaluation made where it is asked for, none kept.
     {"UncachedProperties", [](bool on) { vk::use_uncached_properties(on); }},
+    // The report's entropy with every species' mixing term formed, none
+    // left out as too small to change the sum.
+    {"EveryMixingTerm", [](bool on) { vk::use_every_mixing_term(on); }},
+    // The species evaluation one species at a time, not four.
+    {"ScalarEvaluation", [](bool on) { vk::use_scalar_evaluation(on); }},
 };
 
 void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }
