@@ -155,8 +155,10 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
         std::unique_lock<std::mutex> lock(m);
         if (c > 0) spare.push_back(std::move(d));
         wanted = c;
-        // Only a worker that waits for room needs waking: the window moved.
-        if (waiting > 0) room.notify_all();
+        // The window moved by one chunk: one worker waiting for room can
+        // take it (waking them all would have all but one go back to sleep,
+        // every chunk, and take the cores from the threads that work).
+        if (waiting > 0) room.notify_one();
         // Woken by the worker that completes the chunk, or by the poll of the
         // stop flag (a signal handler cannot notify).
         while (!done[c % window].has_value()) {
