@@ -78,8 +78,9 @@ void extrapolate(const SolvedState* const line[], int n, SolvedState& next, cons
   if (quadratic) {
     for (int j = 0; j < NS; ++j) {
       const float step = c[j] - b[j];
-      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f) & (a[j] > kFloorLn) &
-                        (std::fabs(b[j] - a[j]) <= 1.0f);
+      // Every test taken, as integers (no short circuit, no branch).
+      const int free = int{b[j] > kFloorLn} & int{c[j] > kFloorLn} & int{std::fabs(step) <= 1.0f} &
+                       int{a[j] > kFloorLn} & int{std::fabs(b[j] - a[j]) <= 1.0f};
       const float q = 3.0f * step + a[j];
       const float kept = q > kFloorLn ? q : kFloorLn;
       l[j] = free ? kept : c[j];
@@ -87,7 +88,7 @@ void extrapolate(const SolvedState* const line[], int n, SolvedState& next, cons
   } else {
     for (int j = 0; j < NS; ++j) {
       const float step = c[j] - b[j];
-      const bool free = (b[j] > kFloorLn) & (c[j] > kFloorLn) & (std::fabs(step) <= 1.0f);
+      const int free = int{b[j] > kFloorLn} & int{c[j] > kFloorLn} & int{std::fabs(step) <= 1.0f};
       const float q = c[j] + step;
       const float kept = q > kFloorLn ? q : kFloorLn;
       l[j] = free ? kept : c[j];
