@@ -152,24 +152,7 @@ void read_condensed(Program& p, std::istream& lib, int line, NulBytes nul) {
                          "a condensed entry beyond the " + std::to_string(MAXCE) + " the program holds");
     }
     float atoms[MAXEL + 1] = {};
-    float w = 0.0f;
-    for (int m = 0; m < 4; ++m) {
-      if (count[m] == 0.0f || sym[m].equals("")) continue;
-      bool known = false;
-      for (int j = 1; j <= p.COUNTS.NEL; ++j) {
-        if (p.SPNAME.ELNAM(j) == sym[m]) {
-          atoms[j] += count[m];
-          w += count[m] * p.ELCOMP.ELDAT(1, j);
-          known = true;
-        }
-      }
-      if (!known) {
-        const int c = 25 + 5 * m;
-        throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) +
-                                       " name the element \"" + std::string(sym[m].head(2)) +
-                                       "\", which the element section does not define");
-      }
-    }
+    const float w = formula_atoms(p, header, sym, count, atoms);
     if (!(w > 0.0f)) throw LibraryError(header, "a condensed species without atoms");
     if (!same) {
       const int c = ++C.NCS;

@@ -148,6 +148,29 @@ std::optional<float> plain_decimal(std::string_view field, int d) {
 
 }  // namespace
 
+float formula_atoms(const Program& p, int header, const Text<4> (&sym)[4], const float (&count)[4],
+                    float (&atoms)[MAXEL + 1]) {
+  float w = 0.0f;
+  for (int m = 0; m < 4; ++m) {
+    if (count[m] == 0.0f || sym[m].equals("")) continue;
+    bool known = false;
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
+      if (p.SPNAME.ELNAM(j) == sym[m]) {
+        atoms[j] += count[m];
+        w += count[m] * p.ELCOMP.ELDAT(1, j);
+        known = true;
+      }
+    }
+    if (!known) {
+      const int c = 25 + 5 * m;
+      throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) +
+                                     " name the element \"" + std::string(sym[m].head(2)) +
+                                     "\", which the element section does not define");
+    }
+  }
+  return w;
+}
+
 std::optional<float> library_real(std::string_view field, int d) {
   if (const std::optional<float> v = coefficient_form(field)) return v;
   if (const std::optional<float> v = plain_decimal(field, d)) return v;
@@ -406,29 +429,10 @@ void species_section(Program& p, LineReader& in) {
     for (int k = 1; k <= 3; ++k) p.THDATA.COEF(k, 2, NS) = c3[k + 1];
     for (int k = 4; k <= 7; ++k) p.THDATA.COEF(k, 2, NS) = c4[k - 4];
 
-    // Elemental composition and molecular weight. A pair with a zero count,
-    // or with a blank symbol, holds no atoms; any other symbol must name an
-    // element of the library (symbols are compared as written: "Ar" is not
-    // "AR").
-    for (int j = 1; j <= p.COUNTS.NEL; ++j) p.ELCOMP.AEL(j, NS) = 0.0f;
-    float w = 0.0f;
-    for (int m = 0; m < 4; ++m) {
-      if (count[m] == 0.0f || sym[m].equals("")) continue;
-      bool known = false;
-      for (int j = 1; j <= p.COUNTS.NEL; ++j) {
-        if (p.SPNAME.ELNAM(j) == sym[m]) {
-          p.ELCOMP.AEL(j, NS) = p.ELCOMP.AEL(j, NS) + count[m];
-          w = w + count[m] * p.ELCOMP.ELDAT(1, j);
-          known = true;
-        }
-      }
-      if (!known) {
-        const int c = 25 + 5 * m;
-        throw LibraryError(header, "columns " + std::to_string(c) + "-" + std::to_string(c + 1) +
-                                       " name the element \"" + std::string(sym[m].head(2)) +
-                                       "\", which the element section does not define");
-      }
-    }
+    // Elemental composition and molecular weight.
+    float composition[MAXEL + 1] = {};
+    const float w = formula_atoms(p, header, sym, count, composition);
+    for (int j = 1; j <= p.COUNTS.NEL; ++j) p.ELCOMP.AEL(j, NS) = composition[j];
     bool atoms = false;
     for (int j = 1; j <= p.COUNTS.NEL; ++j) atoms = atoms || p.ELCOMP.AEL(j, NS) != 0.0f;
     if (!atoms) {

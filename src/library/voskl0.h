@@ -33,6 +33,15 @@ void voskl0(Program& p, std::istream& lib, NulBytes nul = NulBytes::SkippedInFre
 // decimals a library is made of; nullopt where read_real_field refuses it.
 std::optional<float> library_real(std::string_view field, int d);
 
+// The atoms and molecular weight of an entry's formula: its four element
+// symbols and counts (columns 25-44 of the entry's first line, read at line
+// `header`). Each pair's count is added into atoms[j] of the element it
+// names; a pair with a zero count, or with a blank symbol, holds no atoms;
+// any other symbol must name an element of the library (compared as written:
+// "Ar" is not "AR"), else LibraryError. Returns the formula weight.
+float formula_atoms(const Program& p, int header, const Text<4> (&sym)[4], const float (&count)[4],
+                    float (&atoms)[MAXEL + 1]);
+
 // The default problem, written by the data menu on its first call.
 void default_problem(Program& p);
 
