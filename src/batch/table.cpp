@@ -416,10 +416,6 @@ class Json : public TableWriter {
 
   void write(const std::string& rendered) override { out_ << (rows_++ == 0 ? "\n" : ",\n") << rendered; }
   // Each row of a block with its leading ",\n"; the table's first row has "\n".
-  void append(std::string& block, const std::string& rendered) const override {
-    block += ",\n";
-    block += rendered;
-  }
   void append_row(std::string& block, const TableRow& r) const override {
     block += ",\n";
     render_into(block, r);

@@ -138,12 +138,11 @@ class TableWriter {
   virtual std::string render(const TableRow& row) const = 0;
   virtual void write(const std::string& rendered) = 0;
   void row(const TableRow& r) { write(render(r)); }
-  // Consecutive rendered rows as one text: append() adds a row's text to a
-  // block (on a worker thread, so const), write_block() puts a block of
-  // `rows` rows out, as write() of each row in turn would.
-  virtual void append(std::string& block, const std::string& rendered) const { block += rendered; }
-  // append(block, render(row)), which a writer may do without the row's own text.
-  virtual void append_row(std::string& block, const TableRow& row) const { append(block, render(row)); }
+  // Consecutive rows as one text: append_row() adds a row's text to a block
+  // (on a worker thread, so const) without making the row's own text,
+  // write_block() puts a block of `rows` rows out, as write() of each row's
+  // render() in turn would.
+  virtual void append_row(std::string& block, const TableRow& row) const = 0;
   virtual void write_block(const std::string& block, std::size_t rows) = 0;
   virtual void end() = 0;
 };
