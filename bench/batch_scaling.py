@@ -15,12 +15,19 @@ with the default species columns to a file in a temporary folder.
 
   bench/batch_scaling.py --batch build/voskel-batch [--batch /work/ref/bin/voskel-batch]
       [--points 1000000] [--threads 1,2,4,8,15] [--points-mem 100000,1000000,10000000]
-      [--what cpu,wall,shards,memory] [--extra=--warm-start] [--repeat 3]
+      [--what cpu,wall,shards,memory] [--extra=--warm-start] [--repeat 3] [--fresh]
 
 The builds (each --batch) are measured in turn for each figure, --repeat
 times, and the least of each figure is given (a shared machine's other work
 only ever adds); --extra adds options (e.g. --warm-start) to a second set of
 runs of the first build.
+
+Each run replaces the table the run before it wrote, as a repeated study
+does; with --fresh the tables are removed first (outside the timing), so
+that every run writes a new file. Replacing a file frees its blocks, which
+on a file system mounted with `discard` the rename waits for: the one
+process frees the whole table's at its end, the shards each their own part
+side by side.
 """
 import argparse
 import os
@@ -72,6 +79,7 @@ def main():
     ap.add_argument("--what", default="cpu,wall,shards,memory")
     ap.add_argument("--extra", default="")
     ap.add_argument("--repeat", type=int, default=1)
+    ap.add_argument("--fresh", action="store_true", help="remove the tables before each run")
     a = ap.parse_args()
     what = a.what.split(",")
     threads = [int(t) for t in a.threads.split(",")]
@@ -94,6 +102,9 @@ def main():
             got = [[] for _ in builds]
             for _ in range(a.repeat):
                 for i, build in enumerate(builds):
+                    if a.fresh:
+                        for f in os.listdir(folder):
+                            os.remove(os.path.join(folder, f))
                     got[i].append(run(commands(build), folder))
             return [tuple(min(r[k] for r in runs) for k in range(3)) for runs in got]
 
@@ -101,7 +112,7 @@ def main():
             return build[0] + "".join(" " + e for e in build[1])
 
         print(f"{a.points} HP points of CH4-air, CSV, default species columns; builds measured in turn, "
-              f"least of {a.repeat}", flush=True)
+              f"least of {a.repeat}{', each into a new file' if a.fresh else ', each replacing the last table'}", flush=True)
         if "cpu" in what:
             for build, (wall, cpu, _) in zip(builds, best(lambda b: [cmd(b, a.points, 1)])):
                 print(f"  cpu     1 thread: {cpu / a.points * 1e6:6.2f} us CPU per point ({wall:.1f} s wall)  "

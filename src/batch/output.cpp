@@ -5,9 +5,77 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace vk::batch {
+
+// Setting the disk to work on a range makes the kernel find the range's
+// blocks and queue its pages there and then, in the caller: about a fifth of
+// a second a gigabyte, which on the thread that writes the table held up
+// every row behind it. The ranges are given on a thread of their own, in the
+// order they were written.
+class FdOutput::Hints {
+ public:
+  Hints(FileSystem& fs, int fd) : fs_(fs), fd_(fd), thread_([this] { run(); }) {}
+  Hints(const Hints&) = delete;
+  Hints& operator=(const Hints&) = delete;
+  // Once every range handed on has been given.
+  ~Hints() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      closing_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+  void add(off_t from, off_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ranges_.push_back({from, bytes});
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return closing_ || !ranges_.empty(); });
+      if (ranges_.empty()) return;
+      const auto [from, bytes] = ranges_.front();
+      ranges_.pop_front();
+      lock.unlock();
+      // Only a hint: should it fail, the sync at the end still decides
+      // whether the file is whole.
+      (void)fs_.start_writeback(fd_, from, bytes);
+      lock.lock();
+    }
+  }
+
+  FileSystem& fs_;
+  const int fd_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::pair<off_t, off_t>> ranges_;
+  bool closing_ = false;
+  std::thread thread_;  // last: started once the rest is made
+};
+
+FdOutput::FdOutput(int fd, FileSystem& fs) : fs_(fs), fd_(fd) {}
+
+FdOutput::~FdOutput() { end_write_back(); }
+
+void FdOutput::end_write_back() {
+  hints_.reset();
+  write_back_ = false;
+}
 
 bool FdOutput::write_all(const char* s, std::size_t n) {
   if (error_ != 0) return false;
@@ -22,11 +90,20 @@ bool FdOutput::write_all(const char* s, std::size_t n) {
     n -= static_cast<std::size_t>(w);
     written_ += w;
   }
-  // Only a hint to the disk: should it fail, the sync at the end still
-  // decides whether the file is whole.
   constexpr off_t kWriteBackBytes = off_t{8} << 20;
   if (write_back_ && written_ - written_back_ >= kWriteBackBytes) {
-    (void)fs_.start_writeback(fd_, written_back_, written_ - written_back_);
+    if (!hints_) {
+      try {
+        hints_ = std::make_unique<Hints>(fs_, fd_);
+      } catch (const std::system_error&) {
+        // No thread to be had: the hints are given here.
+      }
+    }
+    if (hints_) {
+      hints_->add(written_back_, written_ - written_back_);
+    } else {
+      (void)fs_.start_writeback(fd_, written_back_, written_ - written_back_);
+    }
     written_back_ = written_;
   }
   return true;
@@ -128,12 +205,15 @@ OutputFile::OutputFile(FileSystem& fs, std::string name, Folder folder, std::uni
 
 OutputFile::~OutputFile() {
   if (!done_) abandon();
+  let_go();
   place_.reset();  // closes the folder a link led to, before the one it was in
   if (folder_.fd >= 0) fs_.close(folder_.fd);
 }
 
 void OutputFile::abandon() {
   done_ = true;
+  let_go();
+  buffer_.end_write_back();
   if (fd_ >= 0) fs_.close(fd_);
   fd_ = -1;
   if (!staging_.empty()) fs_.unlinkat(place_->dir(), staging_.c_str(), 0);
@@ -168,6 +248,14 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::strin
   };
   struct stat st {};
   bool exists = false;
+  int old = -1;  // the file that is replaced, open until the table is staged
+  struct Closed {
+    FileSystem& fs;
+    int& fd;
+    ~Closed() {
+      if (fd >= 0) fs.close(fd);
+    }
+  } old_closed{fs, old};
   if (reach == Reach::Absent && place->links() > 0) {
     // A link whose target has no name in any folder (/dev/stdout on a pipe
     // or a socket) is opened through the link, but only in a folder no other
@@ -200,7 +288,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::strin
       return cannot(std::strerror(e));
     }
     if (!S_ISREG(st.st_mode)) return direct(fd);
-    fs.close(fd);
+    old = fd;
     exists = true;
   }
   // A regular file, or none yet: staged beside it, under an unpredictable
@@ -219,8 +307,30 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& name, std::strin
     fs.unlinkat(place->dir(), staging.c_str(), 0);
     return cannot(std::strerror(e));
   }
-  return std::unique_ptr<OutputFile>(
+  auto file = std::unique_ptr<OutputFile>(
       new OutputFile(fs, name, folder.keep(), std::move(place), fd, std::move(staging)));
+  if (old >= 0) file->let_go_of(std::exchange(old, -1));
+  return file;
+}
+
+// Replacing a file frees its pages in the page cache, one by one, in the
+// rename: for a table of a gigabyte a quarter of a second at the end of the
+// sweep, with nothing else left to do. They are let go on a thread of their
+// own while the table is computed, the file itself untouched (it stays
+// whole until the new one replaces it).
+void OutputFile::let_go_of(int old) {
+  old_fd_ = old;
+  try {
+    letting_go_ = std::thread([this] { (void)fs_.drop_cached(old_fd_); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the rename frees them.
+  }
+}
+
+void OutputFile::let_go() {
+  if (letting_go_.joinable()) letting_go_.join();
+  if (old_fd_ >= 0) fs_.close(old_fd_);
+  old_fd_ = -1;
 }
 
 bool OutputFile::good(std::string& why) {
@@ -236,6 +346,8 @@ bool OutputFile::commit(std::string& why) {
     abandon();
     return false;
   }
+  buffer_.end_write_back();
+  let_go();
   int failed = 0;
   // A regular file reaches the disk before it replaces the old one (a file
   // system that cannot sync at all, EINVAL, has still taken the writes).

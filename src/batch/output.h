@@ -25,6 +25,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <thread>
 
 #include "console/filesystem.h"
 
@@ -32,10 +33,10 @@ namespace vk::batch {
 
 class FdOutput : public std::streambuf {
  public:
-  explicit FdOutput(int fd, FileSystem& fs = FileSystem::system()) : fs_(fs), fd_(fd) {}
+  explicit FdOutput(int fd, FileSystem& fs = FileSystem::system());
   FdOutput(const FdOutput&) = delete;
   FdOutput& operator=(const FdOutput&) = delete;
-  ~FdOutput() override = default;  // the descriptor stays open: its owner closes it
+  ~FdOutput() override;  // the descriptor stays open: its owner closes it
 
   // The errno of the first failed write; 0 when every write went through.
   int error() const { return error_; }
@@ -44,6 +45,11 @@ class FdOutput : public std::streambuf {
   // is set to work on them at once, so that the final sync waits only for
   // the last of them rather than for the whole table.
   void write_back_early() { write_back_ = true; }
+
+  // Waits until the disk has been set to work on every range so far, and
+  // sets it to work on none after: called before the file is synced or
+  // closed.
+  void end_write_back();
 
  protected:
   int_type overflow(int_type c) override;
@@ -60,6 +66,8 @@ class FdOutput : public std::streambuf {
   bool write_back_ = false;
   off_t written_ = 0;     // bytes written so far
   off_t written_back_ = 0;  // bytes the disk was set to work on
+  class Hints;
+  std::unique_ptr<Hints> hints_;  // the thread that sets the disk to work
   char buf_[1 << 16];
   std::size_t used_ = 0;
 };
@@ -99,6 +107,9 @@ class OutputFile {
   OutputFile(FileSystem& fs, std::string name, Folder folder, std::unique_ptr<Place> place, int fd,
              std::string staging);
   void abandon();
+  // The replaced file's cached pages let go of, on a thread of their own.
+  void let_go_of(int old);
+  void let_go();  // waits for that thread
 
   FileSystem& fs_;
   std::string name_;              // as given, for messages
@@ -109,6 +120,8 @@ class OutputFile {
   FdOutput buffer_;
   std::ostream stream_;
   bool done_ = false;
+  int old_fd_ = -1;  // the file replaced, while its pages are let go of
+  std::thread letting_go_;
 };
 
 }  // namespace vk::batch

@@ -41,10 +41,14 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
   const std::size_t workers =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(control.threads, 1)), n);
   // Workers take the points in chunks, so that the lock is taken once per
-  // chunk; with a warm start a chunk is one block.
+  // chunk and a chunk's rows go to the table in one write: up to 256 points,
+  // a quarter of a megabyte of CSV with the default columns (a file system
+  // takes one write of that size in larger pages, for less than four of a
+  // quarter of it). With a warm start a chunk is whole blocks, each begun
+  // cold, so that no point's start depends on where the chunks fall.
+  const std::size_t block = control.warm_block > 0 ? static_cast<std::size_t>(control.warm_block) : 1;
   const std::size_t chunk =
-      control.warm_block > 0 ? static_cast<std::size_t>(control.warm_block)
-                             : std::clamp<std::size_t>(n / (std::max<std::size_t>(workers, 1) * 16), 1, 64);
+      std::max(block, std::clamp<std::size_t>(n / (std::max<std::size_t>(workers, 1) * 16), 1, 256) / block * block);
   const std::size_t chunks = (n + chunk - 1) / chunk;
   // A chunk's rows, and with a writer their text.
   struct Done {
@@ -52,14 +56,13 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
     std::string text;
   };
   auto compute_chunk = [&](std::size_t c, WorkerState& state, Done& d) {
-    state.follows = false;
     d.rows.clear();
     d.text.clear();
     for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
       if (stopped(control)) return false;
+      state.follows = control.warm_block > 0 && k % block != 0;
       d.rows.push_back(
           one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
-      state.follows = control.warm_block > 0;
       if (writer) append_on_worker(*writer, d.text, d.rows.back());
     }
     return true;

@@ -41,6 +41,13 @@ int FileSystem::start_writeback([[maybe_unused]] int fd, [[maybe_unused]] off_t 
   return 0;
 #endif
 }
+int FileSystem::drop_cached([[maybe_unused]] int fd) {
+#ifdef POSIX_FADV_DONTNEED
+  return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+#else
+  return 0;
+#endif
+}
 int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
 int FileSystem::renameat(int from_dir, const char* from, int to_dir, const char* to) {

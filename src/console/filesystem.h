@@ -45,6 +45,9 @@ class FileSystem {
   // Starts writing a range of the file to the disk without waiting for it
   // (sync_file_range's SYNC_FILE_RANGE_WRITE on Linux; elsewhere nothing).
   virtual int start_writeback(int fd, off_t from, off_t bytes);
+  // Lets the file's cached pages go (posix_fadvise's POSIX_FADV_DONTNEED),
+  // the file itself unchanged.
+  virtual int drop_cached(int fd);
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t owner, gid_t group);
   virtual int renameat(int from_dir, const char* from, int to_dir, const char* to);

@@ -34,6 +34,7 @@ BatchRun run_batch(const std::vector<std::string>& given, const FakeEngine& engi
         auto e = std::make_unique<CopiedEngine>();
         e->cat = engine.cat;
         e->result = engine.result;
+        e->result_on = engine.result_on;
         e->formable = engine.formable;
         return e;
       });

@@ -28,6 +28,9 @@ struct FakeEngine : vk::batch::Engine {
     r.ei = {1.5f, 2.5f, std::nullopt, 0.25f};
     return r;
   };
+  // When set, a point's result as its worker sees it (whether the point
+  // follows the one before), in place of `result`.
+  std::function<vk::batch::PointResult(const vk::batch::Point&, const vk::batch::WorkerState&)> result_on;
   vk::batch::Study stated;
   std::vector<std::size_t> formable{0, 1, 2, 3};  // what formable_products() answers
 
@@ -37,8 +40,8 @@ struct FakeEngine : vk::batch::Engine {
   std::unique_ptr<vk::batch::WorkerState> make_worker() const override {
     return std::make_unique<vk::batch::WorkerState>();
   }
-  vk::batch::PointResult compute(const vk::batch::Point& p, vk::batch::WorkerState&) const override {
-    return result(p);
+  vk::batch::PointResult compute(const vk::batch::Point& p, vk::batch::WorkerState& state) const override {
+    return result_on ? result_on(p, state) : result(p);
   }
 };
 

@@ -361,6 +361,40 @@ TEST(BatchFrontEnd, RowsComeInPointOrderWhateverTheNumberOfThreads) {
     EXPECT_EQ(run_batch(with(n), engine).out, one.out) << n << " threads";
 }
 
+// With a warm start every block of 64 consecutive points begins cold, and
+// every other point follows the one before it, however the points fall into
+// the workers' chunks (a chunk is several blocks on few threads, one on many).
+TEST(BatchFrontEnd, WarmBlocksBeginColdWhereverTheChunksFall) {
+  FakeEngine engine;
+  engine.result_on = [&engine](const Point& p, const vk::batch::WorkerState& state) {
+    PointResult r = engine.result(p);
+    r.iterations = state.follows ? 1 : 2;
+    return r;
+  };
+  // 6,400 points: four blocks a chunk on one thread, two on three, one on 15.
+  const std::vector<std::string> sweep = {"--pressure", "1:100:1", "--ratio", "0.5:1.13:0.01", "--warm-start"};
+  std::string first;
+  for (const char* threads : {"1", "3", "15"}) {
+    auto args = sweep;
+    args.insert(args.end(), {"--threads", threads});
+    const vkt::BatchRun run = run_batch(args, engine);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto rows = parse_csv(run.out);
+    ASSERT_EQ(rows.size(), 1u + 6400);
+    const auto at = [&rows](const char* name) {
+      return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin());
+    };
+    const std::size_t point = at("point"), iterations = at("iterations");
+    ASSERT_LT(iterations, rows[0].size());
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      const bool begins = std::stol(rows[i][point]) % 64 == 0;
+      ASSERT_EQ(rows[i][iterations], begins ? "2" : "1") << "point " << rows[i][point] << ", " << threads << " threads";
+    }
+    if (first.empty()) first = run.out;
+    EXPECT_EQ(run.out, first) << threads << " threads";
+  }
+}
+
 // What the scratch folder's check.py prints for the chart `svg` (run by
 // Python's own XML parser); a run that fails is a test failure, and empty.
 std::string python_on(const vkt::ScratchDir& dir, const std::string& svg) {

@@ -75,6 +75,47 @@ TEST(OutputFile, ARegularFileIsReplacedWholeOnlyAtTheCommitKeepingItsMode) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.csv"});
 }
 
+// The file a table replaces has its cached pages let go of while the table
+// is written (so that the rename has none left to free), and only that
+// file: it stays whole whether the table is committed or abandoned.
+TEST(OutputFile, TheReplacedFileAloneHasItsCachedPagesLetGoOf) {
+  vkt::ScratchDir dir;
+  const auto inode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  struct Case {
+    std::string name;
+    bool replaces;  // the name is the old file's
+    bool commit;
+  };
+  const Case cases[] = {
+      {(dir / "t.csv").string(), true, true},
+      {(dir / "t.csv").string(), true, false},
+      {(dir / "new.csv").string(), false, true},
+      {"/dev/null", false, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "new.csv");
+    dir.write("t.csv", "old\n");
+    const ino_t old = inode(dir / "t.csv");
+    vkt::FaultyFs faulty;
+    std::string why;
+    {
+      auto out = OutputFile::open(c.name, why, faulty);
+      ASSERT_TRUE(out) << why;
+      out->stream() << "new\n";
+      EXPECT_TRUE(out->good(why)) << why;
+      EXPECT_EQ(dir.read("t.csv"), "old\n") << c.name;
+      if (c.commit) {
+        ASSERT_TRUE(out->commit(why)) << why;
+      }
+    }
+    EXPECT_EQ(faulty.dropped, c.replaces ? std::vector<ino_t>{old} : std::vector<ino_t>{}) << c.name;
+    EXPECT_EQ(dir.read("t.csv"), c.replaces && c.commit ? "new\n" : "old\n") << c.name;
+  }
+}
+
 // The file-size limit cuts the table at 64 KB, as a full file system would:
 // in a child process, whose status tells what the writer said.
 TEST(OutputFile, ATableCutByTheFileSizeLimitLeavesTheOldFile) {

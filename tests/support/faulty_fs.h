@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ class FaultyFs : public vk::FileSystem {
   bool held_throughout = true;   // every call made with the terminating signals held
   bool folder_readable = false;  // a folder was opened for reading (so it can be synced)
   std::vector<std::pair<off_t, off_t>> ranges;  // (from, bytes) of each start_writeback
+  std::vector<ino_t> dropped;                   // the file of each drop_cached
 
   int openat(int dir, const char* name, int flags, mode_t mode) override {
     if (folder_unreadable && (flags & O_DIRECTORY) && !(flags & O_PATH)) {
@@ -86,8 +88,21 @@ class FaultyFs : public vk::FileSystem {
     return fails(is_folder(fd) ? "fsync folder" : "fsync") ? -1 : vk::FileSystem::fsync(fd);
   }
   int start_writeback(int fd, off_t from, off_t bytes) override {
-    ranges.push_back({from, bytes});
+    {
+      // Given from the writer's own thread while the table is written.
+      std::lock_guard<std::mutex> lock(m_);
+      ranges.push_back({from, bytes});
+    }
     return fails("start writeback") ? -1 : vk::FileSystem::start_writeback(fd, from, bytes);
+  }
+  int drop_cached(int fd) override {
+    // Given from a thread of the writer's own, at a time of its choosing:
+    // recorded, never numbered among the calls that can be made to fail.
+    struct stat st {};
+    const bool seen = ::fstat(fd, &st) == 0;
+    std::lock_guard<std::mutex> lock(m_);
+    if (seen) dropped.push_back(st.st_ino);
+    return vk::FileSystem::drop_cached(fd);
   }
   int fchmod(int fd, mode_t mode) override { return fails("fchmod") ? -1 : vk::FileSystem::fchmod(fd, mode); }
   int fchown(int fd, uid_t owner, gid_t group) override {
@@ -108,7 +123,9 @@ class FaultyFs : public vk::FileSystem {
   }
 
  private:
+  std::mutex m_;
   bool fails(const std::string& name, int error = EIO) {
+    std::lock_guard<std::mutex> lock(m_);
     if (name != "close" && !terminating_signals_held()) held_throughout = false;
     const bool fail = calls++ == fail_at || (fail_if && fail_if(name));
     log.push_back({name, !fail});
