@@ -131,52 +131,64 @@ struct Decimal {
 // The value and the ends, times four, are held in 32.32 fixed point; a
 // product whose exact value is a whole number comes out exact, any other
 // keeps a nonzero fraction, so comparisons with whole numbers are exact.
-inline Decimal shortest_decimal(std::uint32_t ieee_mantissa, std::uint32_t ieee_exponent) {
-  std::uint32_t c;
-  int q;
-  if (ieee_exponent != 0) {
-    c = ieee_mantissa | (1u << 23);
-    q = static_cast<int>(ieee_exponent) - 150;
-  } else {
-    c = ieee_mantissa;
-    q = 1 - 150;
-  }
-  // The ends belong to the interval when c is even (reading rounds a tie
-  // to even): `open` is 1 when they do not.
-  const std::uint64_t open = c & 1;
-  const std::uint64_t cb = std::uint64_t{c} << 2;
+struct Scaled {
+  std::uint64_t vb, vbl, vbr;  // 4 v, 4 times the ends, in 32.32
+  std::uint64_t open;          // 1 when the ends are outside the interval
   int k;
-  std::uint64_t cbl;
-  if (ieee_mantissa != 0 || ieee_exponent <= 1) {
-    k = floor_log10_pow2(q);
-    cbl = cb - 2;
-  } else {
-    // At a power of two the gap below is half the gap above.
-    k = floor_log10_three_quarters_pow2(q);
-    cbl = cb - 1;
-  }
+};
+
+inline Scaled scale(std::uint32_t c, int q, int k, std::uint64_t cbl) {
   const std::uint64_t g = kPow10Scaled[static_cast<std::size_t>(kMaxK - k)];
   // q + floor(log2 10^-k) is 0 to 3, so the shifted significands stay
   // below 2^62.
   const int h = q + floor_log2_pow10(-k) + 33;
-  const std::uint64_t vb = mul_high(cb << h, g);
-  const std::uint64_t vbl = mul_high(cbl << h, g);
-  const std::uint64_t vbr = mul_high((cb + 2) << h, g);
+  const std::uint64_t cb = std::uint64_t{c} << 2;
+  // The ends belong to the interval when c is even (reading rounds a tie
+  // to even).
+  return {mul_high(cb << h, g), mul_high(cbl << h, g), mul_high((cb + 2) << h, g), c & 1, k};
+}
 
-  const auto s = static_cast<std::uint32_t>(vb >> 34);
+// The multiple of ten inside the interval, or 0.
+inline std::uint32_t multiple_of_ten_inside(const Scaled& x) {
+  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
   const std::uint32_t sp10 = s / 10 * 10;
-  const std::uint32_t tp10 = sp10 + 10;
-  const bool sp10_in = (std::uint64_t{sp10} << 34) >= vbl + open;
-  const bool tp10_in = (std::uint64_t{tp10} << 34) + open <= vbr;
-  if (sp10_in != tp10_in) return {sp10_in ? sp10 : tp10, k};
+  if ((std::uint64_t{sp10} << 34) >= x.vbl + x.open) return sp10;
+  if ((std::uint64_t{sp10 + 10} << 34) + x.open <= x.vbr) return sp10 + 10;
+  return 0;
+}
 
+// The general case: floor or floor + 1, whichever is inside, the nearer
+// if both are (a tie to the even one).
+Decimal shortest_decimal(std::uint32_t c, int q, int k, std::uint64_t cbl) {
+  const Scaled x = scale(c, q, k, cbl);
+  if (const std::uint32_t m = multiple_of_ten_inside(x)) return {m, k};
+  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
   const std::uint32_t t = s + 1;
-  const bool s_in = (std::uint64_t{s} << 34) >= vbl + open;
-  const bool t_in = (std::uint64_t{t} << 34) + open <= vbr;
+  const bool s_in = (std::uint64_t{s} << 34) >= x.vbl + x.open;
+  const bool t_in = (std::uint64_t{t} << 34) + x.open <= x.vbr;
   if (s_in != t_in) return {s_in ? s : t, k};
-  // Both: the nearer, on a tie the even one.
   const std::uint64_t mid = std::uint64_t{2 * s + 1} << 33;
-  return {vb < mid || (vb == mid && (s & 1) == 0) ? s : t, k};
+  return {x.vb < mid || (x.vb == mid && (s & 1) == 0) ? s : t, k};
+}
+
+// The float c * 2^q with the full gap below (all but the powers of two):
+// the interval reaches more than half a unit either side of the scaled
+// value (exactly half only when it is a whole number), so the nearest
+// whole number is always inside; rounded half to even from 32.32.
+inline Decimal shortest_decimal_regular(std::uint32_t c, int q) {
+  const int k = floor_log10_pow2(q);
+  const Scaled x = scale(c, q, k, (std::uint64_t{c} << 2) - 2);
+  if (const std::uint32_t m = multiple_of_ten_inside(x)) return {m, k};
+  return {static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34), k};
+}
+
+Decimal shortest_decimal(std::uint32_t ieee_mantissa, std::uint32_t ieee_exponent) {
+  if (ieee_exponent == 0) return shortest_decimal_regular(ieee_mantissa, 1 - 150);
+  const std::uint32_t c = ieee_mantissa | (1u << 23);
+  const int q = static_cast<int>(ieee_exponent) - 150;
+  if (ieee_mantissa != 0 || ieee_exponent == 1) return shortest_decimal_regular(c, q);
+  // At a power of two the gap below is half the gap above.
+  return shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
 }
 
 int digit_count(std::uint32_t v) {
@@ -186,15 +198,17 @@ int digit_count(std::uint32_t v) {
 
 // The eight decimal digits of r < 10^8 as the bytes of a word, the first
 // in the lowest byte: split into halves of four digits, each into pairs,
-// each pair into digits, all lanes at once, each split one multiplication
-// by a reciprocal of 100 or 10 exact in its range.
+// each pair into digits, all lanes at once. Each split is one
+// multiplication by a reciprocal of 10^4, 100 or 10 exact in its range, and
+// the lanes are rebuilt as (v << width) + quotient * (1 - divisor << width),
+// the remainder moved up without forming it.
 std::uint64_t eight_digits(std::uint32_t r) {
-  const std::uint32_t hi = r / 10000;
-  std::uint64_t x = hi | (std::uint64_t{r - hi * 10000} << 32);
+  const std::uint64_t hi = (std::uint64_t{r} * 109951163) >> 40;  // r / 10^4
+  std::uint64_t x = (std::uint64_t{r} << 32) + hi * (1 - (std::uint64_t{10000} << 32));
   std::uint64_t d = ((x * 10486) >> 20) & 0x0000007f0000007fu;
-  x = d | ((x - d * 100) << 16);
+  x = (x << 16) + d * (1 - (std::uint64_t{100} << 16));
   d = ((x * 103) >> 10) & 0x000f000f000f000fu;
-  return d | ((x - d * 10) << 8);
+  return (x << 8) + d * (1 - (std::uint64_t{10} << 8));
 }
 
 // Stores the word's eight bytes at p, its lowest byte first.
