@@ -99,12 +99,44 @@ constexpr std::array<std::uint64_t, kMaxK - kMinK + 1> kPow10Scaled = [] {
 }();
 static_assert(kPow10Scaled[kMaxK] == (std::uint64_t{1} << 63) + 1);  // 10^0
 
+// For each biased exponent of a float with the full gap below: the scale
+// k = floor(log10 2^q), 10^-k from kPow10Scaled and the shift that puts the
+// significand's product in 32.32 (the subnormals share exponent 1's).
+struct ExponentScale {
+  std::uint64_t g;
+  std::int8_t shift;
+  std::int8_t k;
+};
+constexpr std::array<ExponentScale, 255> kExponentScale = [] {
+  std::array<ExponentScale, 255> t{};
+  for (int e = 0; e < 255; ++e) {
+    const int q = (e == 0 ? 1 : e) - 150;
+    const int k = floor_log10_pow2(q);
+    t[static_cast<std::size_t>(e)] = {kPow10Scaled[static_cast<std::size_t>(kMaxK - k)],
+                                      static_cast<std::int8_t>(q + floor_log2_pow10(-k) + 33),
+                                      static_cast<std::int8_t>(k)};
+  }
+  return t;
+}();
+
 // The digit pairs "00" to "99" (for the exponent).
 constexpr std::array<char, 200> kPairs = [] {
   std::array<char, 200> t{};
   for (int i = 0; i < 100; ++i) {
     t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
     t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// "e-45" to "e+38" as four-byte words, the 'e' in the lowest byte.
+constexpr std::array<std::uint32_t, kMaxK - kMinK + 9> kExponentText = [] {
+  std::array<std::uint32_t, kMaxK - kMinK + 9> t{};
+  for (int e = kMinK; e <= kMaxK + 8; ++e) {
+    const int m = e < 0 ? -e : e;
+    const auto sign = static_cast<std::uint32_t>(e < 0 ? '-' : '+');
+    t[static_cast<std::size_t>(e - kMinK)] = 'e' | sign << 8 | static_cast<std::uint32_t>('0' + m / 10) << 16 |
+                                             static_cast<std::uint32_t>('0' + m % 10) << 24;
   }
   return t;
 }();
@@ -182,15 +214,6 @@ inline Decimal shortest_decimal_regular(std::uint32_t c, int q) {
   return {static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34), k};
 }
 
-Decimal shortest_decimal(std::uint32_t ieee_mantissa, std::uint32_t ieee_exponent) {
-  if (ieee_exponent == 0) return shortest_decimal_regular(ieee_mantissa, 1 - 150);
-  const std::uint32_t c = ieee_mantissa | (1u << 23);
-  const int q = static_cast<int>(ieee_exponent) - 150;
-  if (ieee_mantissa != 0 || ieee_exponent == 1) return shortest_decimal_regular(c, q);
-  // At a power of two the gap below is half the gap above.
-  return shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
-}
-
 int digit_count(std::uint32_t v) {
   const int t = (std::bit_width(v) * 1233) >> 12;
   return t + (v >= kPow10[static_cast<std::size_t>(t)] ? 1 : 0);
@@ -239,78 +262,145 @@ char* put_whole(char* p, std::uint64_t v) {
   return p + n;
 }
 
-}  // namespace
-
-void use_library_float_text(bool library) { library_only.store(library, std::memory_order_relaxed); }
-
-char* write_shortest(char* p, float v) {
-  const auto bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t ieee_exponent = (bits >> 23) & 0xff;
-  if (ieee_exponent == 0xff || library_only.load(std::memory_order_relaxed)) {
-    return std::to_chars(p, p + kFloatTextChars, v).ptr;
+// Stores the word's four bytes at p, its lowest byte first.
+void store4(char* p, std::uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(w >> (8 * i));
   }
-  const std::uint32_t ieee_mantissa = bits & 0x7fffff;
-  if (bits >> 31) *p++ = '-';
-  if (ieee_exponent == 0 && ieee_mantissa == 0) {
-    *p = '0';
-    return p + 1;
-  }
-  const Decimal d = shortest_decimal(ieee_mantissa, ieee_exponent);
-  // The digits padded with zeros to nine (at most 2^24 * 10 < 10^9): the
-  // first digit, then eight as a word whose zero bytes at the top are the
-  // trailing zeros, so the significant digits need no division loop.
-  const int count = digit_count(d.digits);
-  const std::uint32_t nine = d.digits * kPow10[static_cast<std::size_t>(9 - count)];
-  const std::uint32_t lead = nine / 100000000;
-  const std::uint64_t rest = eight_digits(nine - lead * 100000000);
-  const int n = 1 + (std::bit_width(rest) + 7) / 8;
+}
+
+// The digits f (of `count` digits) padded with zeros to nine (at most
+// 2^24 * 10 < 10^9).
+struct Nine {
+  std::uint32_t digits;
+  int count;
+};
+
+Nine pad_to_nine(std::uint32_t f) {
+  const int count = digit_count(f);
+  return {f * kPow10[static_cast<std::size_t>(9 - count)], count};
+}
+
+// A normal float's shortest digits have 7 to 9 digits (the scaled value
+// is at least 2^23).
+inline Nine pad_to_nine_normal(std::uint32_t f) {
+  static constexpr std::uint32_t kScale[3] = {100, 10, 1};
+  const int more = (f >= 10000000 ? 1 : 0) + (f >= 100000000 ? 1 : 0);
+  return {f * kScale[more], 7 + more};
+}
+
+// The text of the positive float `bits` whose shortest digits are d, padded
+// to nine. `zeros`: the digits may end in zeros (else all are significant).
+// The first digit is written, then eight as a word whose zero bytes at the
+// top are the trailing zeros, so the significant digits need no division
+// loop.
+template <bool zeros>
+[[gnu::always_inline]] inline char* write_decimal(char* p, Nine d, int exponent, std::uint32_t bits) {
+  const std::uint32_t lead = d.digits / 100000000;
+  const std::uint64_t rest = eight_digits(d.digits - lead * 100000000);
+  const int n = zeros ? 1 + (std::bit_width(rest) + 7) / 8 : d.count;
   const std::uint64_t text = rest + 0x3030303030303030u;
-  const char first = static_cast<char>('0' + lead);
+  p[0] = static_cast<char>('0' + lead);
   // The exponent of the first digit; fixed notation unless scientific is
   // shorter (a float's decimal exponent has two digits), on a tie fixed.
-  const int sci_exp = d.exponent + count - 1;
+  const int sci_exp = exponent + d.count - 1;
   const int sci_length = n + (n > 1 ? 1 : 0) + 4;
   if (sci_exp >= 0) {
     const int whole_digits = sci_exp + 1;
     if (whole_digits < n) {
       // The point inside the digits: the fraction stored a second time, one
       // place on.
-      p[0] = first;
       store8(p + 1, text);
       store8(p + whole_digits + 1, text >> (8 * (whole_digits - 1)));
       p[whole_digits] = '.';
       return p + n + 1;
     }
     if (whole_digits <= sci_length) {
+      const std::uint32_t ieee_exponent = bits >> 23;
       if (whole_digits > n && ieee_exponent > 150) {
         // A whole number above 2^24 with zeros after its shortest digits:
         // its digits are the float's exact value (the nearest text of that
         // length), not the shortest digits padded with zeros.
-        return put_whole(p, std::uint64_t{ieee_mantissa | (1u << 23)} << (ieee_exponent - 150));
+        return put_whole(p, std::uint64_t{(bits & 0x7fffff) | (1u << 23)} << (ieee_exponent - 150));
       }
       // Below 2^24 the shortest digits and their zeros are the exact value.
-      p[0] = first;
       store8(p + 1, text);
       return p + whole_digits;
     }
   } else if (n + 1 - sci_exp <= sci_length) {
     // "0." and up to three zeros (more and scientific is shorter).
-    const int zeros = -sci_exp - 1;
+    const int zeros_after_point = -sci_exp - 1;
+    const char first = p[0];
     std::memcpy(p, "0.000000", 8);
-    p[2 + zeros] = first;
-    store8(p + 3 + zeros, text);
-    return p + 2 + zeros + n;
+    p[2 + zeros_after_point] = first;
+    store8(p + 3 + zeros_after_point, text);
+    return p + 2 + zeros_after_point + n;
   }
-  // d.ddde+XX
-  p[0] = first;
+  // d.ddde+XX ("de+XX" for one digit: the point is overwritten).
   p[1] = '.';
   store8(p + 2, text);
-  p += n > 1 ? n + 1 : 1;
-  p[0] = 'e';
-  p[1] = sci_exp < 0 ? '-' : '+';
-  const int e = sci_exp < 0 ? -sci_exp : sci_exp;
-  std::memcpy(p + 2, &kPairs[static_cast<std::size_t>(2 * e)], 2);
+  p += n + (n > 1 ? 1 : 0);
+  store4(p, kExponentText[static_cast<std::size_t>(sci_exp - kMinK)]);
   return p + 4;
+}
+
+// Zero, subnormals, infinities, NaNs, and every float when the library's
+// writer is asked for.
+[[gnu::noinline]] char* write_uncommon(char* p, float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  if ((bits >> 23 & 0xff) == 0xff || library_only.load(std::memory_order_relaxed)) {
+    return std::to_chars(p, p + kFloatTextChars, v).ptr;
+  }
+  if (bits >> 31) *p++ = '-';
+  const std::uint32_t mantissa = bits & 0x7fffff;
+  if (mantissa == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  const Decimal d = shortest_decimal_regular(mantissa, 1 - 150);
+  return write_decimal<true>(p, pad_to_nine(d.digits), d.exponent, mantissa);
+}
+
+}  // namespace
+
+void use_library_float_text(bool library) { library_only.store(library, std::memory_order_relaxed); }
+
+char* write_shortest(char* p, float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t magnitude = bits & 0x7fffffff;
+  // Normal floats only (the biased exponent 1 to 254).
+  if (magnitude - 0x00800000u >= 0x7f000000u || library_only.load(std::memory_order_relaxed)) {
+    return write_uncommon(p, v);
+  }
+  if (bits >> 31) *p++ = '-';
+  const std::uint32_t ieee_mantissa = bits & 0x7fffff;
+  const std::uint32_t ieee_exponent = magnitude >> 23;
+  const std::uint32_t c = ieee_mantissa | (1u << 23);
+  const int q = static_cast<int>(ieee_exponent) - 150;
+  if (ieee_mantissa == 0 && ieee_exponent != 1) {
+    // At a power of two the gap below is half the gap above.
+    const Decimal d = shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
+    return write_decimal<true>(p, pad_to_nine_normal(d.digits), d.exponent, magnitude);
+  }
+  // The full gap below: the multiple of ten inside, else the nearest whole
+  // number (see shortest_decimal_regular), which ends in no zero.
+  const ExponentScale& e = kExponentScale[ieee_exponent];
+  const int k = e.k;
+  const std::uint64_t cb = std::uint64_t{c} << 2;
+  const Scaled x = {mul_high(cb << e.shift, e.g), mul_high((cb - 2) << e.shift, e.g),
+                    mul_high((cb + 2) << e.shift, e.g), c & 1, k};
+  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
+  const std::uint32_t sp10 = s / 10 * 10;
+  if ((std::uint64_t{sp10} << 34) >= x.vbl + x.open) {
+    return write_decimal<true>(p, pad_to_nine_normal(sp10), k, magnitude);
+  }
+  if ((std::uint64_t{sp10 + 10} << 34) + x.open <= x.vbr) {
+    return write_decimal<true>(p, pad_to_nine_normal(sp10 + 10), k, magnitude);
+  }
+  const auto nearest = static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34);
+  return write_decimal<false>(p, pad_to_nine_normal(nearest), k, magnitude);
 }
 
 }  // namespace vk::batch
