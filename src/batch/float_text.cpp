@@ -57,7 +57,7 @@ constexpr bool scale_formulas_hold() {
     if (!is_floor_log10(floor_log10_pow2(q), 1, 1, q)) return false;
     if (!is_floor_log10(floor_log10_three_quarters_pow2(q), 3, 4, q)) return false;
   }
-  for (int e = -kMaxK; e <= -kMinK; ++e) {
+  for (int e = -kMaxK - 1; e <= -kMinK; ++e) {
     const int b = floor_log2_pow10(e);
     if (compare(1, 0, b, 1, e, e) > 0 || compare(1, e, e, 1, 0, b + 1) >= 0) return false;
   }
@@ -67,12 +67,13 @@ static_assert(scale_formulas_hold());
 static_assert(floor_log10_pow2(kMinQ) == kMinK && floor_log10_pow2(kMaxQ) == kMaxK);
 
 // 10^e normalized to 64 bits and rounded up: floor(10^e 2^(63 - b)) + 1
-// with b = floor(log2 10^e), for e = -k = -31 ... 45. Above 10^e by at
+// with b = floor(log2 10^e), for e = -k = -32 ... 45 (-32: the scale
+// k + 1 of the multiple-of-ten test). Above 10^e by at
 // most one unit, so a 26-bit significand times it is the exact product
 // plus less than a quarter of the 2^-32 place kept.
-constexpr std::array<std::uint64_t, kMaxK - kMinK + 1> kPow10Scaled = [] {
-  std::array<std::uint64_t, kMaxK - kMinK + 1> t{};
-  for (int e = -kMaxK; e <= -kMinK; ++e) {
+constexpr std::array<std::uint64_t, kMaxK - kMinK + 2> kPow10Scaled = [] {
+  std::array<std::uint64_t, kMaxK - kMinK + 2> t{};
+  for (int e = -kMaxK - 1; e <= -kMinK; ++e) {
     const int n = e < 0 ? -e : e;
     const u128 p = pow5(n);
     const int w = bit_width128(p);
@@ -93,18 +94,22 @@ constexpr std::array<std::uint64_t, kMaxK - kMinK + 1> kPow10Scaled = [] {
         }
       }
     }
-    t[static_cast<std::size_t>(e + kMaxK)] = static_cast<std::uint64_t>(g + 1);
+    t[static_cast<std::size_t>(e + kMaxK + 1)] = static_cast<std::uint64_t>(g + 1);
   }
   return t;
 }();
-static_assert(kPow10Scaled[kMaxK] == (std::uint64_t{1} << 63) + 1);  // 10^0
+static_assert(kPow10Scaled[kMaxK + 1] == (std::uint64_t{1} << 63) + 1);  // 10^0
+
+// 10^-k as kept.
+constexpr std::uint64_t pow10_scaled(int k) { return kPow10Scaled[static_cast<std::size_t>(kMaxK + 1 - k)]; }
 
 // For each biased exponent of a float with the full gap below: the scale
-// k = floor(log10 2^q), 10^-k from kPow10Scaled and the shift that puts the
-// significand's product in 32.32 (the subnormals share exponent 1's).
+// k = floor(log10 2^q), 10^-k and 10^-(k+1) from kPow10Scaled, and the
+// shifts that put a significand's products with them in 32.32 (the
+// subnormals share exponent 1's).
 struct ExponentScale {
-  std::uint64_t g;
-  std::int8_t shift;
+  std::uint64_t g, g10;
+  std::int8_t shift, shift10;
   std::int8_t k;
 };
 constexpr std::array<ExponentScale, 255> kExponentScale = [] {
@@ -112,8 +117,9 @@ constexpr std::array<ExponentScale, 255> kExponentScale = [] {
   for (int e = 0; e < 255; ++e) {
     const int q = (e == 0 ? 1 : e) - 150;
     const int k = floor_log10_pow2(q);
-    t[static_cast<std::size_t>(e)] = {kPow10Scaled[static_cast<std::size_t>(kMaxK - k)],
+    t[static_cast<std::size_t>(e)] = {pow10_scaled(k), pow10_scaled(k + 1),
                                       static_cast<std::int8_t>(q + floor_log2_pow10(-k) + 33),
+                                      static_cast<std::int8_t>(q + floor_log2_pow10(-k - 1) + 33),
                                       static_cast<std::int8_t>(k)};
   }
   return t;
@@ -170,7 +176,7 @@ struct Scaled {
 };
 
 inline Scaled scale(std::uint32_t c, int q, int k, std::uint64_t cbl) {
-  const std::uint64_t g = kPow10Scaled[static_cast<std::size_t>(kMaxK - k)];
+  const std::uint64_t g = pow10_scaled(k);
   // q + floor(log2 10^-k) is 0 to 3, so the shifted significands stay
   // below 2^62.
   const int h = q + floor_log2_pow10(-k) + 33;
@@ -387,20 +393,26 @@ char* write_shortest(char* p, float v) {
   // The full gap below: the multiple of ten inside, else the nearest whole
   // number (see shortest_decimal_regular), which ends in no zero.
   const ExponentScale& e = kExponentScale[ieee_exponent];
-  const int k = e.k;
   const std::uint64_t cb = std::uint64_t{c} << 2;
-  const Scaled x = {mul_high(cb << e.shift, e.g), mul_high((cb - 2) << e.shift, e.g),
-                    mul_high((cb + 2) << e.shift, e.g), c & 1, k};
-  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
-  const std::uint32_t sp10 = s / 10 * 10;
-  if ((std::uint64_t{sp10} << 34) >= x.vbl + x.open) {
-    return write_decimal<true>(p, pad_to_nine_normal(sp10), k, magnitude);
+  const std::uint64_t open = c & 1;
+  // Scaled by 10^-(k+1) the interval is 0.1 to 1 wide: the multiple of ten
+  // inside, if any, is the floor of its upper end (one less when that end
+  // is a whole number outside the interval).
+  const std::uint64_t upper = mul_high((cb + 2) << e.shift10, e.g10);
+  const std::uint64_t lower = mul_high((cb - 2) << e.shift10, e.g10);
+  const std::uint64_t tens = (upper - open) >> 34;
+  if ((tens << 34) >= lower + open) {
+    // Six to eight digits (the interval's lower end is above 2^23 - 5).
+    static constexpr std::uint32_t kScale[3] = {1000, 100, 10};
+    const auto m = static_cast<std::uint32_t>(tens);
+    const int more = (m >= 1000000 ? 1 : 0) + (m >= 10000000 ? 1 : 0);
+    return write_decimal<true>(p, {m * kScale[more], 6 + more}, e.k + 1, magnitude);
   }
-  if ((std::uint64_t{sp10 + 10} << 34) + x.open <= x.vbr) {
-    return write_decimal<true>(p, pad_to_nine_normal(sp10 + 10), k, magnitude);
-  }
-  const auto nearest = static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34);
-  return write_decimal<false>(p, pad_to_nine_normal(nearest), k, magnitude);
+  // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
+  // which ends in no zero.
+  const std::uint64_t vb = mul_high(cb << e.shift, e.g);
+  const auto nearest = static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
+  return write_decimal<false>(p, pad_to_nine_normal(nearest), e.k, magnitude);
 }
 
 }  // namespace vk::batch
