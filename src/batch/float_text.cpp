@@ -13,6 +13,12 @@ namespace {
 
 std::atomic<bool> library_only{false};
 
+// The span of magnitudes above 2^-126 that take the fast path, less 2^-126:
+// the normal floats, or none while the library's writer is asked for (one
+// comparison for both).
+constexpr std::uint32_t kNormalSpan = 0x7f000000u;
+std::atomic<std::uint32_t> fast_span{kNormalSpan};
+
 using u128 = unsigned __int128;
 
 // floor(q log10 2), floor(q log10 2 + log10 3/4) and floor(e log2 10) by
@@ -279,36 +285,46 @@ void store4(char* p, std::uint32_t w) {
 
 // The digits f (of `count` digits) padded with zeros to nine (at most
 // 2^24 * 10 < 10^9).
-struct Nine {
-  std::uint32_t digits;
+// Shortest digits as text: the first digit's value, the next eight as the
+// digit values in the bytes of a word (the first in the lowest byte; zero
+// bytes at the top are trailing zeros), and how many digits there are.
+struct Digits {
+  std::uint32_t first;
+  std::uint64_t rest;
   int count;
 };
 
-Nine pad_to_nine(std::uint32_t f) {
+// From the digits padded with zeros to nine, or to eight.
+inline Digits from_nine(std::uint32_t nine, int count) {
+  const std::uint32_t lead = nine / 100000000;
+  return {lead, eight_digits(nine - lead * 100000000), count};
+}
+inline Digits from_eight(std::uint32_t eight, int count) {
+  const std::uint64_t w = eight_digits(eight);
+  return {static_cast<std::uint32_t>(w & 0xff), w >> 8, count};
+}
+
+// Any count (at most 2^24 * 10 < 10^9).
+Digits digits_of(std::uint32_t f) {
   const int count = digit_count(f);
-  return {f * kPow10[static_cast<std::size_t>(9 - count)], count};
+  return from_nine(f * kPow10[static_cast<std::size_t>(9 - count)], count);
 }
 
-// A normal float's shortest digits have 7 to 9 digits (the scaled value
-// is at least 2^23).
-inline Nine pad_to_nine_normal(std::uint32_t f) {
-  static constexpr std::uint32_t kScale[3] = {100, 10, 1};
-  const int more = (f >= 10000000 ? 1 : 0) + (f >= 100000000 ? 1 : 0);
-  return {f * kScale[more], 7 + more};
+// A normal float's digits at the scale 10^-k: 7 to 9 of them (the scaled
+// value is at least 2^23).
+inline Digits digits_of_normal(std::uint32_t f) {
+  if (f >= 100000000) return from_nine(f, 9);
+  const bool eight = f >= 10000000;
+  return from_eight(eight ? f : f * 10, 7 + eight);
 }
 
-// The text of the positive float `bits` whose shortest digits are d, padded
-// to nine. `zeros`: the digits may end in zeros (else all are significant).
-// The first digit is written, then eight as a word whose zero bytes at the
-// top are the trailing zeros, so the significant digits need no division
-// loop.
+// The text of the positive float `bits` whose shortest digits are d.
+// `zeros`: the digits may end in zeros (else all are significant).
 template <bool zeros>
-[[gnu::always_inline]] inline char* write_decimal(char* p, Nine d, int exponent, std::uint32_t bits) {
-  const std::uint32_t lead = d.digits / 100000000;
-  const std::uint64_t rest = eight_digits(d.digits - lead * 100000000);
-  const int n = zeros ? 1 + (std::bit_width(rest) + 7) / 8 : d.count;
-  const std::uint64_t text = rest + 0x3030303030303030u;
-  p[0] = static_cast<char>('0' + lead);
+[[gnu::always_inline]] inline char* write_decimal(char* p, Digits d, int exponent, std::uint32_t bits) {
+  const int n = zeros ? 1 + (std::bit_width(d.rest) + 7) / 8 : d.count;
+  const std::uint64_t text = d.rest + 0x3030303030303030u;
+  p[0] = static_cast<char>('0' + d.first);
   // The exponent of the first digit; fixed notation unless scientific is
   // shorter (a float's decimal exponent has two digits), on a tie fixed.
   const int sci_exp = exponent + d.count - 1;
@@ -366,18 +382,21 @@ template <bool zeros>
     return p + 1;
   }
   const Decimal d = shortest_decimal_regular(mantissa, 1 - 150);
-  return write_decimal<true>(p, pad_to_nine(d.digits), d.exponent, mantissa);
+  return write_decimal<true>(p, digits_of(d.digits), d.exponent, mantissa);
 }
 
 }  // namespace
 
-void use_library_float_text(bool library) { library_only.store(library, std::memory_order_relaxed); }
+void use_library_float_text(bool library) {
+  library_only.store(library, std::memory_order_relaxed);
+  fast_span.store(library ? 0 : kNormalSpan, std::memory_order_relaxed);
+}
 
 char* write_shortest(char* p, float v) {
   const auto bits = std::bit_cast<std::uint32_t>(v);
   const std::uint32_t magnitude = bits & 0x7fffffff;
   // Normal floats only (the biased exponent 1 to 254).
-  if (magnitude - 0x00800000u >= 0x7f000000u || library_only.load(std::memory_order_relaxed)) {
+  if (magnitude - 0x00800000u >= fast_span.load(std::memory_order_relaxed)) {
     return write_uncommon(p, v);
   }
   if (bits >> 31) *p++ = '-';
@@ -388,7 +407,7 @@ char* write_shortest(char* p, float v) {
   if (ieee_mantissa == 0 && ieee_exponent != 1) {
     // At a power of two the gap below is half the gap above.
     const Decimal d = shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
-    return write_decimal<true>(p, pad_to_nine_normal(d.digits), d.exponent, magnitude);
+    return write_decimal<true>(p, digits_of(d.digits), d.exponent, magnitude);
   }
   // The full gap below: the multiple of ten inside, else the nearest whole
   // number (see shortest_decimal_regular), which ends in no zero.
@@ -403,16 +422,16 @@ char* write_shortest(char* p, float v) {
   const std::uint64_t tens = (upper - open) >> 34;
   if ((tens << 34) >= lower + open) {
     // Six to eight digits (the interval's lower end is above 2^23 - 5).
-    static constexpr std::uint32_t kScale[3] = {1000, 100, 10};
+    static constexpr std::uint32_t kScale[3] = {100, 10, 1};
     const auto m = static_cast<std::uint32_t>(tens);
     const int more = (m >= 1000000 ? 1 : 0) + (m >= 10000000 ? 1 : 0);
-    return write_decimal<true>(p, {m * kScale[more], 6 + more}, e.k + 1, magnitude);
+    return write_decimal<true>(p, from_eight(m * kScale[more], 6 + more), e.k + 1, magnitude);
   }
   // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
   // which ends in no zero.
   const std::uint64_t vb = mul_high(cb << e.shift, e.g);
   const auto nearest = static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
-  return write_decimal<false>(p, pad_to_nine_normal(nearest), e.k, magnitude);
+  return write_decimal<false>(p, digits_of_normal(nearest), e.k, magnitude);
 }
 
 }  // namespace vk::batch
