@@ -289,19 +289,19 @@ void store4(char* p, std::uint32_t w) {
 // digit values in the bytes of a word (the first in the lowest byte; zero
 // bytes at the top are trailing zeros), and how many digits there are.
 struct Digits {
-  std::uint32_t first;
   std::uint64_t rest;
+  std::uint32_t first;
   int count;
 };
 
 // From the digits padded with zeros to nine, or to eight.
 inline Digits from_nine(std::uint32_t nine, int count) {
   const std::uint32_t lead = nine / 100000000;
-  return {lead, eight_digits(nine - lead * 100000000), count};
+  return {eight_digits(nine - lead * 100000000), lead, count};
 }
 inline Digits from_eight(std::uint32_t eight, int count) {
   const std::uint64_t w = eight_digits(eight);
-  return {static_cast<std::uint32_t>(w & 0xff), w >> 8, count};
+  return {w >> 8, static_cast<std::uint32_t>(w & 0xff), count};
 }
 
 // Any count (at most 2^24 * 10 < 10^9).
@@ -422,10 +422,18 @@ char* write_shortest(char* p, float v) {
   const std::uint64_t tens = (upper - open) >> 34;
   if ((tens << 34) >= lower + open) {
     // Six to eight digits (the interval's lower end is above 2^23 - 5).
-    static constexpr std::uint32_t kScale[3] = {100, 10, 1};
     const auto m = static_cast<std::uint32_t>(tens);
-    const int more = (m >= 1000000 ? 1 : 0) + (m >= 10000000 ? 1 : 0);
-    return write_decimal<true>(p, from_eight(m * kScale[more], 6 + more), e.k + 1, magnitude);
+    std::uint32_t eight = m * 100;
+    int count = 6;
+    if (m >= 1000000) {
+      eight = m * 10;
+      count = 7;
+    }
+    if (m >= 10000000) {
+      eight = m;
+      count = 8;
+    }
+    return write_decimal<true>(p, from_eight(eight, count), e.k + 1, magnitude);
   }
   // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
   // which ends in no zero.
