@@ -368,6 +368,14 @@ template <bool zeros>
   return p + 4;
 }
 
+// A power of two 2^(q+23) (a normal float above the smallest): the gap
+// below is half the gap above.
+[[gnu::noinline]] char* write_power_of_two(char* p, int q, std::uint32_t bits) {
+  const std::uint32_t c = 1u << 23;
+  const Decimal d = shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
+  return write_decimal<true>(p, digits_of(d.digits), d.exponent, bits);
+}
+
 // Zero, subnormals, infinities, NaNs, and every float when the library's
 // writer is asked for.
 [[gnu::noinline]] char* write_uncommon(char* p, float v) {
@@ -404,11 +412,7 @@ char* write_shortest(char* p, float v) {
   const std::uint32_t ieee_exponent = magnitude >> 23;
   const std::uint32_t c = ieee_mantissa | (1u << 23);
   const int q = static_cast<int>(ieee_exponent) - 150;
-  if (ieee_mantissa == 0 && ieee_exponent != 1) {
-    // At a power of two the gap below is half the gap above.
-    const Decimal d = shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
-    return write_decimal<true>(p, digits_of(d.digits), d.exponent, magnitude);
-  }
+  if (ieee_mantissa == 0 && ieee_exponent != 1) return write_power_of_two(p, q, magnitude);
   // The full gap below: the multiple of ten inside, else the nearest whole
   // number (see shortest_decimal_regular), which ends in no zero.
   const ExponentScale& e = kExponentScale[ieee_exponent];
