@@ -294,28 +294,16 @@ struct Digits {
   int count;
 };
 
-// From the digits padded with zeros to nine, or to eight.
+// From the digits padded with zeros to nine.
 inline Digits from_nine(std::uint32_t nine, int count) {
   const std::uint32_t lead = nine / 100000000;
   return {eight_digits(nine - lead * 100000000), lead, count};
-}
-inline Digits from_eight(std::uint32_t eight, int count) {
-  const std::uint64_t w = eight_digits(eight);
-  return {w >> 8, static_cast<std::uint32_t>(w & 0xff), count};
 }
 
 // Any count (at most 2^24 * 10 < 10^9).
 Digits digits_of(std::uint32_t f) {
   const int count = digit_count(f);
   return from_nine(f * kPow10[static_cast<std::size_t>(9 - count)], count);
-}
-
-// A normal float's digits at the scale 10^-k: 7 to 9 of them (the scaled
-// value is at least 2^23).
-inline Digits digits_of_normal(std::uint32_t f) {
-  if (f >= 100000000) return from_nine(f, 9);
-  const bool eight = f >= 10000000;
-  return from_eight(eight ? f : f * 10, 7 + eight);
 }
 
 // The text of the positive float `bits` whose shortest digits are d.
@@ -363,6 +351,47 @@ template <bool zeros>
   // d.ddde+XX ("de+XX" for one digit: the point is overwritten).
   p[1] = '.';
   store8(p + 2, text);
+  p += n + (n > 1 ? 1 : 0);
+  store4(p, kExponentText[static_cast<std::size_t>(sci_exp - kMinK)]);
+  return p + 4;
+}
+
+// The same for at most eight digits, held as byte values in `raw` (the
+// first, nonzero, in the lowest byte; zero bytes after the last): stored
+// as they are, the point or the exponent placed after them.
+template <bool zeros>
+[[gnu::always_inline]] inline char* write_eight(char* p, std::uint64_t raw, int count, int exponent, std::uint32_t bits) {
+  // raw is not 0: (bit width + 7) / 8 bytes up to the last nonzero digit.
+  const int n = zeros ? (71 - __builtin_clzll(raw)) / 8 : count;
+  const std::uint64_t text = raw + 0x3030303030303030u;
+  const int sci_exp = exponent + count - 1;
+  const int sci_length = n + (n > 1 ? 1 : 0) + 4;
+  if (sci_exp >= 0) {
+    const int whole_digits = sci_exp + 1;
+    if (whole_digits < n) {
+      store8(p, text);
+      store8(p + whole_digits + 1, text >> (8 * whole_digits));
+      p[whole_digits] = '.';
+      return p + n + 1;
+    }
+    if (whole_digits <= sci_length) {
+      const std::uint32_t ieee_exponent = bits >> 23;
+      if (whole_digits > n && ieee_exponent > 150) {
+        return put_whole(p, std::uint64_t{(bits & 0x7fffff) | (1u << 23)} << (ieee_exponent - 150));
+      }
+      // Below 2^24: eight digits at most.
+      store8(p, text);
+      return p + whole_digits;
+    }
+  } else if (n + 1 - sci_exp <= sci_length) {
+    const int zeros_after_point = -sci_exp - 1;
+    std::memcpy(p, "0.000000", 8);
+    store8(p + 2 + zeros_after_point, text);
+    return p + 2 + zeros_after_point + n;
+  }
+  store8(p, text);
+  store8(p + 2, text >> 8);
+  p[1] = '.';
   p += n + (n > 1 ? 1 : 0);
   store4(p, kExponentText[static_cast<std::size_t>(sci_exp - kMinK)]);
   return p + 4;
@@ -437,13 +466,15 @@ char* write_shortest(char* p, float v) {
       eight = m;
       count = 8;
     }
-    return write_decimal<true>(p, from_eight(eight, count), e.k + 1, magnitude);
+    return write_eight<true>(p, eight_digits(eight), count, e.k + 1, magnitude);
   }
   // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
   // which ends in no zero.
   const std::uint64_t vb = mul_high(cb << e.shift, e.g);
   const auto nearest = static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
-  return write_decimal<false>(p, digits_of_normal(nearest), e.k, magnitude);
+  if (nearest >= 100000000) return write_decimal<false>(p, from_nine(nearest, 9), e.k, magnitude);
+  const bool eight = nearest >= 10000000;
+  return write_eight<false>(p, eight_digits(eight ? nearest : nearest * 10), 7 + eight, e.k, magnitude);
 }
 
 }  // namespace vk::batch
