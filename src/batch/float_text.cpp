@@ -234,16 +234,17 @@ int digit_count(std::uint32_t v) {
 // The eight decimal digits of r < 10^8 as the bytes of a word, the first
 // in the lowest byte: split into halves of four digits, each into pairs,
 // each pair into digits, all lanes at once. Each split is one
-// multiplication by a reciprocal of 10^4, 100 or 10 exact in its range, and
-// the lanes are rebuilt as (v << width) + quotient * (1 - divisor << width),
-// the remainder moved up without forming it.
+// multiplication by a reciprocal of 10^4, 100 or 10 exact in its range; a
+// lane v becomes v + q (2^w - d), the remainder below and the quotient
+// above, so the digits come out last first and one byte swap orders them.
 std::uint64_t eight_digits(std::uint32_t r) {
   const std::uint64_t hi = (std::uint64_t{r} * 109951163) >> 40;  // r / 10^4
-  std::uint64_t x = (std::uint64_t{r} << 32) + hi * (1 - (std::uint64_t{10000} << 32));
+  std::uint64_t x = r + hi * ((std::uint64_t{1} << 32) - 10000);
   std::uint64_t d = ((x * 10486) >> 20) & 0x0000007f0000007fu;
-  x = (x << 16) + d * (1 - (std::uint64_t{100} << 16));
+  x += d * ((1 << 16) - 100);
   d = ((x * 103) >> 10) & 0x000f000f000f000fu;
-  return (x << 8) + d * (1 - (std::uint64_t{10} << 8));
+  x += d * ((1 << 8) - 10);
+  return __builtin_bswap64(x);
 }
 
 // Stores the word's eight bytes at p, its lowest byte first.
