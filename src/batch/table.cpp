@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -227,15 +228,18 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
   for (int k = 0; k < kQuantities; ++k) {
     row.q[static_cast<std::size_t>(k)] = r.q[static_cast<std::size_t>(k)].value_or(kEmpty);
   }
+  // Every product species a value, empty where the result has none (or is
+  // shorter than the product list).
   const std::size_t n = products_.size();
-  row.x.assign(n, kEmpty);
-  row.y.assign(n, kEmpty);
-  row.ei.assign(n, kEmpty);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i < r.x.size() && r.x[i]) row.x[i] = *r.x[i];
-    if (i < r.y.size() && r.y[i]) row.y[i] = *r.y[i];
-    if (i < r.ei.size() && r.ei[i]) row.ei[i] = *r.ei[i];
-  }
+  auto fill = [n, empty = kEmpty](std::vector<float>& out, const std::vector<std::optional<float>>& in) {
+    out.resize(n);
+    const std::size_t given = std::min(n, in.size());
+    for (std::size_t i = 0; i < given; ++i) out[i] = in[i].value_or(empty);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(given), out.end(), empty);
+  };
+  fill(row.x, r.x);
+  fill(row.y, r.y);
+  fill(row.ei, r.ei);
   return row;
 }
 
