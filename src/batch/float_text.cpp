@@ -284,8 +284,6 @@ void store4(char* p, std::uint32_t w) {
   }
 }
 
-// The digits f (of `count` digits) padded with zeros to nine (at most
-// 2^24 * 10 < 10^9).
 // Shortest digits as text: the first digit's value, the next eight as the
 // digit values in the bytes of a word (the first in the lowest byte; zero
 // bytes at the top are trailing zeros), and how many digits there are.
@@ -443,8 +441,7 @@ char* write_shortest(char* p, float v) {
   const std::uint32_t c = ieee_mantissa | (1u << 23);
   const int q = static_cast<int>(ieee_exponent) - 150;
   if (ieee_mantissa == 0 && ieee_exponent != 1) return write_power_of_two(p, q, magnitude);
-  // The full gap below: the multiple of ten inside, else the nearest whole
-  // number (see shortest_decimal_regular), which ends in no zero.
+  // The full gap below.
   const ExponentScale& e = kExponentScale[ieee_exponent];
   const std::uint64_t cb = std::uint64_t{c} << 2;
   const std::uint64_t open = c & 1;
