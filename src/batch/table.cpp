@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -46,14 +48,15 @@ constexpr std::size_t kNumberRoom = 16;
 
 // A float's shortest text at p, nothing for a value that is not finite.
 char* put_number(char* p, float v) {
-  if (!std::isfinite(v)) return p;
+  // One comparison for the common case, a finite nonzero value.
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t magnitude = bits & 0x7fffffff;
+  if (magnitude - 1 < 0x7f7fffff) return write_shortest(p, v);
+  if (magnitude != 0) return p;  // infinite or NaN
   // Zero, a third of a row's species values, without the digit search.
-  if (v == 0.0f) {
-    if (std::signbit(v)) *p++ = '-';
-    *p = '0';
-    return p + 1;
-  }
-  return write_shortest(p, v);
+  if (bits >> 31) *p++ = '-';
+  *p = '0';
+  return p + 1;
 }
 
 bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
@@ -330,12 +333,17 @@ class Csv : public TableWriter {
     const std::size_t start = block.size();
     block.resize(start + layout_->fixed_csv_room(r) + 2 * kNumberRoom * species_.size());
     char* p = layout_->write_fixed_csv(r, block.data() + start);
-    for (std::size_t i : species_) {
-      p = put_number(p, r.x[i]);
+    // The arrays held in locals: the text's stores may alias any member.
+    const std::size_t* const species = species_.data();
+    const std::size_t n = species_.size();
+    const float* const x = r.x.data();
+    const float* const ei = r.ei.data();
+    for (std::size_t j = 0; j < n; ++j) {
+      p = put_number(p, x[species[j]]);
       *p++ = ',';
     }
-    for (std::size_t i : species_) {
-      p = put_number(p, r.ei[i]);
+    for (std::size_t j = 0; j < n; ++j) {
+      p = put_number(p, ei[species[j]]);
       *p++ = ',';
     }
     p[-1] = '\n';  // the last field's comma
