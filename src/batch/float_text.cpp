@@ -13,56 +13,125 @@ namespace {
 
 std::atomic<bool> library_only{false};
 
+// The span of magnitudes above 2^-126 that take the fast path, less 2^-126:
+// the normal floats, or none while the library's writer is asked for (one
+// comparison for both).
+constexpr std::uint32_t kNormalSpan = 0x7f000000u;
+std::atomic<std::uint32_t> fast_span{kNormalSpan};
+
 using u128 = unsigned __int128;
 
-// Bits kept of 5^i and of 2^k / 5^i: 61 and 59 are enough for every
-// 24-bit significand (the paper's bound for single precision).
-constexpr int kPow5Bits = 61;
-constexpr int kPow5InvBits = 59;
+// floor(q log10 2), floor(q log10 2 + log10 3/4) and floor(e log2 10) by
+// one fixed-point multiplication (arithmetic shifts: floors for negative
+// arguments too); checked below over every float's exponent.
+constexpr int floor_log10_pow2(int q) { return (q * 315653) >> 20; }
+constexpr int floor_log10_three_quarters_pow2(int q) { return (q * 631305 - 261663) >> 21; }
+constexpr int floor_log2_pow10(int e) { return (e * 1741647) >> 19; }
 
-// ceil(log2(5^e)) for 0 < e < 3529 (1 for e = 0); floor(log10(2^e)) and
-// floor(log10(5^e)) for 0 <= e < 1650.
-constexpr int pow5_bits(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 1217359u) >> 19) + 1; }
-constexpr int log10_pow2(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 78913u) >> 18); }
-constexpr int log10_pow5(int e) { return static_cast<int>((static_cast<std::uint32_t>(e) * 732923u) >> 20); }
+// The float as c * 2^q: q from -149 (the subnormals) to 104, so the decimal
+// scale k = floor(log10 of the rounding gap) runs from -45 to 31.
+constexpr int kMinQ = -149, kMaxQ = 104;
+constexpr int kMinK = -45, kMaxK = 31;
 
-// 5^i in its top 61 bits, i = 0..47 (the subnormals' binary exponent, the
-// most negative, needs up to 5^47).
-constexpr std::array<std::uint64_t, 48> kPow5 = [] {
-  std::array<std::uint64_t, 48> t{};
+constexpr u128 pow5(int n) {
   u128 p = 1;
-  for (int i = 0; i < 48; ++i) {
-    const int shift = pow5_bits(i) - kPow5Bits;
-    t[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(shift >= 0 ? p >> shift : p << -shift);
-    p *= 5;
+  for (int i = 0; i < n; ++i) p *= 5;
+  return p;
+}
+
+constexpr int bit_width128(u128 v) {
+  int n = 0;
+  for (; v != 0; v >>= 1) ++n;
+  return n;
+}
+
+// Sign of a * 5^a5 * 2^a2 - b * 5^b5 * 2^b2, exactly (every product the
+// checks below form fits in 128 bits).
+constexpr int compare(u128 a, int a5, int a2, u128 b, int b5, int b2) {
+  if (a5 >= b5) a *= pow5(a5 - b5); else b *= pow5(b5 - a5);
+  if (a2 >= b2) a <<= a2 - b2; else b <<= b2 - a2;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// 10^k <= (num/den) 2^q < 10^(k+1).
+constexpr bool is_floor_log10(int k, u128 num, u128 den, int q) {
+  return compare(den, k, k, num, 0, q) <= 0 && compare(num, 0, q, den, k + 1, k + 1) < 0;
+}
+
+constexpr bool scale_formulas_hold() {
+  for (int q = kMinQ; q <= kMaxQ; ++q) {
+    if (!is_floor_log10(floor_log10_pow2(q), 1, 1, q)) return false;
+    if (!is_floor_log10(floor_log10_three_quarters_pow2(q), 3, 4, q)) return false;
   }
-  return t;
-}();
+  for (int e = -kMaxK - 1; e <= -kMinK; ++e) {
+    const int b = floor_log2_pow10(e);
+    if (compare(1, 0, b, 1, e, e) > 0 || compare(1, e, e, 1, 0, b + 1) >= 0) return false;
+  }
+  return true;
+}
+static_assert(scale_formulas_hold());
+static_assert(floor_log10_pow2(kMinQ) == kMinK && floor_log10_pow2(kMaxQ) == kMaxK);
 
-// 2^(pow5_bits(i) - 1 + 59) / 5^i, rounded up, i = 0..31 (the largest
-// binary exponent of a float needs i = 30).
-constexpr std::array<std::uint64_t, 32> kPow5Inv = [] {
-  std::array<std::uint64_t, 32> t{};
-  u128 p = 1;
-  for (int i = 0; i < 32; ++i) {
-    // Long division of 2^bits by 5^i, a bit at a time.
-    const int bits = pow5_bits(i) - 1 + kPow5InvBits;
-    u128 r = 1, q = 0;
-    for (int b = 0; b < bits; ++b) {
-      r <<= 1;
-      q <<= 1;
-      if (r >= p) {
-        r -= p;
-        q |= 1;
+// 10^e normalized to 64 bits and rounded up: floor(10^e 2^(63 - b)) + 1
+// with b = floor(log2 10^e), for e = -k = -32 ... 45 (-32: the scale
+// k + 1 of the multiple-of-ten test). Above 10^e by at
+// most one unit, so a 26-bit significand times it is the exact product
+// plus less than a quarter of the 2^-32 place kept.
+constexpr std::array<std::uint64_t, kMaxK - kMinK + 2> kPow10Scaled = [] {
+  std::array<std::uint64_t, kMaxK - kMinK + 2> t{};
+  for (int e = -kMaxK - 1; e <= -kMinK; ++e) {
+    const int n = e < 0 ? -e : e;
+    const u128 p = pow5(n);
+    const int w = bit_width128(p);
+    u128 g;
+    if (e >= 0) {
+      // 10^e = 5^e 2^e: the top 64 bits of 5^e.
+      g = w <= 64 ? p << (64 - w) : p >> (w - 64);
+    } else {
+      // 2^(63 + w) / 5^n by long division, a bit at a time.
+      u128 r = 1;
+      g = 0;
+      for (int i = 0; i < 63 + w; ++i) {
+        r <<= 1;
+        g <<= 1;
+        if (r >= p) {
+          r -= p;
+          g |= 1;
+        }
       }
     }
-    t[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(q + 1);
-    p *= 5;
+    t[static_cast<std::size_t>(e + kMaxK + 1)] = static_cast<std::uint64_t>(g + 1);
+  }
+  return t;
+}();
+static_assert(kPow10Scaled[kMaxK + 1] == (std::uint64_t{1} << 63) + 1);  // 10^0
+
+// 10^-k as kept.
+constexpr std::uint64_t pow10_scaled(int k) { return kPow10Scaled[static_cast<std::size_t>(kMaxK + 1 - k)]; }
+
+// For each biased exponent of a float with the full gap below: the scale
+// k = floor(log10 2^q), 10^-k and 10^-(k+1) from kPow10Scaled, and the
+// shifts that put a significand's products with them in 32.32 (the
+// subnormals share exponent 1's).
+struct ExponentScale {
+  std::uint64_t g, g10;
+  std::int8_t shift, shift10;
+  std::int8_t k;
+};
+constexpr std::array<ExponentScale, 255> kExponentScale = [] {
+  std::array<ExponentScale, 255> t{};
+  for (int e = 0; e < 255; ++e) {
+    const int q = (e == 0 ? 1 : e) - 150;
+    const int k = floor_log10_pow2(q);
+    t[static_cast<std::size_t>(e)] = {pow10_scaled(k), pow10_scaled(k + 1),
+                                      static_cast<std::int8_t>(q + floor_log2_pow10(-k) + 33),
+                                      static_cast<std::int8_t>(q + floor_log2_pow10(-k - 1) + 33),
+                                      static_cast<std::int8_t>(k)};
   }
   return t;
 }();
 
-// The digit pairs "00" to "99".
+// The digit pairs "00" to "99" (for the exponent).
 constexpr std::array<char, 200> kPairs = [] {
   std::array<char, 200> t{};
   for (int i = 0; i < 100; ++i) {
@@ -72,173 +141,128 @@ constexpr std::array<char, 200> kPairs = [] {
   return t;
 }();
 
-std::uint32_t mul_shift(std::uint32_t m, std::uint64_t factor, int shift) {
-  return static_cast<std::uint32_t>((static_cast<u128>(m) * factor) >> shift);
-}
-
-int pow5_factor(std::uint32_t v) {
-  int n = 0;
-  while (v % 5 == 0) {
-    v /= 5;
-    ++n;
+// "e-45" to "e+38" as four-byte words, the 'e' in the lowest byte.
+constexpr std::array<std::uint32_t, kMaxK - kMinK + 9> kExponentText = [] {
+  std::array<std::uint32_t, kMaxK - kMinK + 9> t{};
+  for (int e = kMinK; e <= kMaxK + 8; ++e) {
+    const int m = e < 0 ? -e : e;
+    const auto sign = static_cast<std::uint32_t>(e < 0 ? '-' : '+');
+    t[static_cast<std::size_t>(e - kMinK)] = 'e' | sign << 8 | static_cast<std::uint32_t>('0' + m / 10) << 16 |
+                                             static_cast<std::uint32_t>('0' + m % 10) << 24;
   }
-  return n;
-}
-bool multiple_of_pow5(std::uint32_t v, int p) { return pow5_factor(v) >= p; }
-bool multiple_of_pow2(std::uint32_t v, int p) { return (v & ((1u << p) - 1)) == 0; }
+  return t;
+}();
 
-// The shortest decimal digits * 10^exponent inside the rounding interval
-// of the float 2^e2 * m2 (a positive finite one).
+constexpr std::array<std::uint32_t, 10> kPow10 = {1,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+
+inline std::uint64_t mul_high(std::uint64_t a, std::uint64_t b) {
+  return static_cast<std::uint64_t>((static_cast<u128>(a) * b) >> 64);
+}
+
+// The shortest decimal digits * 10^exponent inside the rounding interval of
+// the float c * 2^q (a positive finite one), the nearest of them to it, a
+// tie to the even one; the digits may end in zeros.
 struct Decimal {
   std::uint32_t digits;
   int exponent;
 };
 
-Decimal shortest_decimal(std::uint32_t ieee_mantissa, std::uint32_t ieee_exponent) {
-  // The float as m2 * 2^e2, with two more bits for the interval's ends.
-  int e2;
-  std::uint32_t m2;
-  if (ieee_exponent == 0) {
-    e2 = 1 - 127 - 23 - 2;
-    m2 = ieee_mantissa;
-  } else {
-    e2 = static_cast<int>(ieee_exponent) - 127 - 23 - 2;
-    m2 = (1u << 23) | ieee_mantissa;
-  }
-  // The interval's ends belong to it when the significand is even (reading
-  // rounds a tie to even).
-  const bool accept_bounds = (m2 & 1) == 0;
-  const std::uint32_t mv = 4 * m2;
-  const std::uint32_t mp = 4 * m2 + 2;
-  // At a power of two the gap below is half the gap above.
-  const std::uint32_t mm_shift = ieee_mantissa != 0 || ieee_exponent <= 1;
-  const std::uint32_t mm = 4 * m2 - 1 - mm_shift;
+// Schubfach (Giulietti 2020). With k = floor(log10 of the gap 2^q) the
+// interval scaled by 10^-k is 1 to 10 wide: it holds at most one multiple
+// of ten (then that is the shortest) and else the shortest are whole
+// numbers, of which the nearest is floor or floor + 1 of the scaled value.
+// The value and the ends, times four, are held in 32.32 fixed point; a
+// product whose exact value is a whole number comes out exact, any other
+// keeps a nonzero fraction, so comparisons with whole numbers are exact.
+struct Scaled {
+  std::uint64_t vb, vbl, vbr;  // 4 v, 4 times the ends, in 32.32
+  std::uint64_t open;          // 1 when the ends are outside the interval
+  int k;
+};
 
-  // The value and the interval's ends as decimals vr, vp, vm times 10^e10,
-  // and whether the dropped part of each is exactly zero.
-  std::uint32_t vr, vp, vm;
-  int e10;
-  bool vm_trailing_zeros = false, vr_trailing_zeros = false;
-  std::uint32_t last_removed = 0;
-  if (e2 >= 0) {
-    const int q = log10_pow2(e2);
-    e10 = q;
-    const int k = kPow5InvBits + pow5_bits(q) - 1;
-    const int i = -e2 + q + k;
-    const std::uint64_t f = kPow5Inv[static_cast<std::size_t>(q)];
-    vr = mul_shift(mv, f, i);
-    vp = mul_shift(mp, f, i);
-    vm = mul_shift(mm, f, i);
-    if (q != 0 && (vp - 1) / 10 <= vm / 10) {
-      // The loop below drops no digit: the last one dropped here is needed
-      // for the rounding.
-      const int l = kPow5InvBits + pow5_bits(q - 1) - 1;
-      last_removed = mul_shift(mv, kPow5Inv[static_cast<std::size_t>(q - 1)], -e2 + q - 1 + l) % 10;
-    }
-    if (q <= 9) {
-      // 5^10 needs more than 24 bits. At most one of mv, mp, mm is a
-      // multiple of five.
-      if (mv % 5 == 0) {
-        vr_trailing_zeros = multiple_of_pow5(mv, q);
-      } else if (accept_bounds) {
-        vm_trailing_zeros = multiple_of_pow5(mm, q);
-      } else {
-        vp -= multiple_of_pow5(mp, q) ? 1 : 0;
-      }
-    }
-  } else {
-    const int q = log10_pow5(-e2);
-    e10 = q + e2;
-    const int i = -e2 - q;
-    const int k = pow5_bits(i) - kPow5Bits;
-    const int j = q - k;
-    const std::uint64_t f = kPow5[static_cast<std::size_t>(i)];
-    vr = mul_shift(mv, f, j);
-    vp = mul_shift(mp, f, j);
-    vm = mul_shift(mm, f, j);
-    if (q != 0 && (vp - 1) / 10 <= vm / 10) {
-      const int jj = q - 1 - (pow5_bits(i + 1) - kPow5Bits);
-      last_removed = mul_shift(mv, kPow5[static_cast<std::size_t>(i + 1)], jj) % 10;
-    }
-    if (q <= 1) {
-      // mv has at least two trailing zero bits, mp and mm one when the
-      // gap below is the full one.
-      vr_trailing_zeros = true;
-      if (accept_bounds) {
-        vm_trailing_zeros = mm_shift == 1;
-      } else {
-        --vp;
-      }
-    } else if (q < 31) {
-      vr_trailing_zeros = multiple_of_pow2(mv, q - 1);
-    }
-  }
-
-  // Drop digits while the interval still holds a shorter decimal.
-  int removed = 0;
-  std::uint32_t output;
-  if (vm_trailing_zeros || vr_trailing_zeros) {
-    // Exact ends or an exact half: the rare general case.
-    while (vp / 10 > vm / 10) {
-      vm_trailing_zeros &= vm % 10 == 0;
-      vr_trailing_zeros &= last_removed == 0;
-      last_removed = vr % 10;
-      vr /= 10;
-      vp /= 10;
-      vm /= 10;
-      ++removed;
-    }
-    if (vm_trailing_zeros) {
-      while (vm % 10 == 0) {
-        vr_trailing_zeros &= last_removed == 0;
-        last_removed = vr % 10;
-        vr /= 10;
-        vp /= 10;
-        vm /= 10;
-        ++removed;
-      }
-    }
-    // An exact half rounds to the even digit.
-    if (vr_trailing_zeros && last_removed == 5 && vr % 2 == 0) last_removed = 4;
-    output = vr + (((vr == vm && (!accept_bounds || !vm_trailing_zeros)) || last_removed >= 5) ? 1 : 0);
-  } else {
-    while (vp / 10 > vm / 10) {
-      last_removed = vr % 10;
-      vr /= 10;
-      vp /= 10;
-      vm /= 10;
-      ++removed;
-    }
-    output = vr + ((vr == vm || last_removed >= 5) ? 1 : 0);
-  }
-  return {output, e10 + removed};
+inline Scaled scale(std::uint32_t c, int q, int k, std::uint64_t cbl) {
+  const std::uint64_t g = pow10_scaled(k);
+  // q + floor(log2 10^-k) is 0 to 3, so the shifted significands stay
+  // below 2^62.
+  const int h = q + floor_log2_pow10(-k) + 33;
+  const std::uint64_t cb = std::uint64_t{c} << 2;
+  // The ends belong to the interval when c is even (reading rounds a tie
+  // to even).
+  return {mul_high(cb << h, g), mul_high(cbl << h, g), mul_high((cb + 2) << h, g), c & 1, k};
 }
 
-int digit_count(std::uint64_t v) {
+// The multiple of ten inside the interval, or 0.
+inline std::uint32_t multiple_of_ten_inside(const Scaled& x) {
+  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
+  const std::uint32_t sp10 = s / 10 * 10;
+  if ((std::uint64_t{sp10} << 34) >= x.vbl + x.open) return sp10;
+  if ((std::uint64_t{sp10 + 10} << 34) + x.open <= x.vbr) return sp10 + 10;
+  return 0;
+}
+
+// The general case: floor or floor + 1, whichever is inside, the nearer
+// if both are (a tie to the even one).
+Decimal shortest_decimal(std::uint32_t c, int q, int k, std::uint64_t cbl) {
+  const Scaled x = scale(c, q, k, cbl);
+  if (const std::uint32_t m = multiple_of_ten_inside(x)) return {m, k};
+  const auto s = static_cast<std::uint32_t>(x.vb >> 34);
+  const std::uint32_t t = s + 1;
+  const bool s_in = (std::uint64_t{s} << 34) >= x.vbl + x.open;
+  const bool t_in = (std::uint64_t{t} << 34) + x.open <= x.vbr;
+  if (s_in != t_in) return {s_in ? s : t, k};
+  const std::uint64_t mid = std::uint64_t{2 * s + 1} << 33;
+  return {x.vb < mid || (x.vb == mid && (s & 1) == 0) ? s : t, k};
+}
+
+// The float c * 2^q with the full gap below (all but the powers of two):
+// the interval reaches more than half a unit either side of the scaled
+// value (exactly half only when it is a whole number), so the nearest
+// whole number is always inside; rounded half to even from 32.32.
+inline Decimal shortest_decimal_regular(std::uint32_t c, int q) {
+  const int k = floor_log10_pow2(q);
+  const Scaled x = scale(c, q, k, (std::uint64_t{c} << 2) - 2);
+  if (const std::uint32_t m = multiple_of_ten_inside(x)) return {m, k};
+  return {static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34), k};
+}
+
+int digit_count(std::uint32_t v) {
+  const int t = (std::bit_width(v) * 1233) >> 12;
+  return t + (v >= kPow10[static_cast<std::size_t>(t)] ? 1 : 0);
+}
+
+// The eight decimal digits of r < 10^8 as the bytes of a word, the first
+// in the lowest byte: split into halves of four digits, each into pairs,
+// each pair into digits, all lanes at once. Each split is one
+// multiplication by a reciprocal of 10^4, 100 or 10 exact in its range; a
+// lane v becomes v + q (2^w - d), the remainder below and the quotient
+// above, so the digits come out last first and one byte swap orders them.
+std::uint64_t eight_digits(std::uint32_t r) {
+  const std::uint64_t hi = (std::uint64_t{r} * 109951163) >> 40;  // r / 10^4
+  std::uint64_t x = r + hi * ((std::uint64_t{1} << 32) - 10000);
+  std::uint64_t d = ((x * 10486) >> 20) & 0x0000007f0000007fu;
+  x += d * ((1 << 16) - 100);
+  d = ((x * 103) >> 10) & 0x000f000f000f000fu;
+  x += d * ((1 << 8) - 10);
+  return __builtin_bswap64(x);
+}
+
+// Stores the word's eight bytes at p, its lowest byte first.
+void store8(char* p, std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(w >> (8 * i));
+  }
+}
+
+// A whole number's digits at p, two at a time from the right.
+char* put_whole(char* p, std::uint64_t v) {
   int n = 1;
   for (std::uint64_t bound = 10; n < 20 && v >= bound; bound *= 10) ++n;
-  return n;
-}
-
-int digit_count9(std::uint32_t v) {
-  if (v >= 100000000) return 9;
-  if (v >= 10000000) return 8;
-  if (v >= 1000000) return 7;
-  if (v >= 100000) return 6;
-  if (v >= 10000) return 5;
-  if (v >= 1000) return 4;
-  if (v >= 100) return 3;
-  if (v >= 10) return 2;
-  return 1;
-}
-
-// The n digits of v at p, two at a time from the right (32-bit division
-// for the shortest digits, 64-bit for a whole number's).
-template <class Unsigned>
-void put_digits(char* p, Unsigned v, int n) {
   char* q = p + n;
   while (v >= 100) {
-    const Unsigned r = v % 100;
+    const std::uint64_t r = v % 100;
     v /= 100;
     q -= 2;
     std::memcpy(q, &kPairs[2 * r], 2);
@@ -248,73 +272,207 @@ void put_digits(char* p, Unsigned v, int n) {
   } else {
     q[-1] = static_cast<char>('0' + v);
   }
+  return p + n;
+}
+
+// Stores the word's four bytes at p, its lowest byte first.
+void store4(char* p, std::uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &w, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(w >> (8 * i));
+  }
+}
+
+// Shortest digits as text: the first digit's value, the next eight as the
+// digit values in the bytes of a word (the first in the lowest byte; zero
+// bytes at the top are trailing zeros), and how many digits there are.
+struct Digits {
+  std::uint64_t rest;
+  std::uint32_t first;
+  int count;
+};
+
+// From the digits padded with zeros to nine.
+inline Digits from_nine(std::uint32_t nine, int count) {
+  const std::uint32_t lead = nine / 100000000;
+  return {eight_digits(nine - lead * 100000000), lead, count};
+}
+
+// Any count (at most 2^24 * 10 < 10^9).
+Digits digits_of(std::uint32_t f) {
+  const int count = digit_count(f);
+  return from_nine(f * kPow10[static_cast<std::size_t>(9 - count)], count);
+}
+
+// The text of the positive float `bits` whose shortest digits are d.
+// `zeros`: the digits may end in zeros (else all are significant).
+template <bool zeros>
+[[gnu::always_inline]] inline char* write_decimal(char* p, Digits d, int exponent, std::uint32_t bits) {
+  const int n = zeros ? 1 + (std::bit_width(d.rest) + 7) / 8 : d.count;
+  const std::uint64_t text = d.rest + 0x3030303030303030u;
+  p[0] = static_cast<char>('0' + d.first);
+  // The exponent of the first digit; fixed notation unless scientific is
+  // shorter (a float's decimal exponent has two digits), on a tie fixed.
+  const int sci_exp = exponent + d.count - 1;
+  const int sci_length = n + (n > 1 ? 1 : 0) + 4;
+  if (sci_exp >= 0) {
+    const int whole_digits = sci_exp + 1;
+    if (whole_digits < n) {
+      // The point inside the digits: the fraction stored a second time, one
+      // place on.
+      store8(p + 1, text);
+      store8(p + whole_digits + 1, text >> (8 * (whole_digits - 1)));
+      p[whole_digits] = '.';
+      return p + n + 1;
+    }
+    if (whole_digits <= sci_length) {
+      const std::uint32_t ieee_exponent = bits >> 23;
+      if (whole_digits > n && ieee_exponent > 150) {
+        // A whole number above 2^24 with zeros after its shortest digits:
+        // its digits are the float's exact value (the nearest text of that
+        // length), not the shortest digits padded with zeros.
+        return put_whole(p, std::uint64_t{(bits & 0x7fffff) | (1u << 23)} << (ieee_exponent - 150));
+      }
+      // Below 2^24 the shortest digits and their zeros are the exact value.
+      store8(p + 1, text);
+      return p + whole_digits;
+    }
+  } else if (n + 1 - sci_exp <= sci_length) {
+    // "0." and up to three zeros (more and scientific is shorter).
+    const int zeros_after_point = -sci_exp - 1;
+    const char first = p[0];
+    std::memcpy(p, "0.000000", 8);
+    p[2 + zeros_after_point] = first;
+    store8(p + 3 + zeros_after_point, text);
+    return p + 2 + zeros_after_point + n;
+  }
+  // d.ddde+XX ("de+XX" for one digit: the point is overwritten).
+  p[1] = '.';
+  store8(p + 2, text);
+  p += n + (n > 1 ? 1 : 0);
+  store4(p, kExponentText[static_cast<std::size_t>(sci_exp - kMinK)]);
+  return p + 4;
+}
+
+// The same for at most eight digits, held as byte values in `raw` (the
+// first, nonzero, in the lowest byte; zero bytes after the last): stored
+// as they are, the point or the exponent placed after them.
+template <bool zeros>
+[[gnu::always_inline]] inline char* write_eight(char* p, std::uint64_t raw, int count, int exponent, std::uint32_t bits) {
+  // raw is not 0: (bit width + 7) / 8 bytes up to the last nonzero digit.
+  const int n = zeros ? (71 - __builtin_clzll(raw)) / 8 : count;
+  const std::uint64_t text = raw + 0x3030303030303030u;
+  const int sci_exp = exponent + count - 1;
+  const int sci_length = n + (n > 1 ? 1 : 0) + 4;
+  if (sci_exp >= 0) {
+    const int whole_digits = sci_exp + 1;
+    if (whole_digits < n) {
+      store8(p, text);
+      store8(p + whole_digits + 1, text >> (8 * whole_digits));
+      p[whole_digits] = '.';
+      return p + n + 1;
+    }
+    if (whole_digits <= sci_length) {
+      const std::uint32_t ieee_exponent = bits >> 23;
+      if (whole_digits > n && ieee_exponent > 150) {
+        return put_whole(p, std::uint64_t{(bits & 0x7fffff) | (1u << 23)} << (ieee_exponent - 150));
+      }
+      // Below 2^24: eight digits at most.
+      store8(p, text);
+      return p + whole_digits;
+    }
+  } else if (n + 1 - sci_exp <= sci_length) {
+    const int zeros_after_point = -sci_exp - 1;
+    std::memcpy(p, "0.000000", 8);
+    store8(p + 2 + zeros_after_point, text);
+    return p + 2 + zeros_after_point + n;
+  }
+  store8(p, text);
+  store8(p + 2, text >> 8);
+  p[1] = '.';
+  p += n + (n > 1 ? 1 : 0);
+  store4(p, kExponentText[static_cast<std::size_t>(sci_exp - kMinK)]);
+  return p + 4;
+}
+
+// A power of two 2^(q+23) (a normal float above the smallest): the gap
+// below is half the gap above.
+[[gnu::noinline]] char* write_power_of_two(char* p, int q, std::uint32_t bits) {
+  const std::uint32_t c = 1u << 23;
+  const Decimal d = shortest_decimal(c, q, floor_log10_three_quarters_pow2(q), (std::uint64_t{c} << 2) - 1);
+  return write_decimal<true>(p, digits_of(d.digits), d.exponent, bits);
+}
+
+// Zero, subnormals, infinities, NaNs, and every float when the library's
+// writer is asked for.
+[[gnu::noinline]] char* write_uncommon(char* p, float v) {
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  if ((bits >> 23 & 0xff) == 0xff || library_only.load(std::memory_order_relaxed)) {
+    return std::to_chars(p, p + kFloatTextChars, v).ptr;
+  }
+  if (bits >> 31) *p++ = '-';
+  const std::uint32_t mantissa = bits & 0x7fffff;
+  if (mantissa == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  const Decimal d = shortest_decimal_regular(mantissa, 1 - 150);
+  return write_decimal<true>(p, digits_of(d.digits), d.exponent, mantissa);
 }
 
 }  // namespace
 
-void use_library_float_text(bool library) { library_only.store(library, std::memory_order_relaxed); }
+void use_library_float_text(bool library) {
+  library_only.store(library, std::memory_order_relaxed);
+  fast_span.store(library ? 0 : kNormalSpan, std::memory_order_relaxed);
+}
 
 char* write_shortest(char* p, float v) {
   const auto bits = std::bit_cast<std::uint32_t>(v);
-  const std::uint32_t ieee_exponent = (bits >> 23) & 0xff;
-  if (ieee_exponent == 0xff || library_only.load(std::memory_order_relaxed)) {
-    return std::to_chars(p, p + kFloatTextChars, v).ptr;
+  const std::uint32_t magnitude = bits & 0x7fffffff;
+  // Normal floats only (the biased exponent 1 to 254).
+  if (magnitude - 0x00800000u >= fast_span.load(std::memory_order_relaxed)) {
+    return write_uncommon(p, v);
   }
-  const std::uint32_t ieee_mantissa = bits & 0x7fffff;
   if (bits >> 31) *p++ = '-';
-  if (ieee_exponent == 0 && ieee_mantissa == 0) {
-    *p = '0';
-    return p + 1;
-  }
-  const Decimal d = shortest_decimal(ieee_mantissa, ieee_exponent);
-  const int n = digit_count9(d.digits);
-  const int sci_exp = d.exponent + n - 1;
-  // The two notations' lengths; a float's decimal exponent has two digits.
-  const int sci_length = n + (n > 1 ? 1 : 0) + 4;
-  const int fixed_length = d.exponent >= 0 ? n + d.exponent : sci_exp >= 0 ? n + 1 : n + 1 - sci_exp;
-  if (fixed_length <= sci_length) {
-    if (d.exponent > 0) {
-      // A whole number: its digits are the float's exact value (the nearest
-      // text of that length), not the shortest digits padded with zeros.
-      const auto whole = static_cast<std::uint64_t>(v < 0 ? -v : v);
-      const int w = digit_count(whole);
-      put_digits(p, whole, w);
-      return p + w;
+  const std::uint32_t ieee_mantissa = bits & 0x7fffff;
+  const std::uint32_t ieee_exponent = magnitude >> 23;
+  const std::uint32_t c = ieee_mantissa | (1u << 23);
+  const int q = static_cast<int>(ieee_exponent) - 150;
+  if (ieee_mantissa == 0 && ieee_exponent != 1) return write_power_of_two(p, q, magnitude);
+  // The full gap below.
+  const ExponentScale& e = kExponentScale[ieee_exponent];
+  const std::uint64_t cb = std::uint64_t{c} << 2;
+  const std::uint64_t open = c & 1;
+  // Scaled by 10^-(k+1) the interval is 0.1 to 1 wide: the multiple of ten
+  // inside, if any, is the floor of its upper end (one less when that end
+  // is a whole number outside the interval).
+  const std::uint64_t upper = mul_high((cb + 2) << e.shift10, e.g10);
+  const std::uint64_t lower = mul_high((cb - 2) << e.shift10, e.g10);
+  const std::uint64_t tens = (upper - open) >> 34;
+  if ((tens << 34) >= lower + open) {
+    // Six to eight digits (the interval's lower end is above 2^23 - 5).
+    const auto m = static_cast<std::uint32_t>(tens);
+    std::uint32_t eight = m * 100;
+    int count = 6;
+    if (m >= 1000000) {
+      eight = m * 10;
+      count = 7;
     }
-    if (d.exponent == 0) {
-      put_digits(p, d.digits, n);
-      return p + n;
+    if (m >= 10000000) {
+      eight = m;
+      count = 8;
     }
-    if (sci_exp >= 0) {
-      // The point inside the digits: the fraction's digits (eight at most)
-      // moved one place on, as one eight-byte word, to make room for it.
-      put_digits(p, d.digits, n);
-      char fraction[8];
-      std::memcpy(fraction, p + sci_exp + 1, 8);
-      std::memcpy(p + sci_exp + 2, fraction, 8);
-      p[sci_exp + 1] = '.';
-      return p + n + 1;
-    }
-    // "0." and up to three zeros (more and scientific is shorter).
-    const int zeros = -sci_exp - 1;
-    std::memcpy(p, "0.000000", 8);
-    put_digits(p + 2 + zeros, d.digits, n);
-    return p + 2 + zeros + n;
+    return write_eight<true>(p, eight_digits(eight), count, e.k + 1, magnitude);
   }
-  // d.ddde+XX: the digits one place on, the first moved before the point.
-  put_digits(p + 1, d.digits, n);
-  p[0] = p[1];
-  if (n > 1) {
-    p[1] = '.';
-    p += n + 1;
-  } else {
-    p += 1;
-  }
-  p[0] = 'e';
-  p[1] = sci_exp < 0 ? '-' : '+';
-  const int e = sci_exp < 0 ? -sci_exp : sci_exp;
-  std::memcpy(p + 2, &kPairs[static_cast<std::size_t>(2 * e)], 2);
-  return p + 4;
+  // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
+  // which ends in no zero.
+  const std::uint64_t vb = mul_high(cb << e.shift, e.g);
+  const auto nearest = static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
+  if (nearest >= 100000000) return write_decimal<false>(p, from_nine(nearest, 9), e.k, magnitude);
+  const bool eight = nearest >= 10000000;
+  return write_eight<false>(p, eight_digits(eight ? nearest : nearest * 10), 7 + eight, e.k, magnitude);
 }
 
 }  // namespace vk::batch

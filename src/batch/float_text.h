@@ -5,10 +5,12 @@
 // "0.00012", "1.5e-05", "1e+05", "9999998976": a whole number in fixed
 // notation is the float's exact value).
 //
-// The digits come from the shortest-interval method of Ryu (Adams, PLDI
-// 2018): the float's rounding interval is scaled by a power of five held in
-// 64 bits, and digits are dropped while both ends still differ. The
-// library's to_chars stays as the twin a test can force.
+// The digits come from Schubfach's single scaling (Giulietti 2020): the
+// float's rounding interval is scaled by a power of ten held in 64 bits so
+// that it is 1 to 10 units wide; a multiple of ten inside it is the shortest
+// decimal, else the nearest whole number is. The digits are written eight
+// at a time from one word of digit bytes. The library's to_chars stays as
+// the twin a test can force.
 #pragma once
 
 namespace vk::batch {

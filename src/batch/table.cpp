@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -45,14 +48,15 @@ constexpr std::size_t kNumberRoom = 16;
 
 // A float's shortest text at p, nothing for a value that is not finite.
 char* put_number(char* p, float v) {
-  if (!std::isfinite(v)) return p;
+  // One comparison for the common case, a finite nonzero value.
+  const auto bits = std::bit_cast<std::uint32_t>(v);
+  const std::uint32_t magnitude = bits & 0x7fffffff;
+  if (magnitude - 1 < 0x7f7fffff) return write_shortest(p, v);
+  if (magnitude != 0) return p;  // infinite or NaN
   // Zero, a third of a row's species values, without the digit search.
-  if (v == 0.0f) {
-    if (std::signbit(v)) *p++ = '-';
-    *p = '0';
-    return p + 1;
-  }
-  return write_shortest(p, v);
+  if (bits >> 31) *p++ = '-';
+  *p = '0';
+  return p + 1;
 }
 
 bool needs_quotes(std::string_view s) { return s.find_first_of(",\"\r\n") != std::string_view::npos; }
@@ -227,15 +231,18 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
   for (int k = 0; k < kQuantities; ++k) {
     row.q[static_cast<std::size_t>(k)] = r.q[static_cast<std::size_t>(k)].value_or(kEmpty);
   }
+  // Every product species a value, empty where the result has none (or is
+  // shorter than the product list).
   const std::size_t n = products_.size();
-  row.x.assign(n, kEmpty);
-  row.y.assign(n, kEmpty);
-  row.ei.assign(n, kEmpty);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i < r.x.size() && r.x[i]) row.x[i] = *r.x[i];
-    if (i < r.y.size() && r.y[i]) row.y[i] = *r.y[i];
-    if (i < r.ei.size() && r.ei[i]) row.ei[i] = *r.ei[i];
-  }
+  auto fill = [n, empty = kEmpty](std::vector<float>& out, const std::vector<std::optional<float>>& in) {
+    out.resize(n);
+    const std::size_t given = std::min(n, in.size());
+    for (std::size_t i = 0; i < given; ++i) out[i] = in[i].value_or(empty);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(given), out.end(), empty);
+  };
+  fill(row.x, r.x);
+  fill(row.y, r.y);
+  fill(row.ei, r.ei);
   return row;
 }
 
@@ -326,12 +333,17 @@ class Csv : public TableWriter {
     const std::size_t start = block.size();
     block.resize(start + layout_->fixed_csv_room(r) + 2 * kNumberRoom * species_.size());
     char* p = layout_->write_fixed_csv(r, block.data() + start);
-    for (std::size_t i : species_) {
-      p = put_number(p, r.x[i]);
+    // The arrays held in locals: the text's stores may alias any member.
+    const std::size_t* const species = species_.data();
+    const std::size_t n = species_.size();
+    const float* const x = r.x.data();
+    const float* const ei = r.ei.data();
+    for (std::size_t j = 0; j < n; ++j) {
+      p = put_number(p, x[species[j]]);
       *p++ = ',';
     }
-    for (std::size_t i : species_) {
-      p = put_number(p, r.ei[i]);
+    for (std::size_t j = 0; j < n; ++j) {
+      p = put_number(p, ei[species[j]]);
       *p++ = ',';
     }
     p[-1] = '\n';  // the last field's comma
