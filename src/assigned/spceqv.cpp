@@ -18,11 +18,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 #include "solver/step.h"
 #include "solver/sums.h"
 #include "thermo/hcpgv.h"
@@ -90,13 +92,24 @@ bool element_balance(const System& s, bool off[]) {
   double bmax = 0.0;
   for (int k = 1; k <= NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(s.b0[k])));
   const double tol = kBalance * bmax;
+  // Each element's sum in species order, all elements side by side: a row
+  // of atoms a[j][0..7] reads as two vectors (a[j][0] and the entries past
+  // the carried elements are zero, and their sums are not looked at).
+  static_assert(8 <= System::kAtomRow && MAXEL < 8);
+  double sum[8];
+  simd::run([&]() VK_KERNEL {
+    simd::d4 lo = {}, hi = {};
+    for (int j = 1; j <= s.ns; ++j) {
+      const double xj = s.x[j];
+      lo += simd::load4d(&s.a[j][0]) * xj;
+      hi += simd::load4d(&s.a[j][4]) * xj;
+    }
+    std::memcpy(&sum[0], &lo, sizeof lo);
+    std::memcpy(&sum[4], &hi, sizeof hi);
+  });
   bool all = true;
   for (int k = 1; k <= NEL; ++k) {
-    double sum = 0.0;
-    for (int j = 1; j <= s.ns; ++j) {
-      sum += static_cast<double>(s.a[j][k]) * static_cast<double>(s.x[j]);
-    }
-    off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum) <= tol);
+    off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum[k]) <= tol);
     all = all && !off[k];
   }
   return all;
@@ -301,21 +314,37 @@ Step derivatives(const System& s, Program& p) {
   auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
   auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
   int ipvt[kLd];
-  float hrt[MAXSP + 1];
+  float hrt[kSpeciesRoom];
   for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
+  for (int j = NS + 1; j <= NS + 3 && j < kSpeciesRoom; ++j) hrt[j] = 0.0f;  // the last vector's lanes
 
   derivative_system(s, hrt, dm, cp, ct);
   if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
   lusub2(dm, NEL1, kLd, ipvt, cp, ct);
 
   // Cp/R per kg: frozen part plus the shift of composition with temperature.
+  // Each species' term h_j n_j (h_j + dln n/dln T + sum_k a_kj dpi_k/dln T),
+  // four species to a vector (the atoms of one element lie in consecutive
+  // slots), then the terms added in species order. The lanes past the last
+  // species are formed and not added.
+  double term[kSpeciesRoom];
+  const double ct_n = CT(NEL1);
+  auto terms = [&](auto elements) VK_KERNEL {
+    const int nel = elements;
+    for (int j = 1; j <= NS; j += 4) {
+      const simd::d4 h = simd::load4d(&hrt[j]);
+      simd::d4 shift = h + ct_n;
+      for (int k = 1; k <= nel; ++k) shift += simd::load4d(&s.atoms[k][j]) * ct[k - 1];
+      const simd::d4 t = h * simd::load4d(&s.x[j]) * shift;
+      std::memcpy(&term[j], &t, sizeof t);
+    }
+    return true;
+  };
+  // The element count a constant of the loop where a library can have it.
+  const bool by_count = simd::by_elements(NEL, [&](auto e) { return simd::run([&]() VK_KERNEL { return terms(e); }); });
+  if (!by_count) simd::run([&]() VK_KERNEL { return terms(NEL); });
   double cpeq = p.PHYS.CPSUM;
-  for (int j = 1; j <= NS; ++j) {
-    const float* aj = s.a[j];
-    double sum = hrt[j] + CT(NEL1);
-    for (int k = 1; k <= NEL; ++k) sum += static_cast<double>(aj[k]) * CT(k);
-    cpeq += static_cast<double>(hrt[j]) * s.x[j] * sum;
-  }
+  for (int j = 1; j <= NS; ++j) cpeq += term[j];
   const double dlnvdlnt = CT(NEL1) + 1.0;
   const double mdlnvdlnp = 1.0 - CP(NEL1);  // -(dln v/dln p)_T
   double cveq = cpeq - dlnvdlnt * dlnvdlnt * S.TMOLE / mdlnvdlnp;

@@ -440,9 +440,28 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
     for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+  // The slots the streams' components hold, ascending and each once: the
+  // only slots with reactant moles (every other one is +0, which leaves a
+  // sum of non-negative moles as it is).
+  int held[2 * MAXCOMP];
+  int nheld = 0;
+  for (int s = 1; s <= 2; ++s) {
+    if (s == 2 && !plan.stream[1].usable) break;
+    for (int k = 1; k <= in.NCOMP(s); ++k) {
+      const int i = in.ISPEC(s, k);
+      if (i < 1 || i > nsall) continue;
+      int at = nheld;
+      while (at > 0 && held[at - 1] > i) --at;
+      if (at > 0 && held[at - 1] == i) continue;
+      for (int q = nheld; q > at; --q) held[q] = held[q - 1];
+      held[at] = i;
+      ++nheld;
+    }
+  }
   // Species by species, each element's total gathering its terms in slot
-  // order; the species absent from the reactants are passed over once.
-  for (int i = 1; i <= nsall; ++i) {
+  // order; the species absent from the reactants add nothing.
+  for (int q = 0; q < nheld; ++q) {
+    const int i = held[q];
     if (m.XREAC(i) == 0.0f) continue;
     for (int j = 1; j <= p.COUNTS.NEL; ++j) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
   }
@@ -452,13 +471,12 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   // the library species (a user compound has no heat capacity), so its mole
   // sum runs over the same species as the heat-capacity sum.
   float known = 0.0f;  // moles of library species
-  for (int i = 1; i <= st.NS; ++i) {
-    known += m.XREAC(i);
-    st.XMOL(i) = m.XREAC(i);
-  }
+  for (int i = 1; i <= st.NS; ++i) st.XMOL(i) = m.XREAC(i);
+  int q = 0;
+  for (; q < nheld && held[q] <= st.NS; ++q) known += m.XREAC(held[q]);
   if (!(known > 0.0f)) return {no_library_compound(p, plan)};
   float tmole = known;
-  for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
+  for (; q < nheld; ++q) tmole += m.XREAC(held[q]);
   m.TMOLE = tmole;
   if (at_air)
     store_evaluation(p, *at_air);
