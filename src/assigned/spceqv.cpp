@@ -43,6 +43,8 @@ std::atomic<SolveObserver*> installed_observer{nullptr};
 
 SolveObserver* observer() { return installed_observer.load(std::memory_order_relaxed); }
 
+std::atomic<bool> kept_only{false};
+
 // The outcome of a solve that stopped at a step it could not take.
 SolveOutcome stopped(Step step) {
   SolveOutcome out;
@@ -58,6 +60,9 @@ SolveOutcome stopped(Step step) {
 struct Attempt {
   EnergyRow energy = EnergyRow::Reduced;
   bool resolution_test = false;
+  // A converged attempt stores the floored species' functions (false: the
+  // caller evaluates them again first).
+  bool floor_functions = true;
 };
 
 // The initial estimate, kept so that a second attempt starts where the
@@ -244,7 +249,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   s.evaluations = 0;
   s.t_eval = 0.0f;
   SolveOutcome out = iterate(s, p, how);
-  store(s, p);
+  store(s, p, how.floor_functions || out.result != SolveResult::Converged);
   if (s.compact && out.result == SolveResult::Singular && s.evaluations > 0 && S.TK == s.t_eval) hcpgv(p);
   return out;
 }
@@ -296,14 +301,18 @@ void derivative_system(const System& s, const float* hrt, double* dm, double* cp
 // and the isentropic exponent follow. Held in double precision inside. The
 // enthalpies of every product species are evaluated into the records, and
 // the frozen part CPSUM is their sum; the system's species make the sums.
-Step derivatives(const System& s, Program& p) {
+//
+// The enthalpies are evaluated in `mode`: kEnthalpies, or kGibbsEntropies for
+// a caller that takes the evaluation as its own (the same enthalpies and
+// frozen sum, with the Gibbs functions and entropies beside them).
+Step derivatives(const System& s, Program& p, int mode_of_evaluation = kEnthalpies) {
   auto& S = p.STATE;
   auto& TH = p.THDATA;
   const int NS = s.ns;
   const int NEL = s.nel, NEL1 = NEL + 1;
 
   const int mode = p.COUNTS.MODE;
-  p.COUNTS.MODE = kEnthalpies;
+  p.COUNTS.MODE = mode_of_evaluation;
   const bool evaluated = hcpgv(p);
   p.COUNTS.MODE = mode;
   if (!evaluated) return Step::Unsolvable;
@@ -402,7 +411,7 @@ bool derivatives_formable(Program& p) {
 }
 
 // The solve of spceqv, between the observer's calls.
-SolveOutcome solve(Program& p, Capacities capacities) {
+SolveOutcome solve(Program& p, Capacities capacities, Functions functions) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -410,11 +419,17 @@ SolveOutcome solve(Program& p, Capacities capacities) {
   // where the 1e-20-sized terms of the species held at the floor decide the
   // path, and the full system's matrix is the one that shows an element
   // balance without a solution.
+  const bool rederived =
+      functions == Functions::Rederived && capacities == Capacities::Formed && !kept_functions();
   const Estimate start = save_estimate(p);
   SolveOutcome out;
   bool solved = false;
+  System* last = nullptr;  // the system of the attempt that ended the solve
   if (System* compact = compact_system(p)) {
-    out = attempt(*compact, p, Attempt{});
+    Attempt first;
+    first.floor_functions = !rederived;
+    out = attempt(*compact, p, first);
+    last = compact;
     solved = out.result == SolveResult::Converged;
     if (!solved) restore_estimate(p, start);
   }
@@ -425,14 +440,28 @@ SolveOutcome solve(Program& p, Capacities capacities) {
       restore_estimate(p, start);
       out = attempt(full, p, Attempt{EnergyRow::Dimensional, true});
     }
+    last = &full;
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {
     if (capacities == Capacities::Deferred && derivatives_formable(p)) {
       out.capacities_deferred = true;
-    } else if (const Step step = derivatives(with_records_estimate(full_system_unchanged(p), p), p);
+    } else if (const Step step = derivatives(with_records_estimate(full_system_unchanged(p), p), p,
+                                             rederived ? kGibbsEntropies : kEnthalpies);
                step != Step::Taken) {
+      if (rederived) {
+        // The records as the solve would leave them for any caller: the
+        // attempt's functions (the floored species' too), then the
+        // enthalpies at the solution.
+        store(*last, p);
+        const int mode = p.COUNTS.MODE;
+        p.COUNTS.MODE = kEnthalpies;
+        hcpgv(p);
+        p.COUNTS.MODE = mode;
+      }
       return stopped(step);
+    } else {
+      out.functions_at_solution = rederived;
     }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
     return out;
@@ -447,15 +476,18 @@ SolveOutcome solve(Program& p, Capacities capacities) {
 
 SolveObserver* observe_solves(SolveObserver* o) { return installed_observer.exchange(o); }
 
+void use_kept_functions(bool on) { kept_only = on; }
+bool kept_functions() { return kept_only.load(std::memory_order_relaxed); }
+
 Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
 
-SolveOutcome spceqv(Program& p, Capacities capacities) {
+SolveOutcome spceqv(Program& p, Capacities capacities, Functions functions) {
   SolveObserver* const o = observer();
   if (o == nullptr) [[likely]] {
-    return solve(p, capacities);
+    return solve(p, capacities, functions);
   }
   o->started(p);
-  SolveOutcome out = solve(p, capacities);
+  SolveOutcome out = solve(p, capacities, functions);
   o->ended(p, out);
   return out;
 }

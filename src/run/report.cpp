@@ -183,12 +183,14 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   //     for the heat release, and stay so; TK is put back.
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
-  const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
-  const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
-  if (at_t)
-    store_evaluation(p, *at_t);
-  else
-    hcpgv(p);
+  if (!needs.functions_at_solution) {
+    const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
+    const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
+    if (at_t)
+      store_evaluation(p, *at_t);
+    else
+      hcpgv(p);
+  }
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
   // The product state from the values at the product temperature, while
@@ -212,16 +214,32 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   const float per_fuel = p.INPUT.ATF + 1.0f;
   float limit = vanishing_limit(SS);
   d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
+  // What each species has alone, formed for all of them in one pass (a loop
+  // the compiler takes several species at a time): its fractions, emission
+  // index, and the bound of its entropy term's size (below_limit's, +inf
+  // where that test does not hold whatever the limit); then the sum, in
+  // slot order.
+  float xs[MAXSP], ys[MAXSP], eis[MAXSP], bound[MAXSP];
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
     const float x = (NT > 0.0f) ? n / NT : 0.0f;
     const float y = n * wmol[i];
-    const float ei = y * per_fuel * 1000.0f;
-    if (x > 0.0f && (every_term || !below_limit(limit, n, sr_t[i], x))) {
+    const float s = std::fabs(sr_t[i]);
+    xs[i] = x;
+    ys[i] = y;
+    eis[i] = y * per_fuel * 1000.0f;
+    const float b = n * (s + 105.0f);
+    bound[i] = s <= 1.0e6f && x <= std::numeric_limits<float>::max() ? b : std::numeric_limits<float>::infinity();
+  }
+  for (int i = 0; i < NS; ++i) {
+    const float n = xmol[i];
+    const float x = xs[i];
+    // bound[i] < limit is below_limit(limit, n, sr_t[i], x).
+    if (x > 0.0f && (every_term || !(bound[i] < limit))) {
       SS += n * (sr_t[i] - std::log(x));
       limit = vanishing_limit(SS);
     }
-    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, y, ei, i + 1});
+    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, ys[i], eis[i], i + 1});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
   d.h = R * TK * HS / 1000.0f;

@@ -133,6 +133,9 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   }
 
   SolutionWords words;
+  // The report evaluates the products' functions at the solution before it
+  // reads any; where the solve made that evaluation already it is taken.
+  ReportNeeds report_needs = needs;
   if (p.INPUT.IPROB == kCJ) {
     const DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
@@ -141,7 +144,8 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
     out.singular_matrix = cj.singular_matrix;
     words = words_of(cj);
   } else {
-    const SolveOutcome eq = spceqv(p);
+    const SolveOutcome eq = spceqv(p, Capacities::Formed, Functions::Rederived);
+    report_needs.functions_at_solution = eq.functions_at_solution;
     out.solved = eq.result != SolveResult::Singular;
     out.converged = eq.result == SolveResult::Converged;
     out.singular_matrix = eq.singular_matrix;
@@ -161,7 +165,7 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
     out.solved_state.TK = p.STATE.TK;
   }
   if (out.solved)
-    derive_report(p, needs, out.report);
+    derive_report(p, report_needs, out.report);
   else
     out.report = Report{};
 

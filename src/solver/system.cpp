@@ -293,7 +293,7 @@ bool evaluate(System& s, Program& p) {
   return true;
 }
 
-void store(const System& s, Program& p) {
+void store(const System& s, Program& p, bool floor_functions) {
   State& S = p.STATE;
   Solve& SV = p.SOLVE;
   Thdata& TH = p.THDATA;
@@ -328,13 +328,14 @@ void store(const System& s, Program& p) {
 
   // The species not carried: at the floor, unchanged by every step, with
   // their functions at the temperature of the last evaluation.
-  const FitTemperature t = fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval));
+  const bool functions = s.evaluations > 0 && floor_functions;
+  const FitTemperature t = functions ? fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval)) : FitTemperature{};
   for (int j = 1; j <= S.NS; ++j) {
     if (carried[j]) continue;
     S.XMOL(j) = kFloor;
     SV.XLN(j) = kFloorLn;
     if (s.steps > 0) SV.DLN(j) = 0.0f;
-    if (s.evaluations > 0) {
+    if (functions) {
       float h = 0.0f, sr = 0.0f, g = 0.0f;
       species_functions(&TH.COEF(1, t.range, j), t, mode, h, sr, g);
       TH.HRT(j) = h;
