@@ -310,13 +310,25 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   const float* const xreac = &p.STATE.XREAC(1);
   const float* const hrt_ref = &p.THDATA.HRT(1);  // at 298 K
   const bool helmholtz = p.COUNTS.MODE == kHelmholtzEnergies;
-  for (int i = 1; i <= nsall; ++i) {
+  // In slot order, over the products, then the library's other species
+  // (no product amount: the reactant amount less +0, which is itself), then
+  // the user compounds (nlib >= NS).
+  const int products = std::min(NS, nsall);
+  int i = 1;
+  for (; i <= products; ++i) {
+    NR += xreac[i - 1];
+    DH += (xreac[i - 1] - xmol[i - 1]) * hrt_ref[i - 1];
+  }
+  for (; i <= nsall && i <= nlib; ++i) {
+    NR += xreac[i - 1];
+    DH += xreac[i - 1] * hrt_ref[i - 1];
+  }
+  for (; i <= nsall; ++i) {
     NR += xreac[i - 1];
     float hrt = hrt_ref[i - 1];
     // A user compound keeps the stored HF/(R 298); its U/RT is one less.
-    if (i > nlib && helmholtz) hrt -= 1.0f;
-    const float prod = (i <= NS) ? xmol[i - 1] : 0.0f;
-    DH += (xreac[i - 1] - prod) * hrt;
+    if (helmholtz) hrt -= 1.0f;
+    DH += xreac[i - 1] * hrt;
   }
   d.qeff = p.PHYS.RGAS * kTref * DH * 0.001f;
 

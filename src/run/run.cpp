@@ -126,7 +126,10 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   out.solved_state.TMOLE = out.solved_state.WMIX = out.solved_state.TK = 0.0f;
   start_run(p);
   if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
-    for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = start->XMOL(j);
+    if (p.STATE.NS >= 1) {
+      check_index(p.STATE.NS, MAXSP);
+      std::copy_n(&start->XMOL(1), p.STATE.NS, &p.STATE.XMOL(1));
+    }
     p.STATE.TMOLE = start->TMOLE;
     p.PHYS.WMIX = start->WMIX;
     if (!p.PHYS.TFIX) p.STATE.TK = start->TK;
@@ -155,10 +158,12 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   out.warnings = std::move(words.warnings);
   out.refusal = std::move(words.refusal);
   if (out.converged) {
-    out.solved_state.NS = p.STATE.NS;
-    for (int j = 1; j <= p.STATE.NS; ++j) {
-      out.solved_state.XMOL(j) = p.STATE.XMOL(j);
-      out.solved_state.XLN(j) = p.SOLVE.XLN(j);
+    const int NS = p.STATE.NS;
+    out.solved_state.NS = NS;
+    if (NS >= 1) {
+      check_index(NS, MAXSP);
+      std::copy_n(&p.STATE.XMOL(1), NS, &out.solved_state.XMOL(1));
+      std::copy_n(&p.SOLVE.XLN(1), NS, &out.solved_state.XLN(1));
     }
     out.solved_state.TMOLE = p.STATE.TMOLE;
     out.solved_state.WMIX = p.PHYS.WMIX;
