@@ -16,6 +16,7 @@
 // untouched.
 #include "assigned/spceqv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -74,7 +75,11 @@ struct Estimate {
 
 Estimate save_estimate(const Program& p) {
   Estimate e;
-  for (int j = 1; j <= p.STATE.NS; ++j) e.XMOL[j] = p.STATE.XMOL(j);
+  const int NS = p.STATE.NS;
+  if (NS >= 1) {
+    check_index(NS, MAXSP);
+    std::copy_n(&p.STATE.XMOL(1), NS, &e.XMOL[1]);
+  }
   e.TMOLE = p.STATE.TMOLE;
   e.WMIX = p.PHYS.WMIX;
   e.TK = p.STATE.TK;
@@ -88,6 +93,19 @@ void restore_estimate(Program& p, const Estimate& e) {
   p.PHYS.WMIX = e.WMIX;
   p.STATE.TK = e.TK;
   p.STATE.PA = e.PA;
+}
+
+// The record values of the system's species, v[i] = rec(slot i) for i in
+// 1..ns: the full system's slots are 1..ns in order, one block; the compact
+// system's are formed within 1..MAXSP.
+void gather(const System& s, const Arr1<float, MAXSP>& rec, float* v) {
+  if (s.ns < 1) return;
+  check_index(s.ns, MAXSP);
+  if (!s.compact) {
+    std::copy_n(&rec(1), s.ns, &v[1]);
+    return;
+  }
+  for (int i = 1; i <= s.ns; ++i) v[i] = rec.v[s.slot[i] - 1];
 }
 
 }  // namespace
@@ -235,8 +253,8 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   PH.TLOG = std::log(S.TK);
   s.xln[s.n2] = PH.TLOG;
   s.xln[s.n1] = std::log(S.TMOLE);
+  gather(s, S.XMOL, s.x);
   for (int j = 1; j <= s.ns; ++j) {
-    s.x[j] = S.XMOL(s.slot[j]);
     if (s.held[j]) {
       s.x[j] = kFloor;
       s.xln[j] = kFloorLn;
@@ -324,7 +342,7 @@ Step derivatives(const System& s, Program& p, int mode_of_evaluation = kEnthalpi
   auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
   int ipvt[kLd];
   float hrt[kSpeciesRoom];
-  for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
+  gather(s, TH.HRT, hrt);
   for (int j = NS + 1; j <= NS + 3 && j < kSpeciesRoom; ++j) hrt[j] = 0.0f;  // the last vector's lanes
 
   derivative_system(s, hrt, dm, cp, ct);
@@ -392,7 +410,7 @@ Step estimate_derivatives(Program& p) {
 
 // The system s with the estimate of the records.
 System& with_records_estimate(System& s, const Program& p) {
-  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  gather(s, p.STATE.XMOL, s.x);
   return s;
 }
 
