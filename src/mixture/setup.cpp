@@ -331,6 +331,10 @@ struct Mixture {
   float TMOLE = 0;
   float RHO = 0;
   float GAM1 = 0;
+  // With a cache: the evaluation at the air temperature, to be stored with
+  // the reactant mole numbers, and its frozen sum over them.
+  const SpeciesEvaluation* at_air = nullptr;
+  float CPSUM = 0;
 };
 
 // The records the set-up's property evaluations write: kept so that a
@@ -360,8 +364,10 @@ struct Evaluated {
 // finite Gibbs function to minimise. The product species are evaluated there
 // and the records put back as the reactant evaluation left them.
 // With a cache the evaluation is read where it is kept and the records are
-// not touched.
-std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan, PropertyCache* cache) {
+// not touched; the reactant mole numbers are `xmol` (the records' XMOL of
+// slots 1..NS, which the set-up stores only once every check has passed).
+std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan, PropertyCache* cache,
+                                                    const Arr1<float, MAXSP>& xmol) {
   const int ns = p.STATE.NS;
   bool finite = true;
   if (cache) {
@@ -372,7 +378,7 @@ std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan
     p.STATE.TK = tk;
     p.STATE.NS = ns;
     if (!e) internal_error("species properties refused a reactant temperature");
-    finite = std::isfinite(frozen_sum(*e, p.STATE.XMOL));
+    finite = std::isfinite(frozen_sum(*e, xmol));
     for (int i = 1; i <= e->NS; ++i) finite = finite && std::isfinite(e->HRT(i)) && std::isfinite(e->GRT(i));
   } else {
     const Evaluated reactants(p);
@@ -471,29 +477,35 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   // the library species (a user compound has no heat capacity), so its mole
   // sum runs over the same species as the heat-capacity sum.
   float known = 0.0f;  // moles of library species
-  for (int i = 1; i <= st.NS; ++i) st.XMOL(i) = m.XREAC(i);
+  // Without a cache the evaluation below reads them from the records.
+  if (!at_air)
+    for (int i = 1; i <= st.NS; ++i) st.XMOL(i) = m.XREAC(i);
   int q = 0;
   for (; q < nheld && held[q] <= st.NS; ++q) known += m.XREAC(held[q]);
   if (!(known > 0.0f)) return {no_library_compound(p, plan)};
   float tmole = known;
   for (; q < nheld; ++q) tmole += m.XREAC(held[q]);
   m.TMOLE = tmole;
-  if (at_air)
-    store_evaluation(p, *at_air);
-  else
+  // The frozen sum over the reactant mole numbers, slots 1..NS: with a
+  // cache formed from the kept evaluation, stored when the mixture is.
+  if (at_air) {
+    m.at_air = at_air;
+    m.CPSUM = frozen_sum(*at_air, m.XREAC);
+  } else {
     evaluate(p);
+  }
 
   const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
   if (!std::isfinite(rho) || !(rho > 0.0f)) return {{Fault::DensityUnevaluable}};
   m.RHO = rho;
 
-  const float cpsum = p.PHYS.CPSUM;
+  const float cpsum = at_air ? m.CPSUM : p.PHYS.CPSUM;
   const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
   const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1)) return {{Fault::FrozenCpCvUndefined}};
   m.GAM1 = gam1;
-  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan, cache);
+  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan, cache, m.XREAC);
   return {};
 }
 
@@ -501,6 +513,10 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
 void commit(Program& p, const Plan& plan, const Mixture& m) {
   Input& in = p.INPUT;
   State& st = p.STATE;
+  if (m.at_air) {
+    for (int i = 1; i <= st.NS; ++i) st.XMOL(i) = m.XREAC(i);
+    store_evaluation(p, *m.at_air, m.CPSUM);
+  }
   for (int s = 1; s <= 2; ++s) {
     const StreamPlan& sp = plan.stream[s - 1];
     in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
@@ -544,12 +560,25 @@ std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
   std::vector<SetupFault> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
-  const Evaluated saved(p);
   Mixture m;
-  why = compute(p, plan, m, cache);
-  if (!why.empty()) {
-    saved.restore(p);
-    return why;
+  if (cache) {
+    // The records keep their species values until the mixture is stored:
+    // only the temperature and the enthalpy sum are used on the way.
+    const float tk = p.STATE.TK;
+    const float hsum = p.SOLVE.HSUM;
+    why = compute(p, plan, m, cache);
+    if (!why.empty()) {
+      p.STATE.TK = tk;
+      p.SOLVE.HSUM = hsum;
+      return why;
+    }
+  } else {
+    const Evaluated saved(p);
+    why = compute(p, plan, m, cache);
+    if (!why.empty()) {
+      saved.restore(p);
+      return why;
+    }
   }
   commit(p, plan, m);
   return why;

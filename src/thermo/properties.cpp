@@ -60,7 +60,9 @@ float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
   return cpsum;
 }
 
-void store_evaluation(Program& p, const SpeciesEvaluation& e) {
+void store_evaluation(Program& p, const SpeciesEvaluation& e) { store_evaluation(p, e, frozen_sum(e, p.STATE.XMOL)); }
+
+void store_evaluation(Program& p, const SpeciesEvaluation& e, float cpsum) {
   const int mode = e.MODE;
   const int NS = e.NS;
   if (NS >= 1) {
@@ -73,7 +75,7 @@ void store_evaluation(Program& p, const SpeciesEvaluation& e) {
   }
   p.PHYS.TINV = e.TINV;
   p.PHYS.TLOG = e.TLOG;
-  p.PHYS.CPSUM = frozen_sum(e, p.STATE.XMOL);
+  p.PHYS.CPSUM = cpsum;
 }
 
 const SpeciesEvaluation* PropertyCache::at(const Program& p) {

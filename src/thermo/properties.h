@@ -60,6 +60,8 @@ float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL);
 // mode refreshes them, TINV, TLOG, and CPSUM over the current XMOL. TK and
 // NS are the caller's (they name the evaluation).
 void store_evaluation(Program& p, const SpeciesEvaluation& e);
+// The same with CPSUM given: frozen_sum(e, p.STATE.XMOL), formed already.
+void store_evaluation(Program& p, const SpeciesEvaluation& e, float cpsum);
 
 // hcpgv itself wherever a cache would be used, so that a test can compare
 // the two.
