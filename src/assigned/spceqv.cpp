@@ -331,7 +331,7 @@ Step derivatives(const System& s, Program& p, int mode_of_evaluation = kEnthalpi
 
   const int mode = p.COUNTS.MODE;
   p.COUNTS.MODE = mode_of_evaluation;
-  const bool evaluated = hcpgv(p);
+  const bool evaluated = evaluate_products(s, p);
   p.COUNTS.MODE = mode;
   if (!evaluated) return Step::Unsolvable;
 

@@ -252,22 +252,37 @@ namespace {
 // The species functions of every carried species at t, and each one's cp/R
 // in cp[i], eight species to a vector (the lanes past the last species give
 // the functions of a zero fit).
-VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int mode, float* cp) {
+// Into hrt, sr, grt (room for kSpeciesRoom each).
+VK_KERNEL_INLINE void carried_functions(const System& s, const FitTemperature& at, int mode, float* hrt, float* sr,
+                                        float* grt, float* cp) {
   using simd::f8;
   const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
   for (int i = 1; i <= s.ns; i += 8) {
     auto load = [i, &f](int c) VK_KERNEL { return simd::load8(&f[c][i]); };
-    f8 h, sr, g;
+    f8 h, srt, g;
     const f8 c =
-        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
-    simd::store8(&s.hrt[i], h);
+        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, srt, g);
+    simd::store8(&hrt[i], h);
     if (mode != kEnthalpies) {
-      simd::store8(&s.sr[i], sr);
-      simd::store8(&s.grt[i], g);
+      simd::store8(&sr[i], srt);
+      simd::store8(&grt[i], g);
     }
     simd::store8(&cp[i], c);
   }
+}
+
+// The frozen sum of cp/R over the mole numbers x, in species order, as hcpgv
+// forms it (mode 4: the cv sum).
+float frozen_sum(const float* cp, const float* x, int ns, int mode) {
+  float cpsum = 0.0f;
+  float moles = 0.0f;  // total moles, for the cv sum of mode 4
+  for (int i = 1; i <= ns; ++i) {
+    cpsum = cpsum + cp[i] * x[i];
+    if (mode == kHelmholtzEnergies) moles = moles + x[i];
+  }
+  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
+  return cpsum;
 }
 
 }  // namespace
@@ -277,19 +292,30 @@ bool evaluate(System& s, Program& p) {
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
   float cp[kSpeciesRoom];
-  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, cp); });
-
-  float cpsum = 0.0f;
-  float moles = 0.0f;  // total moles, for the cv sum of mode 4
-  for (int i = 1; i <= s.ns; ++i) {
-    const float x = s.x[i];
-    cpsum = cpsum + cp[i] * x;
-    if (mode == kHelmholtzEnergies) moles = moles + x;
-  }
-  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
-  p.PHYS.CPSUM = cpsum;
+  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, s.hrt, s.sr, s.grt, cp); });
+  p.PHYS.CPSUM = frozen_sum(cp, s.x, s.ns, mode);
   s.t_eval = t.T;
   ++s.evaluations;
+  return true;
+}
+
+bool evaluate_products(const System& s, Program& p) {
+  const int NS = p.STATE.NS;
+  if (s.compact || s.ns != NS || NS < 1 || scalar_evaluation()) return hcpgv(p);
+  check_index(NS, MAXSP);
+  FitTemperature t;
+  if (!fit_temperature_of_tk(p, t)) return false;
+  const int mode = p.COUNTS.MODE;
+  float hrt[kSpeciesRoom], sr[kSpeciesRoom], grt[kSpeciesRoom], cp[kSpeciesRoom];
+  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, hrt, sr, grt, cp); });
+  // The full system's species are the slots 1..NS in order.
+  Thdata& TH = p.THDATA;
+  std::memcpy(&TH.HRT(1), &hrt[1], sizeof(float) * static_cast<std::size_t>(NS));
+  if (mode != kEnthalpies) {
+    std::memcpy(&TH.GRT(1), &grt[1], sizeof(float) * static_cast<std::size_t>(NS));
+    if (mode >= kGibbsEntropies) std::memcpy(&TH.SR(1), &sr[1], sizeof(float) * static_cast<std::size_t>(NS));
+  }
+  p.PHYS.CPSUM = frozen_sum(cp, s.x, NS, mode);
   return true;
 }
 

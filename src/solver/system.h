@@ -131,4 +131,11 @@ void store(const System& s, Program& p, bool floor_functions = true);
 // positive finite temperature.
 bool evaluate(System& s, Program& p);
 
+// What hcpgv stores (the functions of slots 1..NS at TK in mode MODE, CPSUM
+// over XMOL, TINV, TLOG), formed by the full system of those records, whose
+// mole numbers are the records' (with_records_estimate): eight species to a
+// vector, the system itself unchanged. Any other system, or the scalar
+// evaluation chosen, takes hcpgv itself.
+bool evaluate_products(const System& s, Program& p);
+
 }  // namespace vk

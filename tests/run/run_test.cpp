@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assigned/spceqv.h"
@@ -207,25 +208,37 @@ TEST(Run, TheSolveMakesTheReportsEvaluationAndTheRecordsStayTheSame) {
 
 // What a converged solve says it left is so: every product species'
 // H/RT, G/RT, S/R and the frozen sum at the solution, bit for bit as an
-// evaluation with entropies there makes them.
+// evaluation with entropies there makes them (on the upper fits and, at an
+// assigned 600 K, the lower ones).
 TEST(Run, TheFunctionsAtTheSolutionAreAnEvaluationThere) {
-  vk::Program p;
-  ASSERT_NO_FATAL_FAILURE(default_problem(p, vk::kUV));
-  vk::start_run(p);
-  const vk::SolveOutcome out = vk::spceqv(p, vk::Capacities::Formed, vk::Functions::Rederived);
-  ASSERT_EQ(out.result, vk::SolveResult::Converged);
-  EXPECT_TRUE(out.functions_at_solution);
-  vk::Program q = p;
-  q.COUNTS.MODE = vk::kGibbsEntropies;
-  ASSERT_TRUE(vk::hcpgv(q));
-  const int NS = p.STATE.NS;
-  auto same = [NS](const vk::Arr1<float, vk::MAXSP>& a, const vk::Arr1<float, vk::MAXSP>& b) {
-    return std::memcmp(&a(1), &b(1), sizeof(float) * static_cast<std::size_t>(NS)) == 0;
-  };
-  EXPECT_TRUE(same(p.THDATA.HRT, q.THDATA.HRT));
-  EXPECT_TRUE(same(p.THDATA.GRT, q.THDATA.GRT));
-  EXPECT_TRUE(same(p.THDATA.SR, q.THDATA.SR));
-  EXPECT_EQ(std::memcmp(&p.PHYS.CPSUM, &q.PHYS.CPSUM, sizeof(float)), 0);
+  for (const auto& [type, tprod] : {std::pair{vk::kUV, 0.0f}, std::pair{vk::kHP, 0.0f}, std::pair{vk::kTP, 600.0f}}) {
+    SCOPED_TRACE("problem type " + std::to_string(type));
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, type));
+    if (tprod > 0.0f) {
+      p.TPROD = tprod;
+      ASSERT_TRUE(vk::reactant_setup(p).empty());
+    }
+    vk::start_run(p);
+    const vk::SolveOutcome out = vk::spceqv(p, vk::Capacities::Formed, vk::Functions::Rederived);
+    ASSERT_EQ(out.result, vk::SolveResult::Converged);
+    EXPECT_TRUE(out.functions_at_solution);
+    if (tprod > 0.0f) {
+      EXPECT_EQ(p.STATE.TK, tprod);
+    }
+    vk::Program q = p;
+    q.COUNTS.MODE = vk::kGibbsEntropies;
+    ASSERT_TRUE(vk::hcpgv(q));
+    const int NS = p.STATE.NS;
+    auto same = [NS](const vk::Arr1<float, vk::MAXSP>& a, const vk::Arr1<float, vk::MAXSP>& b) {
+      return std::memcmp(&a(1), &b(1), sizeof(float) * static_cast<std::size_t>(NS)) == 0;
+    };
+    EXPECT_TRUE(same(p.THDATA.HRT, q.THDATA.HRT));
+    EXPECT_TRUE(same(p.THDATA.GRT, q.THDATA.GRT));
+    EXPECT_TRUE(same(p.THDATA.SR, q.THDATA.SR));
+    EXPECT_EQ(std::memcmp(&p.PHYS.CPSUM, &q.PHYS.CPSUM, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&p.PHYS.TLOG, &q.PHYS.TLOG, sizeof(float)), 0);
+  }
 
   // A caller that reads the functions as the solve leaves them is told nothing.
   vk::Program r;
