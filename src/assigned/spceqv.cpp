@@ -61,9 +61,9 @@ SolveOutcome stopped(Step step) {
 struct Attempt {
   EnergyRow energy = EnergyRow::Reduced;
   bool resolution_test = false;
-  // A converged attempt stores the floored species' functions (false: the
-  // caller evaluates them again first).
-  bool floor_functions = true;
+  // A converged attempt stores the species functions (false: the caller
+  // evaluates them again first).
+  bool functions = true;
 };
 
 // The initial estimate, kept so that a second attempt starts where the
@@ -267,7 +267,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   s.evaluations = 0;
   s.t_eval = 0.0f;
   SolveOutcome out = iterate(s, p, how);
-  store(s, p, how.floor_functions || out.result != SolveResult::Converged);
+  store(s, p, how.functions || out.result != SolveResult::Converged);
   if (s.compact && out.result == SolveResult::Singular && s.evaluations > 0 && S.TK == s.t_eval) hcpgv(p);
   return out;
 }
@@ -445,7 +445,7 @@ SolveOutcome solve(Program& p, Capacities capacities, Functions functions) {
   System* last = nullptr;  // the system of the attempt that ended the solve
   if (System* compact = compact_system(p)) {
     Attempt first;
-    first.floor_functions = !rederived;
+    first.functions = !rederived;
     out = attempt(*compact, p, first);
     last = compact;
     solved = out.result == SolveResult::Converged;

@@ -45,11 +45,12 @@ enum class Capacities { Formed, Deferred };
 // records. Kept: it reads them as they are. Rederived: before it reads any,
 // it evaluates every product species at the solution's temperature with
 // entropies (hcpgv in mode 3, as the report does). A converged solve with
-// Formed capacities then leaves the floored species' functions of the
-// compact system unevaluated (they would be overwritten unread) and makes the
-// heat capacities' evaluation of the enthalpies the caller's one, with
-// entropies, saying so in functions_at_solution. Whatever it does not
-// converge to, or stops at, leaves the records as Kept does.
+// Formed capacities then stores no species function of the compact system's
+// last evaluation (the floored species' are not even formed: all would be
+// overwritten unread) and makes the heat capacities' evaluation of the
+// enthalpies the caller's one, with entropies, saying so in
+// functions_at_solution. Whatever it does not converge to, or stops at,
+// leaves the records as Kept does.
 enum class Functions { Kept, Rederived };
 
 SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed, Functions functions = Functions::Kept);

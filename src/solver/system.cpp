@@ -319,7 +319,7 @@ bool evaluate_products(const System& s, Program& p) {
   return true;
 }
 
-void store(const System& s, Program& p, bool floor_functions) {
+void store(const System& s, Program& p, bool with_functions) {
   State& S = p.STATE;
   Solve& SV = p.SOLVE;
   Thdata& TH = p.THDATA;
@@ -329,7 +329,7 @@ void store(const System& s, Program& p, bool floor_functions) {
     const int j = s.slot[i];
     carried[j] = true;
     S.XMOL(j) = s.x[i];
-    if (s.evaluations > 0) {
+    if (s.evaluations > 0 && with_functions) {
       TH.HRT(j) = s.hrt[i];
       if (mode == kEnthalpies) continue;
       if (mode >= kGibbsEntropies) TH.SR(j) = s.sr[i];
@@ -354,7 +354,7 @@ void store(const System& s, Program& p, bool floor_functions) {
 
   // The species not carried: at the floor, unchanged by every step, with
   // their functions at the temperature of the last evaluation.
-  const bool functions = s.evaluations > 0 && floor_functions;
+  const bool functions = s.evaluations > 0 && with_functions;
   const FitTemperature t = functions ? fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval)) : FitTemperature{};
   for (int j = 1; j <= S.NS; ++j) {
     if (carried[j]) continue;

@@ -122,9 +122,9 @@ System& full_system_unchanged(const Program& p);
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not
 // carried, and for them the functions at the last evaluation's temperature
-// (without floor_functions they are left as they were: for a caller that
+// (without with_functions no species function is stored: for a caller that
 // evaluates every species' functions again before any is read).
-void store(const System& s, Program& p, bool floor_functions = true);
+void store(const System& s, Program& p, bool with_functions = true);
 
 // The species functions of the carried species at TK in mode MODE, and
 // CPSUM, TINV, TLOG in the records. False, storing nothing, when TK is not a
