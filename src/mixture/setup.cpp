@@ -587,13 +587,23 @@ std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
 void eratio(Program& p) {
   float vp = 0.0f;
   float vm = 0.0f;
-  for (int i = 1; i <= p.STATE.NS; ++i) {
-    if (!(p.STATE.XREAC(i) > 1.0e-20f)) continue;
-    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
-      if (p.ELCOMP.AEL(j, i) == 0.0f) continue;
-      const float v = p.ELCOMP.ELDAT(2, j);
-      if (v > 0.0f) vp += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
-      if (v < 0.0f) vm += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
+  // The slots and elements checked once; the valences read once.
+  const int NS = p.STATE.NS;
+  const int NEL = p.COUNTS.NEL;
+  if (NS >= 1) check_index(NS, MAXSP);
+  if (NEL >= 1) check_index(NEL, MAXEL);
+  float valence[MAXEL + 1];
+  for (int j = 1; j <= NEL; ++j) valence[j] = p.ELCOMP.ELDAT(2, j);
+  const float* const xreac = &p.STATE.XREAC(1);
+  for (int i = 1; i <= NS; ++i) {
+    const float x = xreac[i - 1];
+    if (!(x > 1.0e-20f)) continue;
+    const float* const a = &p.ELCOMP.AEL(1, i);  // a[j - 1] = AEL(j, i)
+    for (int j = 1; j <= NEL; ++j) {
+      if (a[j - 1] == 0.0f) continue;
+      const float v = valence[j];
+      if (v > 0.0f) vp += a[j - 1] * v * x;
+      if (v < 0.0f) vm += a[j - 1] * v * x;
     }
   }
   vm = -vm;
