@@ -68,6 +68,7 @@ void clear(System& s, bool compact) {
   s.compact = compact;
   s.ns = 0;
   s.nel = 0;
+  s.nfloored = 0;
   s.steps = 0;
   s.evaluations = 0;
   s.t_eval = 0.0f;
@@ -105,7 +106,10 @@ bool form_compact(const Program& p, System& s) {
     s.b0[s.nel] = p.ELCOMP.B0(k);
   }
   for (int j = 1; j <= NS; ++j) {
-    if (formable[j]) add_species(p, s, j);
+    if (formable[j])
+      add_species(p, s, j);
+    else
+      s.floored[++s.nfloored] = j;
   }
   clear_past_species(s);
   s.n1 = s.ns + 1;
@@ -324,10 +328,8 @@ void store(const System& s, Program& p, bool with_functions) {
   Solve& SV = p.SOLVE;
   Thdata& TH = p.THDATA;
   const int mode = p.COUNTS.MODE;
-  bool carried[MAXSP + 1] = {};
   for (int i = 1; i <= s.ns; ++i) {
     const int j = s.slot[i];
-    carried[j] = true;
     S.XMOL(j) = s.x[i];
     if (s.evaluations > 0 && with_functions) {
       TH.HRT(j) = s.hrt[i];
@@ -356,8 +358,22 @@ void store(const System& s, Program& p, bool with_functions) {
   // their functions at the temperature of the last evaluation.
   const bool functions = s.evaluations > 0 && with_functions;
   const FitTemperature t = functions ? fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval)) : FitTemperature{};
-  for (int j = 1; j <= S.NS; ++j) {
-    if (carried[j]) continue;
+  // The slots not carried: the system's list where the records still count
+  // the products it was formed over, otherwise found anew.
+  int others[MAXSP + 1];
+  const int* floored = s.floored;
+  int nfloored = s.nfloored;
+  if (s.ns + s.nfloored != S.NS) {
+    if (S.NS >= 1) check_index(S.NS, MAXSP);
+    bool carried[MAXSP + 1] = {};
+    for (int i = 1; i <= s.ns; ++i) carried[s.slot[i]] = true;
+    nfloored = 0;
+    for (int j = 1; j <= S.NS; ++j)
+      if (!carried[j]) others[++nfloored] = j;
+    floored = others;
+  }
+  for (int q = 1; q <= nfloored; ++q) {
+    const int j = floored[q];
     S.XMOL(j) = kFloor;
     SV.XLN(j) = kFloorLn;
     if (s.steps > 0) SV.DLN(j) = 0.0f;

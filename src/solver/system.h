@@ -44,6 +44,10 @@ struct System {
   int slot[MAXSP + 1];     // record slot of carried species i
   int element[MAXEL + 1];  // record slot of carried element k
   bool held[MAXSP + 1];    // held at the floor (full system only)
+  // The compact system: the product slots it does not carry, ascending
+  // (floored[1..nfloored]), which with the carried ones make 1..NS.
+  int floored[MAXSP + 1];
+  int nfloored = 0;
   // A lane mask by species: all bits set for a species that moves (carried,
   // not held), zero for one held and past ns.
   int moves[kSpeciesRoom];
