@@ -216,9 +216,12 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
   // What each species has alone, formed for all of them in one pass (a loop
   // the compiler takes several species at a time): its fractions, emission
-  // index, and the bound of its entropy term's size (below_limit's, +inf
-  // where that test does not hold whatever the limit); then the sum, in
-  // slot order.
+  // index, and the bound of its entropy term's size. The term is formed
+  // where !(bound < limit): the bound is below_limit's n (|s| + 105), or
+  // +inf where that test fails whatever the limit (and for every term
+  // wanted), or -inf where there is no term (x not above 0; every limit is
+  // -1 or more). Then the sum, in slot order, and the rows.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
   float xs[MAXSP], ys[MAXSP], eis[MAXSP], bound[MAXSP];
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
@@ -229,17 +232,18 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
     ys[i] = y;
     eis[i] = y * per_fuel * 1000.0f;
     const float b = n * (s + 105.0f);
-    bound[i] = s <= 1.0e6f && x <= std::numeric_limits<float>::max() ? b : std::numeric_limits<float>::infinity();
+    const float tested = s <= 1.0e6f && x <= std::numeric_limits<float>::max() ? b : kInf;
+    bound[i] = !(x > 0.0f) ? -kInf : every_term ? kInf : tested;
+  }
+  for (int i = 0; i < NS; ++i) {
+    if (!(bound[i] < limit)) {
+      SS += xmol[i] * (sr_t[i] - std::log(xs[i]));
+      limit = vanishing_limit(SS);
+    }
   }
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
-    const float x = xs[i];
-    // bound[i] < limit is below_limit(limit, n, sr_t[i], x).
-    if (x > 0.0f && (every_term || !(bound[i] < limit))) {
-      SS += n * (sr_t[i] - std::log(x));
-      limit = vanishing_limit(SS);
-    }
-    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, ys[i], eis[i], i + 1});
+    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, xs[i], ys[i], eis[i], i + 1});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
   d.h = R * TK * HS / 1000.0f;
