@@ -26,6 +26,7 @@
 #include "run/report.h"
 #include "run/run.h"
 #include "run/words.h"
+#include "solver/system.h"
 
 namespace vk::batch {
 
@@ -47,6 +48,9 @@ struct Worker : WorkerState {
   // The statement `p` was copied from (the engine's count of statements; 0:
   // none yet). A worker kept across statements takes the new one whole.
   std::uint64_t statement = 0;
+  // The token under which this worker vouches for the fits and compositions
+  // of `p`, which no point changes: taken anew with each statement.
+  std::uint64_t fits_token = new_fits_token();
   // The converged states of the points computed here in this block.
   BlockStarts starts;
   // The last point's run, whose storage the next one's reuses.
@@ -269,7 +273,9 @@ class VoskelEngine : public Engine {
       static_cast<Records&>(p) = problem_;
       w.properties = PropertyCache{};
       w.statement = statement_;
+      w.fits_token = new_fits_token();
     }
+    const FitsVouched vouch(p, w.fits_token);
     auto set_up = [&] {
       restore_point_records(p, problem_);
       p.INPUT.PRESIN = pt.pressure;

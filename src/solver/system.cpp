@@ -148,6 +148,7 @@ namespace {
 struct Formed {
   bool keyed = false;  // the key below describes the records the systems were formed from
   const Program* program = nullptr;
+  std::uint64_t token = 0;  // the caller's vouch the key was taken under (0: none)
   int ns = 0, nel = 0, nel3 = 0, ns1 = 0, ns2 = 0;
   float b0[MAXEL] = {};  // the element totals the systems hold
   float ael[MAXEL * MAXSP] = {};
@@ -160,6 +161,12 @@ struct Formed {
 thread_local Formed formed;
 
 std::atomic<bool> full_only{false};
+std::atomic<bool> compared_only{false};
+std::atomic<std::uint64_t> tokens_given{0};
+
+// The vouch in force on this thread: records and token (none: null, 0).
+thread_local const Program* vouched_program = nullptr;
+thread_local std::uint64_t vouched_token = 0;
 
 // The element totals of the records into the kept systems, as forming them
 // would set them.
@@ -184,9 +191,15 @@ void key_to(const Program& p) {
   const std::size_t ael_bytes = fits ? sizeof(float) * MAXEL * static_cast<std::size_t>(ns) : 0;
   const std::size_t b0_bytes = fits ? sizeof(float) * static_cast<std::size_t>(C.NEL) : 0;
   const std::size_t coef_bytes = fits ? sizeof(float) * 14 * static_cast<std::size_t>(ns) : 0;
+  // Under the vouch the key was taken under, the fits and compositions are
+  // the key's.
+  const std::uint64_t vouch = vouched_program == &p && !compared_only.load(std::memory_order_relaxed) ? vouched_token : 0;
+  auto same_fits = [&] {
+    return (vouch != 0 && f.token == vouch) || (std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
+                                                std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0);
+  };
   if (f.keyed && fits && f.program == &p && f.ns == ns && f.nel == C.NEL && f.nel3 == C.NEL3 &&
-      f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
-      std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0) {
+      f.ns1 == C.NS1 && f.ns2 == C.NS2 && same_fits()) {
     bool same_present = true, same_totals = true;
     for (int k = 0; k < C.NEL; ++k) {
       const float b = p.ELCOMP.B0.v[k];
@@ -205,6 +218,7 @@ void key_to(const Program& p) {
   f.keyed = fits;
   if (!fits) return;
   f.program = &p;
+  f.token = vouch;
   f.ns = ns;
   f.nel = C.NEL;
   f.nel3 = C.NEL3;
@@ -227,6 +241,21 @@ System& full_of(Formed& f, const Program& p) {
 }  // namespace
 
 bool full_system_only() { return full_only.load(std::memory_order_relaxed); }
+
+std::uint64_t new_fits_token() { return tokens_given.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+FitsVouched::FitsVouched(const Program& p, std::uint64_t token) {
+  vouched_program = &p;
+  vouched_token = token;
+}
+
+FitsVouched::~FitsVouched() {
+  vouched_program = nullptr;
+  vouched_token = 0;
+}
+
+void use_compared_fits(bool on) { compared_only.store(on, std::memory_order_relaxed); }
+bool compared_fits() { return compared_only.load(std::memory_order_relaxed); }
 
 void use_full_system(bool full) { full_only.store(full, std::memory_order_relaxed); }
 

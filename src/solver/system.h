@@ -25,6 +25,8 @@
 // species).
 #pragma once
 
+#include <cstdint>
+
 #include "records/program.h"
 
 namespace vk {
@@ -122,6 +124,26 @@ System& full_system(const Program& p);
 // changed since compact_system or full_system last saw them (within one
 // solve): the key is not compared again.
 System& full_system_unchanged(const Program& p);
+
+// A caller that solves one statement's records over and over (a sweep's
+// worker, from point to point) vouches, for as long as a FitsVouched lives,
+// that the species' fits and compositions in records p are those they held
+// when it took the token: systems kept under the same token then compare
+// only the counts and element totals of the records, not their fits and
+// compositions. A token is taken anew (new_fits_token) with every new
+// statement; none is ever given twice.
+std::uint64_t new_fits_token();
+class FitsVouched {
+ public:
+  FitsVouched(const Program& p, std::uint64_t token);
+  ~FitsVouched();
+  FitsVouched(const FitsVouched&) = delete;
+  FitsVouched& operator=(const FitsVouched&) = delete;
+};
+// The fits and compositions compared on every solve, vouched or not, so that
+// a test can compare the two.
+void use_compared_fits(bool on);
+bool compared_fits();
 
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not
