@@ -406,9 +406,12 @@ class VoskelEngine : public Engine {
       else
         *v = no_species_;
     }
-    const std::size_t gases = d.species.size() - (condensed_ ? run.condensed_rows : 0);
+    const std::size_t rows = d.species.size();
+    const std::size_t gases = rows - (condensed_ ? run.condensed_rows : 0);
+    // Every entry holds its 0 (copied above): each listed species' values
+    // are written into it.
     std::size_t next = 0;
-    for (std::size_t k = 0; k < d.species.size(); ++k) {
+    for (std::size_t k = 0; k < rows; ++k) {
       const SpeciesRow& row = d.species[k];
       // The condensed rows follow the gases; their names are no gas's.
       std::size_t slot;
@@ -428,9 +431,9 @@ class VoskelEngine : public Engine {
         if (it == condensed_slot_.end()) continue;
         slot = products + it->second;
       }
-      r.x[slot] = row.mole_fraction;
-      r.y[slot] = row.mass_fraction;
-      r.ei[slot] = row.emission_index;
+      *r.x[slot] = row.mole_fraction;
+      *r.y[slot] = row.mass_fraction;
+      *r.ei[slot] = row.emission_index;
     }
   }
 
