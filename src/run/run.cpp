@@ -26,7 +26,8 @@ void start_run(Program& p) {
   const int NS = p.STATE.NS;
   if (NS > 0) {
     p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+    check_index(NS, MAXSP);
+    std::fill_n(&p.STATE.XMOL(1), NS, p.STATE.TMOLE);
   }
   p.STATE.TMOLE = 0.1f;
   p.PHYS.WMIX = 10.0f;

@@ -357,21 +357,32 @@ void store(const System& s, Program& p, bool with_functions) {
   Solve& SV = p.SOLVE;
   Thdata& TH = p.THDATA;
   const int mode = p.COUNTS.MODE;
+  // A system's slots lie within 1..MAXSP (its forming takes them from the
+  // records' product count, checked there): slot j is entry j - 1 of each
+  // record array, the logarithms' too (MAXLN > MAXSP).
+  static_assert(MAXLN >= MAXSP);
+  if (s.ns >= 1) check_index(s.ns, MAXSP);
+  float* const xmol = S.XMOL.v;
+  float* const hrt = TH.HRT.v;
+  float* const srt = TH.SR.v;
+  float* const grt = TH.GRT.v;
   for (int i = 1; i <= s.ns; ++i) {
-    const int j = s.slot[i];
-    S.XMOL(j) = s.x[i];
+    const int j = s.slot[i] - 1;
+    xmol[j] = s.x[i];
     if (s.evaluations > 0 && with_functions) {
-      TH.HRT(j) = s.hrt[i];
+      hrt[j] = s.hrt[i];
       if (mode == kEnthalpies) continue;
-      if (mode >= kGibbsEntropies) TH.SR(j) = s.sr[i];
-      TH.GRT(j) = s.grt[i];
+      if (mode >= kGibbsEntropies) srt[j] = s.sr[i];
+      grt[j] = s.grt[i];
     }
   }
   // The logarithms after the mole numbers: where ln n or ln T shares a
   // species slot the shared value is the one the full system holds.
+  float* const xln = SV.XLN.v;
+  float* const dln = SV.DLN.v;
   for (int i = 1; i <= s.ns; ++i) {
-    SV.XLN(s.slot[i]) = s.xln[i];
-    if (s.steps > 0) SV.DLN(s.slot[i]) = s.dln[i];
+    xln[s.slot[i] - 1] = s.xln[i];
+    if (s.steps > 0) dln[s.slot[i] - 1] = s.dln[i];
   }
   SV.XLN(p.COUNTS.NS1) = s.xln[s.n1];
   SV.XLN(p.COUNTS.NS2) = s.xln[s.n2];
