@@ -498,7 +498,7 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   // cache formed from the kept evaluation, stored when the mixture is.
   if (at_air) {
     m.at_air = at_air;
-    m.CPSUM = frozen_sum(*at_air, m.XREAC);
+    m.CPSUM = frozen_sum(*at_air, m.XREAC, held, nheld);
   } else {
     evaluate(p);
   }
