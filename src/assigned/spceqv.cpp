@@ -16,13 +16,16 @@
 // untouched.
 #include "assigned/spceqv.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "solver/equilv.h"
 #include "solver/exp.h"
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 #include "solver/step.h"
 #include "solver/sums.h"
 #include "thermo/hcpgv.h"
@@ -41,6 +44,8 @@ std::atomic<SolveObserver*> installed_observer{nullptr};
 
 SolveObserver* observer() { return installed_observer.load(std::memory_order_relaxed); }
 
+std::atomic<bool> kept_only{false};
+
 // The outcome of a solve that stopped at a step it could not take.
 SolveOutcome stopped(Step step) {
   SolveOutcome out;
@@ -56,6 +61,9 @@ SolveOutcome stopped(Step step) {
 struct Attempt {
   EnergyRow energy = EnergyRow::Reduced;
   bool resolution_test = false;
+  // A converged attempt stores the species functions (false: the caller
+  // evaluates them again first).
+  bool functions = true;
 };
 
 // The initial estimate, kept so that a second attempt starts where the
@@ -67,7 +75,11 @@ struct Estimate {
 
 Estimate save_estimate(const Program& p) {
   Estimate e;
-  for (int j = 1; j <= p.STATE.NS; ++j) e.XMOL[j] = p.STATE.XMOL(j);
+  const int NS = p.STATE.NS;
+  if (NS >= 1) {
+    check_index(NS, MAXSP);
+    std::copy_n(&p.STATE.XMOL(1), NS, &e.XMOL[1]);
+  }
   e.TMOLE = p.STATE.TMOLE;
   e.WMIX = p.PHYS.WMIX;
   e.TK = p.STATE.TK;
@@ -83,6 +95,19 @@ void restore_estimate(Program& p, const Estimate& e) {
   p.STATE.PA = e.PA;
 }
 
+// The record values of the system's species, v[i] = rec(slot i) for i in
+// 1..ns: the full system's slots are 1..ns in order, one block; the compact
+// system's are formed within 1..MAXSP.
+void gather(const System& s, const Arr1<float, MAXSP>& rec, float* v) {
+  if (s.ns < 1) return;
+  check_index(s.ns, MAXSP);
+  if (!s.compact) {
+    std::copy_n(&rec(1), s.ns, &v[1]);
+    return;
+  }
+  for (int i = 1; i <= s.ns; ++i) v[i] = rec.v[s.slot[i] - 1];
+}
+
 }  // namespace
 
 bool element_balance(const System& s, bool off[]) {
@@ -90,13 +115,24 @@ bool element_balance(const System& s, bool off[]) {
   double bmax = 0.0;
   for (int k = 1; k <= NEL; ++k) bmax = std::fmax(bmax, std::fabs(static_cast<double>(s.b0[k])));
   const double tol = kBalance * bmax;
+  // Each element's sum in species order, all elements side by side: a row
+  // of atoms a[j][0..7] reads as two vectors (a[j][0] and the entries past
+  // the carried elements are zero, and their sums are not looked at).
+  static_assert(8 <= System::kAtomRow && MAXEL < 8);
+  double sum[8];
+  simd::run([&]() VK_KERNEL {
+    simd::d4 lo = {}, hi = {};
+    for (int j = 1; j <= s.ns; ++j) {
+      const double xj = s.x[j];
+      lo += simd::load4d(&s.a[j][0]) * xj;
+      hi += simd::load4d(&s.a[j][4]) * xj;
+    }
+    std::memcpy(&sum[0], &lo, sizeof lo);
+    std::memcpy(&sum[4], &hi, sizeof hi);
+  });
   bool all = true;
   for (int k = 1; k <= NEL; ++k) {
-    double sum = 0.0;
-    for (int j = 1; j <= s.ns; ++j) {
-      sum += static_cast<double>(s.a[j][k]) * static_cast<double>(s.x[j]);
-    }
-    off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum) <= tol);
+    off[k] = !(std::fabs(static_cast<double>(s.b0[k]) - sum[k]) <= tol);
     all = all && !off[k];
   }
   return all;
@@ -217,8 +253,8 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   PH.TLOG = std::log(S.TK);
   s.xln[s.n2] = PH.TLOG;
   s.xln[s.n1] = std::log(S.TMOLE);
+  gather(s, S.XMOL, s.x);
   for (int j = 1; j <= s.ns; ++j) {
-    s.x[j] = S.XMOL(s.slot[j]);
     if (s.held[j]) {
       s.x[j] = kFloor;
       s.xln[j] = kFloorLn;
@@ -231,7 +267,7 @@ SolveOutcome attempt(System& s, Program& p, const Attempt& how) {
   s.evaluations = 0;
   s.t_eval = 0.0f;
   SolveOutcome out = iterate(s, p, how);
-  store(s, p);
+  store(s, p, how.functions || out.result != SolveResult::Converged);
   if (s.compact && out.result == SolveResult::Singular && s.evaluations > 0 && S.TK == s.t_eval) hcpgv(p);
   return out;
 }
@@ -283,15 +319,19 @@ void derivative_system(const System& s, const float* hrt, double* dm, double* cp
 // and the isentropic exponent follow. Held in double precision inside. The
 // enthalpies of every product species are evaluated into the records, and
 // the frozen part CPSUM is their sum; the system's species make the sums.
-Step derivatives(const System& s, Program& p) {
+//
+// The enthalpies are evaluated in `mode`: kEnthalpies, or kGibbsEntropies for
+// a caller that takes the evaluation as its own (the same enthalpies and
+// frozen sum, with the Gibbs functions and entropies beside them).
+Step derivatives(const System& s, Program& p, int mode_of_evaluation = kEnthalpies) {
   auto& S = p.STATE;
   auto& TH = p.THDATA;
   const int NS = s.ns;
   const int NEL = s.nel, NEL1 = NEL + 1;
 
   const int mode = p.COUNTS.MODE;
-  p.COUNTS.MODE = kEnthalpies;
-  const bool evaluated = hcpgv(p);
+  p.COUNTS.MODE = mode_of_evaluation;
+  const bool evaluated = evaluate_products(s, p);
   p.COUNTS.MODE = mode;
   if (!evaluated) return Step::Unsolvable;
 
@@ -301,21 +341,37 @@ Step derivatives(const System& s, Program& p) {
   auto CP = [&cp](int i) -> double& { return cp[i - 1]; };
   auto CT = [&ct](int i) -> double& { return ct[i - 1]; };
   int ipvt[kLd];
-  float hrt[MAXSP + 1];
-  for (int j = 1; j <= NS; ++j) hrt[j] = TH.HRT(s.slot[j]);
+  float hrt[kSpeciesRoom];
+  gather(s, TH.HRT, hrt);
+  for (int j = NS + 1; j <= NS + 3 && j < kSpeciesRoom; ++j) hrt[j] = 0.0f;  // the last vector's lanes
 
   derivative_system(s, hrt, dm, cp, ct);
   if (!lufac(dm, NEL1, kLd, ipvt)) return Step::SingularMatrix;
   lusub2(dm, NEL1, kLd, ipvt, cp, ct);
 
   // Cp/R per kg: frozen part plus the shift of composition with temperature.
+  // Each species' term h_j n_j (h_j + dln n/dln T + sum_k a_kj dpi_k/dln T),
+  // four species to a vector (the atoms of one element lie in consecutive
+  // slots), then the terms added in species order. The lanes past the last
+  // species are formed and not added.
+  double term[kSpeciesRoom];
+  const double ct_n = CT(NEL1);
+  auto terms = [&](auto elements) VK_KERNEL {
+    const int nel = elements;
+    for (int j = 1; j <= NS; j += 4) {
+      const simd::d4 h = simd::load4d(&hrt[j]);
+      simd::d4 shift = h + ct_n;
+      for (int k = 1; k <= nel; ++k) shift += simd::load4d(&s.atoms[k][j]) * ct[k - 1];
+      const simd::d4 t = h * simd::load4d(&s.x[j]) * shift;
+      std::memcpy(&term[j], &t, sizeof t);
+    }
+    return true;
+  };
+  // The element count a constant of the loop where a library can have it.
+  const bool by_count = simd::by_elements(NEL, [&](auto e) { return simd::run([&]() VK_KERNEL { return terms(e); }); });
+  if (!by_count) simd::run([&]() VK_KERNEL { return terms(NEL); });
   double cpeq = p.PHYS.CPSUM;
-  for (int j = 1; j <= NS; ++j) {
-    const float* aj = s.a[j];
-    double sum = hrt[j] + CT(NEL1);
-    for (int k = 1; k <= NEL; ++k) sum += static_cast<double>(aj[k]) * CT(k);
-    cpeq += static_cast<double>(hrt[j]) * s.x[j] * sum;
-  }
+  for (int j = 1; j <= NS; ++j) cpeq += term[j];
   const double dlnvdlnt = CT(NEL1) + 1.0;
   const double mdlnvdlnp = 1.0 - CP(NEL1);  // -(dln v/dln p)_T
   double cveq = cpeq - dlnvdlnt * dlnvdlnt * S.TMOLE / mdlnvdlnp;
@@ -354,7 +410,7 @@ Step estimate_derivatives(Program& p) {
 
 // The system s with the estimate of the records.
 System& with_records_estimate(System& s, const Program& p) {
-  for (int i = 1; i <= s.ns; ++i) s.x[i] = p.STATE.XMOL(s.slot[i]);
+  gather(s, p.STATE.XMOL, s.x);
   return s;
 }
 
@@ -373,7 +429,7 @@ bool derivatives_formable(Program& p) {
 }
 
 // The solve of spceqv, between the observer's calls.
-SolveOutcome solve(Program& p, Capacities capacities) {
+SolveOutcome solve(Program& p, Capacities capacities, Functions functions) {
   // The compact system where it can be formed and its first attempt
   // converges. A solve it cannot finish there is made again from the same
   // initial estimate on the full system, as the records hold it: where the
@@ -381,11 +437,17 @@ SolveOutcome solve(Program& p, Capacities capacities) {
   // where the 1e-20-sized terms of the species held at the floor decide the
   // path, and the full system's matrix is the one that shows an element
   // balance without a solution.
+  const bool rederived =
+      functions == Functions::Rederived && capacities == Capacities::Formed && !kept_functions();
   const Estimate start = save_estimate(p);
   SolveOutcome out;
   bool solved = false;
+  System* last = nullptr;  // the system of the attempt that ended the solve
   if (System* compact = compact_system(p)) {
-    out = attempt(*compact, p, Attempt{});
+    Attempt first;
+    first.functions = !rederived;
+    out = attempt(*compact, p, first);
+    last = compact;
     solved = out.result == SolveResult::Converged;
     if (!solved) restore_estimate(p, start);
   }
@@ -396,14 +458,28 @@ SolveOutcome solve(Program& p, Capacities capacities) {
       restore_estimate(p, start);
       out = attempt(full, p, Attempt{EnergyRow::Dimensional, true});
     }
+    last = &full;
   }
   if (out.result == SolveResult::Singular) return out;
   if (out.result == SolveResult::Converged) {
     if (capacities == Capacities::Deferred && derivatives_formable(p)) {
       out.capacities_deferred = true;
-    } else if (const Step step = derivatives(with_records_estimate(full_system_unchanged(p), p), p);
+    } else if (const Step step = derivatives(with_records_estimate(full_system_unchanged(p), p), p,
+                                             rederived ? kGibbsEntropies : kEnthalpies);
                step != Step::Taken) {
+      if (rederived) {
+        // The records as the solve would leave them for any caller: the
+        // attempt's functions (the floored species' too), then the
+        // enthalpies at the solution.
+        store(*last, p);
+        const int mode = p.COUNTS.MODE;
+        p.COUNTS.MODE = kEnthalpies;
+        hcpgv(p);
+        p.COUNTS.MODE = mode;
+      }
       return stopped(step);
+    } else {
+      out.functions_at_solution = rederived;
     }
     if (p.STATE.VFIX) p.STATE.PA = p.STATE.RHO * p.PHYS.RGAS * p.STATE.TK * p.STATE.TMOLE;
     return out;
@@ -418,15 +494,18 @@ SolveOutcome solve(Program& p, Capacities capacities) {
 
 SolveObserver* observe_solves(SolveObserver* o) { return installed_observer.exchange(o); }
 
+void use_kept_functions(bool on) { kept_only = on; }
+bool kept_functions() { return kept_only.load(std::memory_order_relaxed); }
+
 Step eqderiv(Program& p) { return derivatives(with_records_estimate(full_system(p), p), p); }
 
-SolveOutcome spceqv(Program& p, Capacities capacities) {
+SolveOutcome spceqv(Program& p, Capacities capacities, Functions functions) {
   SolveObserver* const o = observer();
   if (o == nullptr) [[likely]] {
-    return solve(p, capacities);
+    return solve(p, capacities, functions);
   }
   o->started(p);
-  SolveOutcome out = solve(p, capacities);
+  SolveOutcome out = solve(p, capacities, functions);
   o->ended(p, out);
   return out;
 }

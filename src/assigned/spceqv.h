@@ -25,6 +25,11 @@ struct SolveOutcome {
   bool singular_matrix = false;
   int iterations = 0;                // NotConverged: the iterations made (the bound)
   bool capacities_deferred = false;  // converged, the heat capacities left to the caller
+  // Functions::Rederived and converged: the records hold the functions of
+  // every product species at the solution, H/RT, G/RT and S/R of slots 1..NS
+  // at TK as hcpgv gives them in mode 3, with their frozen sum CPSUM over XMOL
+  // (and TINV, TLOG), as the caller's own evaluation would make them.
+  bool functions_at_solution = false;
 };
 
 // What a converged solve does about the equilibrium heat capacities. Formed:
@@ -36,7 +41,24 @@ struct SolveOutcome {
 // saves their cost on every trial state but the last.
 enum class Capacities { Formed, Deferred };
 
-SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed);
+// What the caller makes of the species functions a solve leaves in the
+// records. Kept: it reads them as they are. Rederived: before it reads any,
+// it evaluates every product species at the solution's temperature with
+// entropies (hcpgv in mode 3, as the report does). A converged solve with
+// Formed capacities then stores no species function of the compact system's
+// last evaluation (the floored species' are not even formed: all would be
+// overwritten unread) and makes the heat capacities' evaluation of the
+// enthalpies the caller's one, with entropies, saying so in
+// functions_at_solution. Whatever it does not converge to, or stops at,
+// leaves the records as Kept does.
+enum class Functions { Kept, Rederived };
+
+SolveOutcome spceqv(Program& p, Capacities capacities = Capacities::Formed, Functions functions = Functions::Kept);
+
+// Every solve as for Functions::Kept, whatever its caller asks, so that a
+// test can compare the two.
+void use_kept_functions(bool on);
+bool kept_functions();
 
 // The convergence test's element balance of the estimate in s: element k is
 // out of balance when |b0_k - sum_j a_kj n_j| exceeds 1e-5 of the largest

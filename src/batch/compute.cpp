@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <istream>
+#include <type_traits>
 #include <unordered_map>
 
 #include "batch/wave_run.h"
@@ -24,6 +26,7 @@
 #include "run/report.h"
 #include "run/run.h"
 #include "run/words.h"
+#include "solver/system.h"
 
 namespace vk::batch {
 
@@ -45,6 +48,9 @@ struct Worker : WorkerState {
   // The statement `p` was copied from (the engine's count of statements; 0:
   // none yet). A worker kept across statements takes the new one whole.
   std::uint64_t statement = 0;
+  // The token under which this worker vouches for the fits and compositions
+  // of `p`, which no point changes: taken anew with each statement.
+  std::uint64_t fits_token = new_fits_token();
   // The converged states of the points computed here in this block.
   BlockStarts starts;
   // The last point's run, whose storage the next one's reuses.
@@ -179,6 +185,7 @@ class VoskelEngine : public Engine {
         for (int j = 1; j <= p.COUNTS.NEL; ++j) present[j] = present[j] || p.ELCOMP.AEL(j, i) != 0.0f;
       }
     }
+    no_species_.assign(cat_.products.size() + (condensed_ ? cat_.condensed.size() : 0), 0.0f);
     formable_.clear();
     for (std::size_t n = 0; n < cat_.products.size(); ++n) {
       const int i = static_cast<int>(n) + 1;
@@ -266,7 +273,9 @@ class VoskelEngine : public Engine {
       static_cast<Records&>(p) = problem_;
       w.properties = PropertyCache{};
       w.statement = statement_;
+      w.fits_token = new_fits_token();
     }
+    const FitsVouched vouch(p, w.fits_token);
     auto set_up = [&] {
       restore_point_records(p, problem_);
       p.INPUT.PRESIN = pt.pressure;
@@ -283,15 +292,20 @@ class VoskelEngine : public Engine {
     r.message.clear();
     r.iterations.reset();
     r.q.fill(std::nullopt);
-    r.x.clear();
-    r.y.clear();
-    r.ei.clear();
+    // The species columns (none without a solution) keep their entries
+    // until the solution's are entered.
+    auto no_columns = [&r] {
+      r.x.clear();
+      r.y.clear();
+      r.ei.clear();
+    };
     const std::vector<SetupFault> faults = set_up();
     if (!faults.empty()) {
       w.starts.clear();
       r.status = Status::Refused;
       add_lines(r.warnings, words_of(p, faults));
       r.message = joined(r.warnings);
+      no_columns();
       return;
     }
     // The user compounds among the fuel's components (the slots after the
@@ -340,6 +354,7 @@ class VoskelEngine : public Engine {
                    : study_.problem == ProblemType::DET     ? Status::NoCjState
                                                             : Status::Singular;
       }
+      no_columns();
       return;
     }
     r.status = run.converged ? Status::Converged : Status::NotConverged;
@@ -382,13 +397,21 @@ class VoskelEngine : public Engine {
     // The report lists the species above the trace amount, the gases in
     // slot order; the others are absent from the products (0).
     const std::size_t products = cat_.products.size();
-    const std::size_t n = products + (condensed_ ? cat_.condensed.size() : 0);
-    r.x.assign(n, 0.0f);
-    r.y.assign(n, 0.0f);
-    r.ei.assign(n, 0.0f);
-    const std::size_t gases = d.species.size() - (condensed_ ? run.condensed_rows : 0);
+    for (std::vector<std::optional<float>>* v : {&r.x, &r.y, &r.ei}) {
+      // Copied as bytes where the sizes agree (a row after a row of the
+      // same study): optional<float> is trivially copyable.
+      static_assert(std::is_trivially_copyable_v<std::optional<float>>);
+      if (v->size() == no_species_.size())
+        std::memcpy(v->data(), no_species_.data(), no_species_.size() * sizeof(std::optional<float>));
+      else
+        *v = no_species_;
+    }
+    const std::size_t rows = d.species.size();
+    const std::size_t gases = rows - (condensed_ ? run.condensed_rows : 0);
+    // Every entry holds its 0 (copied above): each listed species' values
+    // are written into it.
     std::size_t next = 0;
-    for (std::size_t k = 0; k < d.species.size(); ++k) {
+    for (std::size_t k = 0; k < rows; ++k) {
       const SpeciesRow& row = d.species[k];
       // The condensed rows follow the gases; their names are no gas's.
       std::size_t slot;
@@ -408,9 +431,9 @@ class VoskelEngine : public Engine {
         if (it == condensed_slot_.end()) continue;
         slot = products + it->second;
       }
-      r.x[slot] = row.mole_fraction;
-      r.y[slot] = row.mass_fraction;
-      r.ei[slot] = row.emission_index;
+      *r.x[slot] = row.mole_fraction;
+      *r.y[slot] = row.mass_fraction;
+      *r.ei[slot] = row.emission_index;
     }
   }
 
@@ -469,6 +492,9 @@ class VoskelEngine : public Engine {
   std::vector<Text<12>> product_name_;  // SNAM of each product, catalogue order
   std::unordered_map<std::string, std::size_t> condensed_slot_;  // CNAM -> index in cat_.condensed
   std::vector<std::size_t> formable_;  // columns of the species the stated reactants can form
+  // A row's species columns before its species are entered: 0 for every
+  // product (copied whole, a row's storage kept).
+  std::vector<std::optional<float>> no_species_;
   bool condensed_ = false;             // condensed products in the equilibrium
   Records base_;                       // the library as read, with the default problem
   Records problem_;                    // base_ with the study's fixed statement

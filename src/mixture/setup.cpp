@@ -14,6 +14,7 @@
 // denominator has not been tested, and no value that is not finite is kept.
 #include "mixture/setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -322,6 +323,13 @@ SetupFault no_library_compound(const Program& p, const Plan& plan) {
   return {Fault::NoLibraryCompound};
 }
 
+// to(1..n) = from(1..n), the slots checked once.
+void copy_slots(const Arr1<float, MAXSP>& from, Arr1<float, MAXSP>& to, int n) {
+  if (n < 1) return;
+  check_index(n, MAXSP);
+  std::copy_n(&from(1), n, &to(1));
+}
+
 // The reactant mixture as the set-up stores it.
 struct Mixture {
   float HSTRM[2] = {};
@@ -331,6 +339,10 @@ struct Mixture {
   float TMOLE = 0;
   float RHO = 0;
   float GAM1 = 0;
+  // With a cache: the evaluation at the air temperature, to be stored with
+  // the reactant mole numbers, and its frozen sum over them.
+  const SpeciesEvaluation* at_air = nullptr;
+  float CPSUM = 0;
 };
 
 // The records the set-up's property evaluations write: kept so that a
@@ -360,8 +372,10 @@ struct Evaluated {
 // finite Gibbs function to minimise. The product species are evaluated there
 // and the records put back as the reactant evaluation left them.
 // With a cache the evaluation is read where it is kept and the records are
-// not touched.
-std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan, PropertyCache* cache) {
+// not touched; the reactant mole numbers are `xmol` (the records' XMOL of
+// slots 1..NS, which the set-up stores only once every check has passed).
+std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan, PropertyCache* cache,
+                                                    const Arr1<float, MAXSP>& xmol) {
   const int ns = p.STATE.NS;
   bool finite = true;
   if (cache) {
@@ -372,7 +386,7 @@ std::vector<SetupFault> fits_at_product_temperature(Program& p, const Plan& plan
     p.STATE.TK = tk;
     p.STATE.NS = ns;
     if (!e) internal_error("species properties refused a reactant temperature");
-    finite = std::isfinite(frozen_sum(*e, p.STATE.XMOL));
+    finite = std::isfinite(frozen_sum(*e, xmol));
     for (int i = 1; i <= e->NS; ++i) finite = finite && std::isfinite(e->HRT(i)) && std::isfinite(e->GRT(i));
   } else {
     const Evaluated reactants(p);
@@ -440,9 +454,28 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   for (int k = 1; k <= in.NCOMP(1); ++k) m.XREAC(in.ISPEC(1, k)) += plan.stream[0].XSTRM(k) * yfu;
   if (plan.stream[1].usable)
     for (int k = 1; k <= in.NCOMP(2); ++k) m.XREAC(in.ISPEC(2, k)) += plan.stream[1].XSTRM(k) * (1.0f - yfu);
+  // The slots the streams' components hold, ascending and each once: the
+  // only slots with reactant moles (every other one is +0, which leaves a
+  // sum of non-negative moles as it is).
+  int held[2 * MAXCOMP];
+  int nheld = 0;
+  for (int s = 1; s <= 2; ++s) {
+    if (s == 2 && !plan.stream[1].usable) break;
+    for (int k = 1; k <= in.NCOMP(s); ++k) {
+      const int i = in.ISPEC(s, k);
+      if (i < 1 || i > nsall) continue;
+      int at = nheld;
+      while (at > 0 && held[at - 1] > i) --at;
+      if (at > 0 && held[at - 1] == i) continue;
+      for (int q = nheld; q > at; --q) held[q] = held[q - 1];
+      held[at] = i;
+      ++nheld;
+    }
+  }
   // Species by species, each element's total gathering its terms in slot
-  // order; the species absent from the reactants are passed over once.
-  for (int i = 1; i <= nsall; ++i) {
+  // order; the species absent from the reactants add nothing.
+  for (int q = 0; q < nheld; ++q) {
+    const int i = held[q];
     if (m.XREAC(i) == 0.0f) continue;
     for (int j = 1; j <= p.COUNTS.NEL; ++j) m.B0(j) += p.ELCOMP.AEL(j, i) * m.XREAC(i);
   }
@@ -452,30 +485,35 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   // the library species (a user compound has no heat capacity), so its mole
   // sum runs over the same species as the heat-capacity sum.
   float known = 0.0f;  // moles of library species
-  for (int i = 1; i <= st.NS; ++i) {
-    known += m.XREAC(i);
-    st.XMOL(i) = m.XREAC(i);
-  }
+  // Without a cache the evaluation below reads them from the records.
+  if (!at_air)
+    copy_slots(m.XREAC, st.XMOL, st.NS);
+  int q = 0;
+  for (; q < nheld && held[q] <= st.NS; ++q) known += m.XREAC(held[q]);
   if (!(known > 0.0f)) return {no_library_compound(p, plan)};
   float tmole = known;
-  for (int i = st.NS + 1; i <= nsall; ++i) tmole += m.XREAC(i);
+  for (; q < nheld; ++q) tmole += m.XREAC(held[q]);
   m.TMOLE = tmole;
-  if (at_air)
-    store_evaluation(p, *at_air);
-  else
+  // The frozen sum over the reactant mole numbers, slots 1..NS: with a
+  // cache formed from the kept evaluation, stored when the mixture is.
+  if (at_air) {
+    m.at_air = at_air;
+    m.CPSUM = frozen_sum(*at_air, m.XREAC, held, nheld);
+  } else {
     evaluate(p);
+  }
 
   const float rho = plan.PA / (p.PHYS.RGAS * st.TK * m.TMOLE);
   if (!std::isfinite(rho) || !(rho > 0.0f)) return {{Fault::DensityUnevaluable}};
   m.RHO = rho;
 
-  const float cpsum = p.PHYS.CPSUM;
+  const float cpsum = at_air ? m.CPSUM : p.PHYS.CPSUM;
   const float gden = p.STATE.VFIX ? cpsum : cpsum - known;
   const float gnum = p.STATE.VFIX ? cpsum + known : cpsum;
   const float gam1 = gden != 0.0f ? gnum / gden : 0.0f;
   if (gden == 0.0f || !std::isfinite(gam1)) return {{Fault::FrozenCpCvUndefined}};
   m.GAM1 = gam1;
-  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan, cache);
+  if (p.PHYS.TFIX) return fits_at_product_temperature(p, plan, cache, m.XREAC);
   return {};
 }
 
@@ -483,6 +521,10 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
 void commit(Program& p, const Plan& plan, const Mixture& m) {
   Input& in = p.INPUT;
   State& st = p.STATE;
+  if (m.at_air) {
+    copy_slots(m.XREAC, st.XMOL, st.NS);
+    store_evaluation(p, *m.at_air, m.CPSUM);
+  }
   for (int s = 1; s <= 2; ++s) {
     const StreamPlan& sp = plan.stream[s - 1];
     in.WSTRM(s) = sp.usable ? sp.WSTRM : 0.0f;
@@ -498,7 +540,7 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
 
   const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
   p.ELCOMP.B0 = m.B0;
-  for (int i = 1; i <= nsall; ++i) st.XREAC(i) = m.XREAC(i);
+  copy_slots(m.XREAC, st.XREAC, nsall);
 
   st.PA = plan.PA;
   p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);
@@ -526,12 +568,25 @@ std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
   std::vector<SetupFault> why;
   const Plan plan = make_plan(p, why);
   if (!why.empty()) return why;
-  const Evaluated saved(p);
   Mixture m;
-  why = compute(p, plan, m, cache);
-  if (!why.empty()) {
-    saved.restore(p);
-    return why;
+  if (cache) {
+    // The records keep their species values until the mixture is stored:
+    // only the temperature and the enthalpy sum are used on the way.
+    const float tk = p.STATE.TK;
+    const float hsum = p.SOLVE.HSUM;
+    why = compute(p, plan, m, cache);
+    if (!why.empty()) {
+      p.STATE.TK = tk;
+      p.SOLVE.HSUM = hsum;
+      return why;
+    }
+  } else {
+    const Evaluated saved(p);
+    why = compute(p, plan, m, cache);
+    if (!why.empty()) {
+      saved.restore(p);
+      return why;
+    }
   }
   commit(p, plan, m);
   return why;
@@ -540,13 +595,23 @@ std::vector<SetupFault> reactant_setup(Program& p, PropertyCache* cache) {
 void eratio(Program& p) {
   float vp = 0.0f;
   float vm = 0.0f;
-  for (int i = 1; i <= p.STATE.NS; ++i) {
-    if (!(p.STATE.XREAC(i) > 1.0e-20f)) continue;
-    for (int j = 1; j <= p.COUNTS.NEL; ++j) {
-      if (p.ELCOMP.AEL(j, i) == 0.0f) continue;
-      const float v = p.ELCOMP.ELDAT(2, j);
-      if (v > 0.0f) vp += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
-      if (v < 0.0f) vm += p.ELCOMP.AEL(j, i) * v * p.STATE.XREAC(i);
+  // The slots and elements checked once; the valences read once.
+  const int NS = p.STATE.NS;
+  const int NEL = p.COUNTS.NEL;
+  if (NS >= 1) check_index(NS, MAXSP);
+  if (NEL >= 1) check_index(NEL, MAXEL);
+  float valence[MAXEL + 1];
+  for (int j = 1; j <= NEL; ++j) valence[j] = p.ELCOMP.ELDAT(2, j);
+  const float* const xreac = &p.STATE.XREAC(1);
+  for (int i = 1; i <= NS; ++i) {
+    const float x = xreac[i - 1];
+    if (!(x > 1.0e-20f)) continue;
+    const float* const a = &p.ELCOMP.AEL(1, i);  // a[j - 1] = AEL(j, i)
+    for (int j = 1; j <= NEL; ++j) {
+      if (a[j - 1] == 0.0f) continue;
+      const float v = valence[j];
+      if (v > 0.0f) vp += a[j - 1] * v * x;
+      if (v < 0.0f) vm += a[j - 1] * v * x;
     }
   }
   vm = -vm;

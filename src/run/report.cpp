@@ -183,12 +183,14 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   //     for the heat release, and stay so; TK is put back.
   const int msave = p.COUNTS.MODE;
   p.COUNTS.MODE = kGibbsEntropies;
-  const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
-  const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
-  if (at_t)
-    store_evaluation(p, *at_t);
-  else
-    hcpgv(p);
+  if (!needs.functions_at_solution) {
+    const bool keep_at_t = needs.properties && needs.product_temperature_recurs && !uncached_properties();
+    const SpeciesEvaluation* at_t = keep_at_t ? needs.properties->at(p) : nullptr;
+    if (at_t)
+      store_evaluation(p, *at_t);
+    else
+      hcpgv(p);
+  }
   p.COUNTS.MODE = msave;
   const float CPF = p.PHYS.CPSUM;
   // The product state from the values at the product temperature, while
@@ -212,16 +214,36 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   const float per_fuel = p.INPUT.ATF + 1.0f;
   float limit = vanishing_limit(SS);
   d.species.reserve(static_cast<std::size_t>(std::max(NS, 0)));
+  // What each species has alone, formed for all of them in one pass (a loop
+  // the compiler takes several species at a time): its fractions, emission
+  // index, and the bound of its entropy term's size. The term is formed
+  // where !(bound < limit): the bound is below_limit's n (|s| + 105), or
+  // +inf where that test fails whatever the limit (and for every term
+  // wanted), or -inf where there is no term (x not above 0; every limit is
+  // -1 or more). Then the sum, in slot order, and the rows.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float xs[MAXSP], ys[MAXSP], eis[MAXSP], bound[MAXSP];
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
     const float x = (NT > 0.0f) ? n / NT : 0.0f;
     const float y = n * wmol[i];
-    const float ei = y * per_fuel * 1000.0f;
-    if (x > 0.0f && (every_term || !below_limit(limit, n, sr_t[i], x))) {
-      SS += n * (sr_t[i] - std::log(x));
+    const float s = std::fabs(sr_t[i]);
+    xs[i] = x;
+    ys[i] = y;
+    eis[i] = y * per_fuel * 1000.0f;
+    const float b = n * (s + 105.0f);
+    const float tested = s <= 1.0e6f && x <= std::numeric_limits<float>::max() ? b : kInf;
+    bound[i] = !(x > 0.0f) ? -kInf : every_term ? kInf : tested;
+  }
+  for (int i = 0; i < NS; ++i) {
+    if (!(bound[i] < limit)) {
+      SS += xmol[i] * (sr_t[i] - std::log(xs[i]));
       limit = vanishing_limit(SS);
     }
-    if (n > kTraceMoles) d.species.push_back({p.SPNAME.SNAM(i + 1), n, x, y, ei, i + 1});
+  }
+  for (int i = 0; i < NS; ++i) {
+    const float n = xmol[i];
+    if (n > kTraceMoles) d.species.emplace_back(p.SPNAME.SNAM(i + 1), n, xs[i], ys[i], eis[i], i + 1);
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
   d.h = R * TK * HS / 1000.0f;
@@ -292,13 +314,25 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   const float* const xreac = &p.STATE.XREAC(1);
   const float* const hrt_ref = &p.THDATA.HRT(1);  // at 298 K
   const bool helmholtz = p.COUNTS.MODE == kHelmholtzEnergies;
-  for (int i = 1; i <= nsall; ++i) {
+  // In slot order, over the products, then the library's other species
+  // (no product amount: the reactant amount less +0, which is itself), then
+  // the user compounds (nlib >= NS).
+  const int products = std::min(NS, nsall);
+  int i = 1;
+  for (; i <= products; ++i) {
+    NR += xreac[i - 1];
+    DH += (xreac[i - 1] - xmol[i - 1]) * hrt_ref[i - 1];
+  }
+  for (; i <= nsall && i <= nlib; ++i) {
+    NR += xreac[i - 1];
+    DH += xreac[i - 1] * hrt_ref[i - 1];
+  }
+  for (; i <= nsall; ++i) {
     NR += xreac[i - 1];
     float hrt = hrt_ref[i - 1];
     // A user compound keeps the stored HF/(R 298); its U/RT is one less.
-    if (i > nlib && helmholtz) hrt -= 1.0f;
-    const float prod = (i <= NS) ? xmol[i - 1] : 0.0f;
-    DH += (xreac[i - 1] - prod) * hrt;
+    if (helmholtz) hrt -= 1.0f;
+    DH += xreac[i - 1] * hrt;
   }
   d.qeff = p.PHYS.RGAS * kTref * DH * 0.001f;
 

@@ -98,6 +98,11 @@ struct ReportNeeds {
   // The product temperature recurs from run to run (an assigned temperature
   // held while other inputs change): its evaluation is kept there too.
   bool product_temperature_recurs = false;
+  // The records hold the product species' functions at the solution already,
+  // H/RT, G/RT and S/R of slots 1..NS at TK in mode 3 with CPSUM, TINV and
+  // TLOG, as the report's first evaluation makes them (the solve that found
+  // it says so): that evaluation is not made again.
+  bool functions_at_solution = false;
 };
 
 // Derives the report of the solution in the records. NS must still be the

@@ -26,7 +26,8 @@ void start_run(Program& p) {
   const int NS = p.STATE.NS;
   if (NS > 0) {
     p.STATE.TMOLE = 0.1f / static_cast<float>(NS);
-    for (int j = 1; j <= NS; ++j) p.STATE.XMOL(j) = p.STATE.TMOLE;
+    check_index(NS, MAXSP);
+    std::fill_n(&p.STATE.XMOL(1), NS, p.STATE.TMOLE);
   }
   p.STATE.TMOLE = 0.1f;
   p.PHYS.WMIX = 10.0f;
@@ -126,13 +127,19 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   out.solved_state.TMOLE = out.solved_state.WMIX = out.solved_state.TK = 0.0f;
   start_run(p);
   if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
-    for (int j = 1; j <= p.STATE.NS; ++j) p.STATE.XMOL(j) = start->XMOL(j);
+    if (p.STATE.NS >= 1) {
+      check_index(p.STATE.NS, MAXSP);
+      std::copy_n(&start->XMOL(1), p.STATE.NS, &p.STATE.XMOL(1));
+    }
     p.STATE.TMOLE = start->TMOLE;
     p.PHYS.WMIX = start->WMIX;
     if (!p.PHYS.TFIX) p.STATE.TK = start->TK;
   }
 
   SolutionWords words;
+  // The report evaluates the products' functions at the solution before it
+  // reads any; where the solve made that evaluation already it is taken.
+  ReportNeeds report_needs = needs;
   if (p.INPUT.IPROB == kCJ) {
     const DetonOutcome cj = deton(p);
     out.solved = cj.result != DetonResult::Failed;
@@ -141,7 +148,8 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
     out.singular_matrix = cj.singular_matrix;
     words = words_of(cj);
   } else {
-    const SolveOutcome eq = spceqv(p);
+    const SolveOutcome eq = spceqv(p, Capacities::Formed, Functions::Rederived);
+    report_needs.functions_at_solution = eq.functions_at_solution;
     out.solved = eq.result != SolveResult::Singular;
     out.converged = eq.result == SolveResult::Converged;
     out.singular_matrix = eq.singular_matrix;
@@ -151,17 +159,19 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   out.warnings = std::move(words.warnings);
   out.refusal = std::move(words.refusal);
   if (out.converged) {
-    out.solved_state.NS = p.STATE.NS;
-    for (int j = 1; j <= p.STATE.NS; ++j) {
-      out.solved_state.XMOL(j) = p.STATE.XMOL(j);
-      out.solved_state.XLN(j) = p.SOLVE.XLN(j);
+    const int NS = p.STATE.NS;
+    out.solved_state.NS = NS;
+    if (NS >= 1) {
+      check_index(NS, MAXSP);
+      std::copy_n(&p.STATE.XMOL(1), NS, &out.solved_state.XMOL(1));
+      std::copy_n(&p.SOLVE.XLN(1), NS, &out.solved_state.XLN(1));
     }
     out.solved_state.TMOLE = p.STATE.TMOLE;
     out.solved_state.WMIX = p.PHYS.WMIX;
     out.solved_state.TK = p.STATE.TK;
   }
   if (out.solved)
-    derive_report(p, needs, out.report);
+    derive_report(p, report_needs, out.report);
   else
     out.report = Report{};
 

@@ -68,6 +68,7 @@ void clear(System& s, bool compact) {
   s.compact = compact;
   s.ns = 0;
   s.nel = 0;
+  s.nfloored = 0;
   s.steps = 0;
   s.evaluations = 0;
   s.t_eval = 0.0f;
@@ -105,7 +106,10 @@ bool form_compact(const Program& p, System& s) {
     s.b0[s.nel] = p.ELCOMP.B0(k);
   }
   for (int j = 1; j <= NS; ++j) {
-    if (formable[j]) add_species(p, s, j);
+    if (formable[j])
+      add_species(p, s, j);
+    else
+      s.floored[++s.nfloored] = j;
   }
   clear_past_species(s);
   s.n1 = s.ns + 1;
@@ -144,6 +148,7 @@ namespace {
 struct Formed {
   bool keyed = false;  // the key below describes the records the systems were formed from
   const Program* program = nullptr;
+  std::uint64_t token = 0;  // the caller's vouch the key was taken under (0: none)
   int ns = 0, nel = 0, nel3 = 0, ns1 = 0, ns2 = 0;
   float b0[MAXEL] = {};  // the element totals the systems hold
   float ael[MAXEL * MAXSP] = {};
@@ -156,6 +161,12 @@ struct Formed {
 thread_local Formed formed;
 
 std::atomic<bool> full_only{false};
+std::atomic<bool> compared_only{false};
+std::atomic<std::uint64_t> tokens_given{0};
+
+// The vouch in force on this thread: records and token (none: null, 0).
+thread_local const Program* vouched_program = nullptr;
+thread_local std::uint64_t vouched_token = 0;
 
 // The element totals of the records into the kept systems, as forming them
 // would set them.
@@ -180,9 +191,15 @@ void key_to(const Program& p) {
   const std::size_t ael_bytes = fits ? sizeof(float) * MAXEL * static_cast<std::size_t>(ns) : 0;
   const std::size_t b0_bytes = fits ? sizeof(float) * static_cast<std::size_t>(C.NEL) : 0;
   const std::size_t coef_bytes = fits ? sizeof(float) * 14 * static_cast<std::size_t>(ns) : 0;
+  // Under the vouch the key was taken under, the fits and compositions are
+  // the key's.
+  const std::uint64_t vouch = vouched_program == &p && !compared_only.load(std::memory_order_relaxed) ? vouched_token : 0;
+  auto same_fits = [&] {
+    return (vouch != 0 && f.token == vouch) || (std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
+                                                std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0);
+  };
   if (f.keyed && fits && f.program == &p && f.ns == ns && f.nel == C.NEL && f.nel3 == C.NEL3 &&
-      f.ns1 == C.NS1 && f.ns2 == C.NS2 && std::memcmp(f.ael, p.ELCOMP.AEL.v, ael_bytes) == 0 &&
-      std::memcmp(f.coef, p.THDATA.COEF.v, coef_bytes) == 0) {
+      f.ns1 == C.NS1 && f.ns2 == C.NS2 && same_fits()) {
     bool same_present = true, same_totals = true;
     for (int k = 0; k < C.NEL; ++k) {
       const float b = p.ELCOMP.B0.v[k];
@@ -201,6 +218,7 @@ void key_to(const Program& p) {
   f.keyed = fits;
   if (!fits) return;
   f.program = &p;
+  f.token = vouch;
   f.ns = ns;
   f.nel = C.NEL;
   f.nel3 = C.NEL3;
@@ -223,6 +241,21 @@ System& full_of(Formed& f, const Program& p) {
 }  // namespace
 
 bool full_system_only() { return full_only.load(std::memory_order_relaxed); }
+
+std::uint64_t new_fits_token() { return tokens_given.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+FitsVouched::FitsVouched(const Program& p, std::uint64_t token) {
+  vouched_program = &p;
+  vouched_token = token;
+}
+
+FitsVouched::~FitsVouched() {
+  vouched_program = nullptr;
+  vouched_token = 0;
+}
+
+void use_compared_fits(bool on) { compared_only.store(on, std::memory_order_relaxed); }
+bool compared_fits() { return compared_only.load(std::memory_order_relaxed); }
 
 void use_full_system(bool full) { full_only.store(full, std::memory_order_relaxed); }
 
@@ -252,22 +285,37 @@ namespace {
 // The species functions of every carried species at t, and each one's cp/R
 // in cp[i], eight species to a vector (the lanes past the last species give
 // the functions of a zero fit).
-VK_KERNEL_INLINE void carried_functions(System& s, const FitTemperature& at, int mode, float* cp) {
+// Into hrt, sr, grt (room for kSpeciesRoom each).
+VK_KERNEL_INLINE void carried_functions(const System& s, const FitTemperature& at, int mode, float* hrt, float* sr,
+                                        float* grt, float* cp) {
   using simd::f8;
   const FitTemperature t = at;  // a copy no store of the loop can alias
   const auto& f = s.fit[t.range - 1];
   for (int i = 1; i <= s.ns; i += 8) {
     auto load = [i, &f](int c) VK_KERNEL { return simd::load8(&f[c][i]); };
-    f8 h, sr, g;
+    f8 h, srt, g;
     const f8 c =
-        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, sr, g);
-    simd::store8(&s.hrt[i], h);
+        fit_functions(load(0), load(1), load(2), load(3), load(4), load(5), load(6), t, mode, h, srt, g);
+    simd::store8(&hrt[i], h);
     if (mode != kEnthalpies) {
-      simd::store8(&s.sr[i], sr);
-      simd::store8(&s.grt[i], g);
+      simd::store8(&sr[i], srt);
+      simd::store8(&grt[i], g);
     }
     simd::store8(&cp[i], c);
   }
+}
+
+// The frozen sum of cp/R over the mole numbers x, in species order, as hcpgv
+// forms it (mode 4: the cv sum).
+float frozen_sum(const float* cp, const float* x, int ns, int mode) {
+  float cpsum = 0.0f;
+  float moles = 0.0f;  // total moles, for the cv sum of mode 4
+  for (int i = 1; i <= ns; ++i) {
+    cpsum = cpsum + cp[i] * x[i];
+    if (mode == kHelmholtzEnergies) moles = moles + x[i];
+  }
+  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
+  return cpsum;
 }
 
 }  // namespace
@@ -277,44 +325,64 @@ bool evaluate(System& s, Program& p) {
   if (!fit_temperature_of_tk(p, t)) return false;
   const int mode = p.COUNTS.MODE;
   float cp[kSpeciesRoom];
-  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, cp); });
-
-  float cpsum = 0.0f;
-  float moles = 0.0f;  // total moles, for the cv sum of mode 4
-  for (int i = 1; i <= s.ns; ++i) {
-    const float x = s.x[i];
-    cpsum = cpsum + cp[i] * x;
-    if (mode == kHelmholtzEnergies) moles = moles + x;
-  }
-  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
-  p.PHYS.CPSUM = cpsum;
+  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, s.hrt, s.sr, s.grt, cp); });
+  p.PHYS.CPSUM = frozen_sum(cp, s.x, s.ns, mode);
   s.t_eval = t.T;
   ++s.evaluations;
   return true;
 }
 
-void store(const System& s, Program& p) {
+bool evaluate_products(const System& s, Program& p) {
+  const int NS = p.STATE.NS;
+  if (s.compact || s.ns != NS || NS < 1 || scalar_evaluation()) return hcpgv(p);
+  check_index(NS, MAXSP);
+  FitTemperature t;
+  if (!fit_temperature_of_tk(p, t)) return false;
+  const int mode = p.COUNTS.MODE;
+  float hrt[kSpeciesRoom], sr[kSpeciesRoom], grt[kSpeciesRoom], cp[kSpeciesRoom];
+  simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, hrt, sr, grt, cp); });
+  // The full system's species are the slots 1..NS in order.
+  Thdata& TH = p.THDATA;
+  std::memcpy(&TH.HRT(1), &hrt[1], sizeof(float) * static_cast<std::size_t>(NS));
+  if (mode != kEnthalpies) {
+    std::memcpy(&TH.GRT(1), &grt[1], sizeof(float) * static_cast<std::size_t>(NS));
+    if (mode >= kGibbsEntropies) std::memcpy(&TH.SR(1), &sr[1], sizeof(float) * static_cast<std::size_t>(NS));
+  }
+  p.PHYS.CPSUM = frozen_sum(cp, s.x, NS, mode);
+  return true;
+}
+
+void store(const System& s, Program& p, bool with_functions) {
   State& S = p.STATE;
   Solve& SV = p.SOLVE;
   Thdata& TH = p.THDATA;
   const int mode = p.COUNTS.MODE;
-  bool carried[MAXSP + 1] = {};
+  // A system's slots lie within 1..MAXSP (its forming takes them from the
+  // records' product count, checked there): slot j is entry j - 1 of each
+  // record array, the logarithms' too (MAXLN > MAXSP).
+  static_assert(MAXLN >= MAXSP);
+  if (s.ns >= 1) check_index(s.ns, MAXSP);
+  float* const xmol = S.XMOL.v;
+  float* const hrt = TH.HRT.v;
+  float* const srt = TH.SR.v;
+  float* const grt = TH.GRT.v;
   for (int i = 1; i <= s.ns; ++i) {
-    const int j = s.slot[i];
-    carried[j] = true;
-    S.XMOL(j) = s.x[i];
-    if (s.evaluations > 0) {
-      TH.HRT(j) = s.hrt[i];
+    const int j = s.slot[i] - 1;
+    xmol[j] = s.x[i];
+    if (s.evaluations > 0 && with_functions) {
+      hrt[j] = s.hrt[i];
       if (mode == kEnthalpies) continue;
-      if (mode >= kGibbsEntropies) TH.SR(j) = s.sr[i];
-      TH.GRT(j) = s.grt[i];
+      if (mode >= kGibbsEntropies) srt[j] = s.sr[i];
+      grt[j] = s.grt[i];
     }
   }
   // The logarithms after the mole numbers: where ln n or ln T shares a
   // species slot the shared value is the one the full system holds.
+  float* const xln = SV.XLN.v;
+  float* const dln = SV.DLN.v;
   for (int i = 1; i <= s.ns; ++i) {
-    SV.XLN(s.slot[i]) = s.xln[i];
-    if (s.steps > 0) SV.DLN(s.slot[i]) = s.dln[i];
+    xln[s.slot[i] - 1] = s.xln[i];
+    if (s.steps > 0) dln[s.slot[i] - 1] = s.dln[i];
   }
   SV.XLN(p.COUNTS.NS1) = s.xln[s.n1];
   SV.XLN(p.COUNTS.NS2) = s.xln[s.n2];
@@ -328,13 +396,28 @@ void store(const System& s, Program& p) {
 
   // The species not carried: at the floor, unchanged by every step, with
   // their functions at the temperature of the last evaluation.
-  const FitTemperature t = fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval));
-  for (int j = 1; j <= S.NS; ++j) {
-    if (carried[j]) continue;
+  const bool functions = s.evaluations > 0 && with_functions;
+  const FitTemperature t = functions ? fit_temperature(s.t_eval, 1.0f / s.t_eval, std::log(s.t_eval)) : FitTemperature{};
+  // The slots not carried: the system's list where the records still count
+  // the products it was formed over, otherwise found anew.
+  int others[MAXSP + 1];
+  const int* floored = s.floored;
+  int nfloored = s.nfloored;
+  if (s.ns + s.nfloored != S.NS) {
+    if (S.NS >= 1) check_index(S.NS, MAXSP);
+    bool carried[MAXSP + 1] = {};
+    for (int i = 1; i <= s.ns; ++i) carried[s.slot[i]] = true;
+    nfloored = 0;
+    for (int j = 1; j <= S.NS; ++j)
+      if (!carried[j]) others[++nfloored] = j;
+    floored = others;
+  }
+  for (int q = 1; q <= nfloored; ++q) {
+    const int j = floored[q];
     S.XMOL(j) = kFloor;
     SV.XLN(j) = kFloorLn;
     if (s.steps > 0) SV.DLN(j) = 0.0f;
-    if (s.evaluations > 0) {
+    if (functions) {
       float h = 0.0f, sr = 0.0f, g = 0.0f;
       species_functions(&TH.COEF(1, t.range, j), t, mode, h, sr, g);
       TH.HRT(j) = h;

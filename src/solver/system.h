@@ -25,6 +25,8 @@
 // species).
 #pragma once
 
+#include <cstdint>
+
 #include "records/program.h"
 
 namespace vk {
@@ -44,6 +46,10 @@ struct System {
   int slot[MAXSP + 1];     // record slot of carried species i
   int element[MAXEL + 1];  // record slot of carried element k
   bool held[MAXSP + 1];    // held at the floor (full system only)
+  // The compact system: the product slots it does not carry, ascending
+  // (floored[1..nfloored]), which with the carried ones make 1..NS.
+  int floored[MAXSP + 1];
+  int nfloored = 0;
   // A lane mask by species: all bits set for a species that moves (carried,
   // not held), zero for one held and past ns.
   int moves[kSpeciesRoom];
@@ -119,14 +125,43 @@ System& full_system(const Program& p);
 // solve): the key is not compared again.
 System& full_system_unchanged(const Program& p);
 
+// A caller that solves one statement's records over and over (a sweep's
+// worker, from point to point) vouches, for as long as a FitsVouched lives,
+// that the species' fits and compositions in records p are those they held
+// when it took the token: systems kept under the same token then compare
+// only the counts and element totals of the records, not their fits and
+// compositions. A token is taken anew (new_fits_token) with every new
+// statement; none is ever given twice.
+std::uint64_t new_fits_token();
+class FitsVouched {
+ public:
+  FitsVouched(const Program& p, std::uint64_t token);
+  ~FitsVouched();
+  FitsVouched(const FitsVouched&) = delete;
+  FitsVouched& operator=(const FitsVouched&) = delete;
+};
+// The fits and compositions compared on every solve, vouched or not, so that
+// a test can compare the two.
+void use_compared_fits(bool on);
+bool compared_fits();
+
 // The estimate, the last step and the species functions back into the
 // records: the carried species' values, the floor for the species not
-// carried, and for them the functions at the last evaluation's temperature.
-void store(const System& s, Program& p);
+// carried, and for them the functions at the last evaluation's temperature
+// (without with_functions no species function is stored: for a caller that
+// evaluates every species' functions again before any is read).
+void store(const System& s, Program& p, bool with_functions = true);
 
 // The species functions of the carried species at TK in mode MODE, and
 // CPSUM, TINV, TLOG in the records. False, storing nothing, when TK is not a
 // positive finite temperature.
 bool evaluate(System& s, Program& p);
+
+// What hcpgv stores (the functions of slots 1..NS at TK in mode MODE, CPSUM
+// over XMOL, TINV, TLOG), formed by the full system of those records, whose
+// mole numbers are the records' (with_records_estimate): eight species to a
+// vector, the system itself unchanged. Any other system, or the scalar
+// evaluation chosen, takes hcpgv itself.
+bool evaluate_products(const System& s, Program& p);
 
 }  // namespace vk

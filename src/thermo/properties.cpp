@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "thermo/hcpgv.h"
 
@@ -30,6 +31,7 @@ bool evaluate_species(const Program& p, SpeciesEvaluation& e) {
   e.NS = NS;
   e.TINV = tinv;
   e.TLOG = tlog;
+  bool finite = true;
   for (int i = 1; i <= NS; ++i) {
     const float* a = &p.THDATA.COEF(1, t.range, i);
     float h = 0.0f, sr = 0.0f, g = 0.0f;
@@ -37,7 +39,9 @@ bool evaluate_species(const Program& p, SpeciesEvaluation& e) {
     e.HRT(i) = h;
     e.SR(i) = sr;
     e.GRT(i) = g;
+    finite = finite && std::isfinite(e.CPR(i));
   }
+  e.finite_cp = finite;
   return true;
 }
 
@@ -60,7 +64,21 @@ float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
   return cpsum;
 }
 
-void store_evaluation(Program& p, const SpeciesEvaluation& e) {
+float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL, const int* slots, int n) {
+  if (!e.finite_cp) return frozen_sum(e, XMOL);
+  float cpsum = 0.0f;
+  float moles = 0.0f;
+  for (int q = 0; q < n && slots[q] <= e.NS; ++q) {
+    const int i = slots[q];
+    cpsum = cpsum + e.CPR(i) * XMOL(i);
+    moles = moles + XMOL(i);
+  }
+  return e.MODE == kHelmholtzEnergies ? cpsum - moles : cpsum;
+}
+
+void store_evaluation(Program& p, const SpeciesEvaluation& e) { store_evaluation(p, e, frozen_sum(e, p.STATE.XMOL)); }
+
+void store_evaluation(Program& p, const SpeciesEvaluation& e, float cpsum) {
   const int mode = e.MODE;
   const int NS = e.NS;
   if (NS >= 1) {
@@ -73,7 +91,7 @@ void store_evaluation(Program& p, const SpeciesEvaluation& e) {
   }
   p.PHYS.TINV = e.TINV;
   p.PHYS.TLOG = e.TLOG;
-  p.PHYS.CPSUM = frozen_sum(e, p.STATE.XMOL);
+  p.PHYS.CPSUM = cpsum;
 }
 
 const SpeciesEvaluation* PropertyCache::at(const Program& p) {

@@ -27,6 +27,9 @@ struct SpeciesEvaluation {
   float TINV = 0;
   float TLOG = 0;
   Arr1<float, MAXSP> HRT, GRT, SR, CPR;
+  // Every CPR(1..NS) finite: a slot with no moles then adds nothing to a
+  // frozen sum (its term is a zero, the sum never -0).
+  bool finite_cp = false;
 };
 
 class PropertyCache {
@@ -55,11 +58,16 @@ bool evaluate_species(const Program& p, SpeciesEvaluation& e);
 // The frozen heat-capacity sum over slots 1..e.NS of the mole numbers XMOL,
 // as hcpgv forms it (mode 4: the cv sum).
 float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL);
+// The same where XMOL is +0 outside slots[0..n-1] (ascending): the terms of
+// those slots only, where the evaluation's cp are all finite (the same sum).
+float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL, const int* slots, int n);
 
 // What hcpgv stores, from an evaluation: HRT, GRT, SR of slots 1..NS as the
 // mode refreshes them, TINV, TLOG, and CPSUM over the current XMOL. TK and
 // NS are the caller's (they name the evaluation).
 void store_evaluation(Program& p, const SpeciesEvaluation& e);
+// The same with CPSUM given: frozen_sum(e, p.STATE.XMOL), formed already.
+void store_evaluation(Program& p, const SpeciesEvaluation& e, float cpsum);
 
 // hcpgv itself wherever a cache would be used, so that a test can compare
 // the two.

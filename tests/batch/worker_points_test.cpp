@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "assigned/spceqv.h"
 #include "batch/batch.h"
 #include "batch/compute.h"
 #include "batch/point_records.h"
@@ -24,6 +25,7 @@
 #include "mixture/setup.h"
 #include "records/units.h"
 #include "run/run.h"
+#include "solver/system.h"
 #include "support/program.h"
 #include "support/records_bits.h"
 #include "support/scratch.h"
@@ -255,6 +257,12 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
     vk::use_scalar_evaluation(true);
     const std::string scalar = sweep(args);
     vk::use_scalar_evaluation(false);
+    vk::use_kept_functions(true);
+    const std::string kept_functions = sweep(args);
+    vk::use_kept_functions(false);
+    vk::use_compared_fits(true);
+    const std::string compared_fits = sweep(args);
+    vk::use_compared_fits(false);
     vk::use_uncached_properties(true);
     const std::string uncached = sweep(args);
     vk::batch::use_whole_record_copy(true);
@@ -266,6 +274,8 @@ TEST(WorkerPoints, SweepsAreTheSameThroughTheSlowForms) {
     EXPECT_TRUE(fast.rfind("0\n", 0) == 0 || fast.rfind("3\n", 0) == 0) << args[1] << fast;
     EXPECT_EQ(every_term, fast) << args[1] << ": every entropy term formed";
     EXPECT_EQ(scalar, fast) << args[1] << ": one species evaluated at a time";
+    EXPECT_EQ(kept_functions, fast) << args[1] << ": the report's own evaluation at the solution";
+    EXPECT_EQ(compared_fits, fast) << args[1] << ": the fits compared at every solve";
     EXPECT_EQ(uncached, fast) << args[1] << ": every evaluation made";
     EXPECT_EQ(copied, fast) << args[1] << ": the whole records copied";
     EXPECT_EQ(both, fast) << args[1] << ": both";

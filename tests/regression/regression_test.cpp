@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "assigned/spceqv.h"
 #include "format/layout.h"
 #include "format/number_fields.h"
 #include "run/report.h"
@@ -190,6 +191,9 @@ const PathSwitch kPathSwitches[] = {
     {"EveryMixingTerm", [](bool on) { vk::use_every_mixing_term(on); }},
     // The species evaluation one species at a time, not four.
     {"ScalarEvaluation", [](bool on) { vk::use_scalar_evaluation(on); }},
+    // Every solve leaving the species functions as for any caller, the
+    // report making its own evaluation at the solution.
+    {"KeptFunctions", [](bool on) { vk::use_kept_functions(on); }},
 };
 
 void PrintTo(const PathSwitch& s, std::ostream* os) { *os << s.name; }

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "assigned/spceqv.h"
 #include "format/format.h"
 #include "library/voskl0.h"
 #include "mixture/setup.h"
 #include "records/units.h"
 #include "run/run.h"
+#include "thermo/hcpgv.h"
 #include "support/program.h"
 
 namespace {
@@ -143,6 +147,104 @@ TEST(Run, OutcomesWithoutAConvergedResult) {
     EXPECT_TRUE(run.refusal.empty());
     EXPECT_FALSE(run.report.species.empty());
   }
+}
+
+// A solve for the run, whose report evaluates the products' functions at the
+// solution first, makes that evaluation in the heat capacities' place and
+// skips the floored species' functions the report overwrites. The records
+// after the run, and its report, must be those of a solve for any caller
+// (use_kept_functions), on every path: converged, not converged, singular.
+TEST(Run, TheSolveMakesTheReportsEvaluationAndTheRecordsStayTheSame) {
+  struct Case {
+    const char* what;
+    int type;
+    void (*change)(vk::Program&);
+  };
+  const Case cases[] = {
+      {"HP", vk::kHP, [](vk::Program&) {}},
+      {"TP", vk::kTP, [](vk::Program&) {}},
+      {"UV", vk::kUV, [](vk::Program&) {}},
+      {"TV", vk::kTV, [](vk::Program&) {}},
+      {"HP rich", vk::kHP,
+       [](vk::Program& p) {
+         p.INPUT.RATIO = 2.5f;
+         EXPECT_TRUE(vk::reactant_setup(p).empty());
+       }},
+      {"HP singular", vk::kHP, [](vk::Program& p) { p.UCONV.NPROD = 3; }},
+      {"HP not converged", vk::kHP, [](vk::Program& p) { p.STATE.HSUB0 = -5.0e7f; }},
+  };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vk::Program base;
+    ASSERT_NO_FATAL_FAILURE(default_problem(base, c.type));
+    c.change(base);
+    vk::Program taken = base, kept = base;
+    const vk::RunOutcome fast = vk::run_problem(taken);
+    vk::use_kept_functions(true);
+    const vk::RunOutcome slow = vk::run_problem(kept);
+    vk::use_kept_functions(false);
+    EXPECT_EQ(fast.solved, slow.solved);
+    EXPECT_EQ(fast.converged, slow.converged);
+    EXPECT_EQ(fast.warnings, slow.warnings);
+    EXPECT_TRUE(same(taken.THDATA.HRT, kept.THDATA.HRT));
+    EXPECT_TRUE(same(taken.THDATA.GRT, kept.THDATA.GRT));
+    EXPECT_TRUE(same(taken.THDATA.SR, kept.THDATA.SR));
+    EXPECT_TRUE(same(taken.PHYS, kept.PHYS));
+    EXPECT_TRUE(same(taken.STATE, kept.STATE));
+    EXPECT_TRUE(same(taken.SOLVE, kept.SOLVE));
+    EXPECT_TRUE(same(taken.EQPROP, kept.EQPROP));
+    const vk::Report &a = fast.report, &b = slow.report;
+    ASSERT_EQ(a.species.size(), b.species.size());
+    for (std::size_t k = 0; k < a.species.size(); ++k) {
+      EXPECT_TRUE(same(a.species[k].mole_fraction, b.species[k].mole_fraction)) << a.species[k].name.str();
+    }
+    for (auto field : {&vk::Report::s, &vk::Report::h, &vk::Report::u, &vk::Report::cp_fr, &vk::Report::cp_eq,
+                       &vk::Report::gam_fr, &vk::Report::a_fr, &vk::Report::qeff}) {
+      EXPECT_TRUE(same(a.*field, b.*field));
+    }
+  }
+}
+
+// What a converged solve says it left is so: every product species'
+// H/RT, G/RT, S/R and the frozen sum at the solution, bit for bit as an
+// evaluation with entropies there makes them (on the upper fits and, at an
+// assigned 600 K, the lower ones).
+TEST(Run, TheFunctionsAtTheSolutionAreAnEvaluationThere) {
+  for (const auto& [type, tprod] : {std::pair{vk::kUV, 0.0f}, std::pair{vk::kHP, 0.0f}, std::pair{vk::kTP, 600.0f}}) {
+    SCOPED_TRACE("problem type " + std::to_string(type));
+    vk::Program p;
+    ASSERT_NO_FATAL_FAILURE(default_problem(p, type));
+    if (tprod > 0.0f) {
+      p.TPROD = tprod;
+      ASSERT_TRUE(vk::reactant_setup(p).empty());
+    }
+    vk::start_run(p);
+    const vk::SolveOutcome out = vk::spceqv(p, vk::Capacities::Formed, vk::Functions::Rederived);
+    ASSERT_EQ(out.result, vk::SolveResult::Converged);
+    EXPECT_TRUE(out.functions_at_solution);
+    if (tprod > 0.0f) {
+      EXPECT_EQ(p.STATE.TK, tprod);
+    }
+    vk::Program q = p;
+    q.COUNTS.MODE = vk::kGibbsEntropies;
+    ASSERT_TRUE(vk::hcpgv(q));
+    const int NS = p.STATE.NS;
+    auto same = [NS](const vk::Arr1<float, vk::MAXSP>& a, const vk::Arr1<float, vk::MAXSP>& b) {
+      return std::memcmp(&a(1), &b(1), sizeof(float) * static_cast<std::size_t>(NS)) == 0;
+    };
+    EXPECT_TRUE(same(p.THDATA.HRT, q.THDATA.HRT));
+    EXPECT_TRUE(same(p.THDATA.GRT, q.THDATA.GRT));
+    EXPECT_TRUE(same(p.THDATA.SR, q.THDATA.SR));
+    EXPECT_EQ(std::memcmp(&p.PHYS.CPSUM, &q.PHYS.CPSUM, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&p.PHYS.TLOG, &q.PHYS.TLOG, sizeof(float)), 0);
+  }
+
+  // A caller that reads the functions as the solve leaves them is told nothing.
+  vk::Program r;
+  ASSERT_NO_FATAL_FAILURE(default_problem(r, vk::kUV));
+  vk::start_run(r);
+  EXPECT_FALSE(vk::spceqv(r).functions_at_solution);
 }
 
 }  // namespace

@@ -323,4 +323,39 @@ TEST(KeptSystems, TakeNewTotalsAndFormAgainWhenTheElementsPresentChange) {
   }
 }
 
+// A sweep's worker vouches that its records' fits and compositions stay as
+// they are; the kept systems then skip comparing them, and only then: while
+// the vouch lasts, under the token the key was taken with, unless the
+// comparison is forced. The fault shown: a system kept with fits the records
+// no longer hold. (The change below breaks the vouch on purpose, to see which
+// fits the kept system holds.)
+TEST(KeptSystems, AVouchSparesComparingTheFitsOnlyWhileItHolds) {
+  const auto p = tiny::program(hoc_species(), {0.1f, 0.05f, 0.01f});
+  const float a1 = p->THDATA.COEF(1, 1, 1);
+  auto kept_a1 = [&p] { return vk::compact_system(*p)->fit[0][0][1]; };
+  const std::uint64_t token = vk::new_fits_token();
+  {
+    const vk::FitsVouched vouch(*p, token);
+    ASSERT_NE(vk::compact_system(*p), nullptr);
+    p->THDATA.COEF(1, 1, 1) = a1 + 1.0f;
+    EXPECT_EQ(kept_a1(), a1) << "vouched: the fits are not compared";
+    vk::use_compared_fits(true);
+    EXPECT_EQ(kept_a1(), a1 + 1.0f) << "compared whatever the vouch";
+    vk::use_compared_fits(false);
+  }
+  p->THDATA.COEF(1, 1, 1) = a1 + 2.0f;
+  EXPECT_EQ(kept_a1(), a1 + 2.0f) << "after the vouch";
+  {
+    const vk::FitsVouched vouch(*p, token);
+    p->THDATA.COEF(1, 1, 1) = a1 + 3.0f;
+    EXPECT_EQ(kept_a1(), a1 + 3.0f) << "a key taken without the token";
+  }
+  {
+    const vk::FitsVouched vouch(*p, vk::new_fits_token());
+    EXPECT_NE(vk::new_fits_token(), token);
+    p->THDATA.COEF(1, 1, 1) = a1;
+    EXPECT_EQ(kept_a1(), a1) << "a new token";
+  }
+}
+
 }  // namespace
