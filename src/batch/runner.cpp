@@ -11,8 +11,8 @@ namespace vk::batch {
 
 namespace {
 
-TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
-                 const std::vector<PlotY>& plot_y, const std::function<void(TableRow&)>& finish) {
+void one_row(const Engine& engine, const TableLayout& layout, const Point& pt, WorkerState& state,
+             const std::vector<PlotY>& plot_y, const std::function<void(TableRow&)>& finish, TableRow& row) {
   // The worker's own result, so that a point allocates no new species
   // columns.
   PointResult& r = state.result;
@@ -24,10 +24,9 @@ TableRow one_row(const Engine& engine, const TableLayout& layout, const Point& p
     r.message = std::string("internal error: ") + e.what();
     state.follows = false;
   }
-  TableRow row = layout.format(pt, r);
+  layout.format_into(pt, r, row);
   for (const PlotY& y : plot_y) row.plot_y.push_back(plot_value(y, r));
   if (finish) finish(row);
-  return row;
 }
 
 bool stopped(const RunControl& c) { return c.stop && c.stop->load(std::memory_order_relaxed); }
@@ -55,15 +54,20 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
     std::vector<TableRow> rows;
     std::string text;
   };
+  // The rows are made on the storage of the chunk's rows before (the
+  // chunks go round between the workers and the calling thread), so that a
+  // row allocates nothing once its vectors have their size.
   auto compute_chunk = [&](std::size_t c, WorkerState& state, Done& d) {
-    d.rows.clear();
     d.text.clear();
-    for (std::size_t k = c * chunk; k < std::min(n, (c + 1) * chunk); ++k) {
+    const std::size_t first = c * chunk, end = std::min(n, (c + 1) * chunk);
+    if (d.rows.size() > end - first) d.rows.resize(end - first);
+    for (std::size_t k = first; k < end; ++k) {
       if (stopped(control)) return false;
       state.follows = control.warm_block > 0 && k % block != 0;
-      d.rows.push_back(
-          one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish));
-      if (writer) append_on_worker(*writer, d.text, d.rows.back());
+      if (d.rows.size() <= k - first) d.rows.emplace_back();
+      TableRow& row = d.rows[k - first];
+      one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish, row);
+      if (writer) append_on_worker(*writer, d.text, row);
     }
     return true;
   };

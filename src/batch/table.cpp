@@ -222,8 +222,13 @@ char* TableLayout::write_fixed_csv(const TableRow& row, char* p) const {
 }
 
 TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
-  constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
   TableRow row;
+  format_into(pt, r, row);
+  return row;
+}
+
+void TableLayout::format_into(const Point& pt, const PointResult& r, TableRow& row) const {
+  constexpr float kEmpty = std::numeric_limits<float>::quiet_NaN();
   row.point = pt;
   row.status = r.status;
   row.message = r.message;
@@ -243,7 +248,8 @@ TableRow TableLayout::format(const Point& pt, const PointResult& r) const {
   fill(row.x, r.x);
   fill(row.y, r.y);
   fill(row.ei, r.ei);
-  return row;
+  row.plot_y.clear();
+  row.rendered.clear();
 }
 
 void TableLayout::fixed_cells(const TableRow& row, std::vector<Cell>& cells) const {
@@ -525,9 +531,6 @@ void render_on_worker(const TableWriter& writer, TableRow& row) {
 
 void append_on_worker(const TableWriter& writer, std::string& block, TableRow& row) {
   writer.append_row(block, row);
-  std::vector<float>().swap(row.x);
-  std::vector<float>().swap(row.ei);
-  std::string().swap(row.message);
 }
 
 std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }

@@ -40,7 +40,7 @@ struct TableRow {
 // thread that made them (the writer then only has the text to put out).
 void render_on_worker(const class TableWriter& writer, TableRow& row);
 // Appends the row's text to a block of rows, as the writer's append() of
-// its rendered text would, and frees its numbers.
+// its rendered text would (the row keeps its storage for the next one).
 void append_on_worker(const class TableWriter& writer, std::string& block, TableRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
@@ -57,6 +57,9 @@ class TableLayout {
   int column_of(Quantity q) const { return quantity_column_[static_cast<int>(q)]; }
   // One point's row; safe to call from several threads.
   TableRow format(const Point& point, const PointResult& result) const;
+  // The same into `row`, on the storage it already has (a worker's rows are
+  // made again and again on the same few).
+  void format_into(const Point& point, const PointResult& result, TableRow& row) const;
   // The cells of the row's fixed columns, in column order.
   void fixed_cells(const TableRow& row, std::vector<Cell>& cells) const;
   // The same cells handed to `to` as they come, without making them:
