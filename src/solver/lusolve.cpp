@@ -5,10 +5,23 @@
 // the stored factors are those of the unscaled, row-permuted matrix. Of several
 // rows with the same scaled magnitude the last one is taken. An exact zero pivot
 // is replaced by a tiny number so that the factorization always completes.
+//
+// Two forms of each, doing the same floating-point operations in the same
+// order: one for any order and leading dimension, and one for each order of
+// the element-potential systems (leading dimension kMatrixDim) with every
+// loop unrolled at compile time, the rows below the pivot taken as vectors
+// (simd.h), four or two rows to a vector, each lane a multiply and then a
+// subtraction exactly as the scalar code does it.
 #include "solver/lusolve.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
+#include <utility>
+
+#include "solver/simd.h"
 
 namespace vk {
 
@@ -17,17 +30,11 @@ namespace {
 constexpr int kMaxOrder = 100;  // capacity of the row scale factors
 constexpr double kTinyPivot = 1.0E-20;
 
-// The order and the leading dimension are either run-time ints or
-// compile-time constants (std::integral_constant): the element-potential
-// systems of every order up to kMatrixDim are factored by code whose loop
-// bounds are known, the same operations in the same order.
-template <int N>
-using Fixed = std::integral_constant<int, N>;
+std::atomic<bool> general_only{false};
 
 // vv[i] = 1/(largest magnitude) of row i; false where a row has none (a row
 // of zeros has no scale: the system has no unique solution).
-template <class Order, class Lead>
-bool row_scales(const double* a, Order n, Lead np, double* vv) {
+bool row_scales(const double* a, int n, int np, double* vv) {
   for (int i = 1; i <= n; ++i) {
     double big = 0.0;
     for (int j = 1; j <= n; ++j) {
@@ -40,8 +47,7 @@ bool row_scales(const double* a, Order n, Lead np, double* vv) {
   return true;
 }
 
-template <class Order, class Lead>
-bool factor(double* a, Order n, Lead np, int* ipvt) {
+[[gnu::noinline]] bool factor(double* a, int n, int np, int* ipvt) {
   // Entry (i, j) of the column-major matrix, 1-based.
   auto A = [a, np](int i, int j) -> double& { return a[(j - 1) * np + (i - 1)]; };
   double vv[kMaxOrder + 1];  // 1/(largest magnitude) of each row
@@ -89,8 +95,8 @@ bool factor(double* a, Order n, Lead np, int* ipvt) {
 // The substitution for R right-hand sides b[0..R-1], each by the same
 // operations in the same order, in one pass so that their chains of
 // subtractions and divisions overlap.
-template <int R, class Order, class Lead>
-void substitute(const double* a, Order n, Lead np, const int* ipvt, double* const (&b)[R]) {
+template <int R>
+[[gnu::noinline]] void substitute(const double* a, int n, int np, const int* ipvt, double* const (&b)[R]) {
   auto A = [a, np](int i, int j) { return a[(j - 1) * np + (i - 1)]; };
 
   // Forward pass with the row interchanges; products are skipped until the
@@ -121,52 +127,219 @@ void substitute(const double* a, Order n, Lead np, const int* ipvt, double* cons
   }
 }
 
-template <class Fn>
-bool by_order(int n, int np, Fn&& fn) {
-  if (np != kMatrixDim) return false;
-  switch (n) {
-    case 1:
-      fn(Fixed<1>{});
-      return true;
-    case 2:
-      fn(Fixed<2>{});
-      return true;
-    case 3:
-      fn(Fixed<3>{});
-      return true;
-    case 4:
-      fn(Fixed<4>{});
-      return true;
-    case 5:
-      fn(Fixed<5>{});
-      return true;
-    case 6:
-      fn(Fixed<6>{});
-      return true;
-    case 7:
-      fn(Fixed<7>{});
-      return true;
-    case 8:
-      fn(Fixed<8>{});
-      return true;
-    case 9:
-      fn(Fixed<9>{});
-      return true;
-    case 10:
-      fn(Fixed<10>{});
-      return true;
-    default:
-      return false;
+// The forms for a fixed order N and leading dimension kMatrixDim.
+namespace fixed {
+
+constexpr int kLd = kMatrixDim;
+
+template <int N>
+using Int = std::integral_constant<int, N>;
+
+// Lanes of V (a vector of simd.h, or one double) from p, and back.
+template <class V>
+VK_KERNEL_INLINE V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+VK_KERNEL_INLINE void store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+VK_KERNEL_INLINE V magnitude(V v) {
+  if constexpr (std::is_same_v<V, double>) {
+    return std::fabs(v);
+  } else if constexpr (sizeof(V) == sizeof(simd::d4)) {
+    return reinterpret_cast<V>(reinterpret_cast<simd::l4>(v) & 0x7fffffffffffffffLL);
+  } else {
+    return reinterpret_cast<V>(reinterpret_cast<simd::l2>(v) & 0x7fffffffffffffffLL);
   }
 }
 
-template <int R>
-void substitute_any(const double* a, int n, int np, const int* ipvt, double* const (&b)[R]) {
-  if (by_order(n, np, [&](auto order) { substitute<R>(a, order, Fixed<kMatrixDim>{}, ipvt, b); })) return;
-  substitute<R>(a, n, np, ipvt, b);
+// Calls f(V{}, Int<offset>{}) for the pieces that cover L consecutive rows
+// from row offset (0-based): vectors of four, then of two, then one double.
+template <int Offset, int L, class F>
+VK_KERNEL_INLINE void pieces(F&& f) {
+  if constexpr (L >= 4) {
+    f(simd::d4{}, Int<Offset>{});
+    pieces<Offset + 4, L - 4>(f);
+  } else if constexpr (L >= 2) {
+    f(simd::d2{}, Int<Offset>{});
+    pieces<Offset + 2, L - 2>(f);
+  } else if constexpr (L == 1) {
+    f(0.0, Int<Offset>{});
+  }
 }
 
+// f(Int<k>{}) for k = From .. To.
+template <int From, int To, class F>
+VK_KERNEL_INLINE void each(F&& f) {
+  if constexpr (From <= To) {
+    f(Int<From>{});
+    each<From + 1, To>(f);
+  }
+}
+
+// The row scales of all N rows at once, a vector of rows taking the largest
+// magnitude column by column (t > big, as the scalar form).
+template <int N>
+VK_KERNEL_INLINE bool row_scales(const double* a, double* vv) {
+  double big[N];
+  pieces<0, N>([&](auto v, auto off) VK_KERNEL {
+    using V = decltype(v);
+    V m{};
+    each<1, N>([&](auto c) VK_KERNEL {
+      const V t = magnitude(load<V>(a + (c - 1) * kLd + off));
+      m = t > m ? t : m;
+    });
+    store(big + off, m);
+  });
+  bool ok = true;
+  each<1, N>([&](auto i) VK_KERNEL { ok &= big[i - 1] != 0.0; });
+  if (!ok) return false;
+  pieces<0, N>([&](auto v, auto off) VK_KERNEL {
+    using V = decltype(v);
+    store(vv + 1 + off, 1.0 / load<V>(big + off));
+  });
+  return true;
+}
+
+// Elimination step J of N: the pivot of column J, the row interchange, the
+// multipliers below the pivot and the update of the later columns' rows
+// below it; then step J + 1.
+template <int N, int J>
+VK_KERNEL_INLINE void eliminate(double* a, double* vv, int* ipvt) {
+  auto A = [a](int i, int j) VK_KERNEL -> double& { return a[(j - 1) * kLd + (i - 1)]; };
+  // The pivot by scaled magnitude (last row wins a tie), without branches.
+  double best = 0.0;
+  int p = J;
+  each<J, N>([&](auto i) VK_KERNEL {
+    const double d = vv[i] * std::fabs(A(i, J));
+    // d > best gives the same best as d >= best (equal values), in one
+    // instruction; the row needs >=.
+    p = d >= best ? int{i} : p;
+    best = d > best ? d : best;
+  });
+  // The row is known only here: without this the compiler carries every
+  // column's interchange address through each of the comparisons above.
+  asm("" : "+r"(p));
+  if (p != J) {
+    each<1, N>([&](auto k) VK_KERNEL {
+      const double t = A(p, k);
+      A(p, k) = A(J, k);
+      A(J, k) = t;
+    });
+    vv[p] = vv[J];
+  }
+  ipvt[J - 1] = p;
+  if (A(J, J) == 0.0) A(J, J) = kTinyPivot;
+  if constexpr (J < N) {
+    double* const lower = a + (J - 1) * kLd;  // column J, 0-based rows
+    const double r = 1.0 / A(J, J);
+    pieces<J, N - J>([&](auto v, auto off) VK_KERNEL {
+      using V = decltype(v);
+      store(lower + off, load<V>(lower + off) * r);
+    });
+    each<J + 1, N>([&](auto c) VK_KERNEL {
+      double* const col = a + (c - 1) * kLd;
+      const double u = col[J - 1];
+      pieces<J, N - J>([&](auto v, auto off) VK_KERNEL {
+        using V = decltype(v);
+        store(col + off, load<V>(col + off) - load<V>(lower + off) * u);
+      });
+    });
+    eliminate<N, J + 1>(a, vv, ipvt);
+  }
+}
+
+template <int N>
+VK_KERNEL_INLINE bool factor(double* a, int* ipvt) {
+  double vv[N + 1];
+  if (!row_scales<N>(a, vv)) return false;
+  eliminate<N, 1>(a, vv, ipvt);
+  return true;
+}
+
+// The substitution. Forward: the interchanges first (each row's value is
+// untouched until its own step, so taking them all at once moves the same
+// values), then from the first non-zero value on, column by column, each
+// solved value's products subtracted from the rows below it, which gives
+// every row its products in the order of the row-by-row form. Backward: row
+// by row, as in the general form.
+template <int N, int R>
+VK_KERNEL_INLINE void substitute(const double* a, const int* ipvt, double* const (&b)[R]) {
+  for (int r = 0; r < R; ++r) {
+    double* const B = b[r];
+    each<1, N>([&](auto i) VK_KERNEL {
+      const int p = ipvt[i - 1];
+      const double t = B[p - 1];
+      B[p - 1] = B[i - 1];
+      B[i - 1] = t;
+    });
+    int first = N + 1;
+    for (int i = N; i >= 1; --i) first = B[i - 1] != 0.0 ? i : first;
+    each<1, N - 1>([&](auto j) VK_KERNEL {
+      if (j < first) return;
+      const double* const lower = a + (j - 1) * kLd;
+      const double u = B[j - 1];
+      pieces<j, N - j>([&](auto v, auto off) VK_KERNEL {
+        using V = decltype(v);
+        store(B + off, load<V>(B + off) - load<V>(lower + off) * u);
+      });
+    });
+  }
+  auto A = [a](int i, int j) VK_KERNEL { return a[(j - 1) * kLd + (i - 1)]; };
+  each<1, N>([&](auto k) VK_KERNEL {
+    constexpr int i = N + 1 - k;
+    double s[R];
+    for (int r = 0; r < R; ++r) s[r] = b[r][i - 1];
+    each<i + 1, N>([&](auto j) VK_KERNEL {
+      for (int r = 0; r < R; ++r) s[r] = s[r] - A(i, j) * b[r][j - 1];
+    });
+    for (int r = 0; r < R; ++r) b[r][i - 1] = s[r] / A(i, i);
+  });
+}
+
+// One function for each order and instruction set, so that the caller
+// keeps the frame of a small function.
+template <int N>
+[[gnu::noinline]] bool factor_order(double* a, int* ipvt) {
+  return simd::run([&]() VK_KERNEL { return factor<N>(a, ipvt); });
+}
+
+template <int N, int R>
+[[gnu::noinline]] void substitute_order(const double* a, const int* ipvt, double* const (&b)[R]) {
+  simd::run([&]() VK_KERNEL { substitute<N, R>(a, ipvt, b); });
+}
+
+// The forms by order, 1 to kMatrixDim.
+template <std::size_t... I>
+constexpr auto factor_table(std::index_sequence<I...>) {
+  return std::array{&factor_order<static_cast<int>(I) + 1>...};
+}
+
+template <int R, std::size_t... I>
+constexpr auto substitute_table(std::index_sequence<I...>) {
+  return std::array{&substitute_order<static_cast<int>(I) + 1, R>...};
+}
+
+constexpr auto kFactor = factor_table(std::make_index_sequence<kLd>{});
+template <int R>
+constexpr auto kSubstitute = substitute_table<R>(std::make_index_sequence<kLd>{});
+
+// Whether the fixed form of order n applies.
+bool applies(int n, int np) { return np == kLd && n >= 1 && n <= kLd && !general_only.load(std::memory_order_relaxed); }
+
+}  // namespace fixed
+
 }  // namespace
+
+bool general_lu() { return general_only.load(std::memory_order_relaxed); }
+
+void use_general_lu(bool general) { general_only.store(general, std::memory_order_relaxed); }
 
 bool lu_factorable(const double* a, int n, int np) {
   double vv[kMaxOrder + 1];
@@ -174,19 +347,20 @@ bool lu_factorable(const double* a, int n, int np) {
 }
 
 bool lufac(double* a, int n, int np, int* ipvt) {
-  bool ok = false;
-  if (by_order(n, np, [&](auto order) { ok = factor(a, order, Fixed<kMatrixDim>{}, ipvt); })) return ok;
+  if (fixed::applies(n, np)) return fixed::kFactor[n - 1](a, ipvt);
   return factor(a, n, np, ipvt);
 }
 
 void lusub(const double* a, int n, int np, const int* ipvt, double* b) {
   double* const rhs[1] = {b};
-  substitute_any(a, n, np, ipvt, rhs);
+  if (fixed::applies(n, np)) return fixed::kSubstitute<1>[n - 1](a, ipvt, rhs);
+  substitute(a, n, np, ipvt, rhs);
 }
 
 void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c) {
   double* const rhs[2] = {b, c};
-  substitute_any(a, n, np, ipvt, rhs);
+  if (fixed::applies(n, np)) return fixed::kSubstitute<2>[n - 1](a, ipvt, rhs);
+  substitute(a, n, np, ipvt, rhs);
 }
 
 }  // namespace vk
