@@ -9,9 +9,10 @@
 // Two forms of each, doing the same floating-point operations in the same
 // order: one for any order and leading dimension, and one for each order of
 // the element-potential systems (leading dimension kMatrixDim) with every
-// loop unrolled at compile time, the rows below the pivot taken as vectors
-// (simd.h), four or two rows to a vector, each lane a multiply and then a
-// subtraction exactly as the scalar code does it.
+// loop unrolled at compile time. In its factorization the rows below the
+// pivot are taken as vectors (simd.h), four or two rows to a vector, each
+// lane a multiply and then a subtraction exactly as the scalar code does it
+// (the build never fuses the two).
 #include "solver/lusolve.h"
 
 #include <array>
@@ -148,32 +149,6 @@ VK_KERNEL_INLINE void store(double* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-template <class V>
-VK_KERNEL_INLINE V magnitude(V v) {
-  if constexpr (std::is_same_v<V, double>) {
-    return std::fabs(v);
-  } else if constexpr (sizeof(V) == sizeof(simd::d4)) {
-    return reinterpret_cast<V>(reinterpret_cast<simd::l4>(v) & 0x7fffffffffffffffLL);
-  } else {
-    return reinterpret_cast<V>(reinterpret_cast<simd::l2>(v) & 0x7fffffffffffffffLL);
-  }
-}
-
-// Calls f(V{}, Int<offset>{}) for the pieces that cover L consecutive rows
-// from row offset (0-based): vectors of four, then of two, then one double.
-template <int Offset, int L, class F>
-VK_KERNEL_INLINE void pieces(F&& f) {
-  if constexpr (L >= 4) {
-    f(simd::d4{}, Int<Offset>{});
-    pieces<Offset + 4, L - 4>(f);
-  } else if constexpr (L >= 2) {
-    f(simd::d2{}, Int<Offset>{});
-    pieces<Offset + 2, L - 2>(f);
-  } else if constexpr (L == 1) {
-    f(0.0, Int<Offset>{});
-  }
-}
-
 // f(Int<k>{}) for k = From .. To.
 template <int From, int To, class F>
 VK_KERNEL_INLINE void each(F&& f) {
@@ -183,28 +158,57 @@ VK_KERNEL_INLINE void each(F&& f) {
   }
 }
 
-// The row scales of all N rows at once, a vector of rows taking the largest
-// magnitude column by column (t > big, as the scalar form).
+// The row scales, as the general form takes them but with every row's
+// scale formed (an unused one does no harm). One entry at a time: the
+// matrix has just been stored entry by entry, and a vector read of entries
+// still in the store buffer would wait for them to complete.
 template <int N>
 VK_KERNEL_INLINE bool row_scales(const double* a, double* vv) {
-  double big[N];
-  pieces<0, N>([&](auto v, auto off) VK_KERNEL {
-    using V = decltype(v);
-    V m{};
-    each<1, N>([&](auto c) VK_KERNEL {
-      const V t = magnitude(load<V>(a + (c - 1) * kLd + off));
-      m = t > m ? t : m;
-    });
-    store(big + off, m);
-  });
   bool ok = true;
-  each<1, N>([&](auto i) VK_KERNEL { ok &= big[i - 1] != 0.0; });
-  if (!ok) return false;
-  pieces<0, N>([&](auto v, auto off) VK_KERNEL {
-    using V = decltype(v);
-    store(vv + 1 + off, 1.0 / load<V>(big + off));
+  each<1, N>([&](auto i) VK_KERNEL {
+    double big = 0.0;
+    each<1, N>([&](auto c) VK_KERNEL {
+      const double t = std::fabs(a[(c - 1) * kLd + (i - 1)]);
+      big = t > big ? t : big;
+    });
+    ok &= big != 0.0;
+    vv[i] = 1.0 / big;
   });
-  return true;
+  return ok;
+}
+
+// Row numbers (1-based) of the lanes of a V from row offset + 1, for the
+// lane masks of the interchange.
+template <class V>
+VK_KERNEL_INLINE V rows_from(int offset) {
+  if constexpr (std::is_same_v<V, double>) {
+    return offset + 1.0;
+  } else if constexpr (sizeof(V) == sizeof(simd::d4)) {
+    return V{offset + 1.0, offset + 2.0, offset + 3.0, offset + 4.0};
+  } else {
+    return V{offset + 1.0, offset + 2.0};
+  }
+}
+
+template <class V>
+VK_KERNEL_INLINE V splat(double x) {
+  return V{} + x;
+}
+
+// Calls f(V{}, Int<offset>{}) for the pieces that cover the rows below row J
+// of an order-N column (0-based rows J .. N-1): vectors of four counted from
+// the last row, above them what is left, as one double and then a vector of
+// two. Each piece of step J + 1 lies inside one piece of step J, so every
+// vector read finds the one vector written there before, which the
+// processor forwards from its store buffer (a read that spans two writes
+// waits for both to complete).
+template <int J, int N, class F>
+VK_KERNEL_INLINE void rows_below(F&& f) {
+  constexpr int L = N - J;
+  constexpr int r = L % 4;
+  if constexpr (r == 1 || r == 3) f(0.0, Int<J>{});
+  if constexpr (r >= 2) f(simd::d2{}, Int<J + r - 2>{});
+  each<0, L / 4 - 1>([&](auto q) VK_KERNEL { f(simd::d4{}, Int<J + r + 4 * q>{}); });
 }
 
 // Elimination step J of N: the pivot of column J, the row interchange, the
@@ -213,42 +217,56 @@ VK_KERNEL_INLINE bool row_scales(const double* a, double* vv) {
 template <int N, int J>
 VK_KERNEL_INLINE void eliminate(double* a, double* vv, int* ipvt) {
   auto A = [a](int i, int j) VK_KERNEL -> double& { return a[(j - 1) * kLd + (i - 1)]; };
-  // The pivot by scaled magnitude (last row wins a tie), without branches.
+  // The pivot by scaled magnitude (last row wins a tie).
   double best = 0.0;
   int p = J;
   each<J, N>([&](auto i) VK_KERNEL {
     const double d = vv[i] * std::fabs(A(i, J));
-    // d > best gives the same best as d >= best (equal values), in one
-    // instruction; the row needs >=.
-    p = d >= best ? int{i} : p;
-    best = d > best ? d : best;
+    if (d >= best) {
+      best = d;
+      p = i;
+    }
   });
   // The row is known only here: without this the compiler carries every
   // column's interchange address through each of the comparisons above.
   asm("" : "+r"(p));
+  ipvt[J - 1] = p;
+  vv[p] = vv[J];
+  // Rows J and p change places: in the earlier columns (multipliers) here,
+  // in this and the later ones as each is updated, row p's entry put into
+  // its piece by a blend rather than stored alone.
   if (p != J) {
-    each<1, N>([&](auto k) VK_KERNEL {
+    each<1, J - 1>([&](auto k) VK_KERNEL {
       const double t = A(p, k);
       A(p, k) = A(J, k);
       A(J, k) = t;
     });
-    vv[p] = vv[J];
   }
-  ipvt[J - 1] = p;
-  if (A(J, J) == 0.0) A(J, J) = kTinyPivot;
+  double* const lower = a + (J - 1) * kLd;  // column J, 0-based rows
+  double pivot = lower[p - 1];
+  const double displaced = lower[J - 1];
+  if (pivot == 0.0) pivot = kTinyPivot;
+  lower[J - 1] = pivot;
   if constexpr (J < N) {
-    double* const lower = a + (J - 1) * kLd;  // column J, 0-based rows
-    const double r = 1.0 / A(J, J);
-    pieces<J, N - J>([&](auto v, auto off) VK_KERNEL {
+    const double row_p = p;
+    const double r = 1.0 / pivot;
+    alignas(32) double mult[N];
+    rows_below<J, N>([&](auto v, auto off) VK_KERNEL {
       using V = decltype(v);
-      store(lower + off, load<V>(lower + off) * r);
+      const V x = rows_from<V>(off) == row_p ? splat<V>(displaced) : load<V>(lower + off);
+      const V m = x * r;
+      store(mult + off, m);
+      store(lower + off, m);
     });
     each<J + 1, N>([&](auto c) VK_KERNEL {
       double* const col = a + (c - 1) * kLd;
-      const double u = col[J - 1];
-      pieces<J, N - J>([&](auto v, auto off) VK_KERNEL {
+      const double u = col[p - 1];
+      const double t = col[J - 1];
+      col[J - 1] = u;
+      rows_below<J, N>([&](auto v, auto off) VK_KERNEL {
         using V = decltype(v);
-        store(col + off, load<V>(col + off) - load<V>(lower + off) * u);
+        const V x = rows_from<V>(off) == row_p ? splat<V>(t) : load<V>(col + off);
+        store(col + off, x - load<V>(mult + off) * u);
       });
     });
     eliminate<N, J + 1>(a, vv, ipvt);
@@ -268,7 +286,9 @@ VK_KERNEL_INLINE bool factor(double* a, int* ipvt) {
 // values), then from the first non-zero value on, column by column, each
 // solved value's products subtracted from the rows below it, which gives
 // every row its products in the order of the row-by-row form. Backward: row
-// by row, as in the general form.
+// by row, as in the general form. One value at a time: each is stored and
+// soon read again, and a vector read of values stored one by one would wait
+// for the stores to complete.
 template <int N, int R>
 VK_KERNEL_INLINE void substitute(const double* a, const int* ipvt, double* const (&b)[R]) {
   for (int r = 0; r < R; ++r) {
@@ -285,10 +305,7 @@ VK_KERNEL_INLINE void substitute(const double* a, const int* ipvt, double* const
       if (j < first) return;
       const double* const lower = a + (j - 1) * kLd;
       const double u = B[j - 1];
-      pieces<j, N - j>([&](auto v, auto off) VK_KERNEL {
-        using V = decltype(v);
-        store(B + off, load<V>(B + off) - load<V>(lower + off) * u);
-      });
+      each<j + 1, N>([&](auto i) VK_KERNEL { B[i - 1] = B[i - 1] - lower[i - 1] * u; });
     });
   }
   auto A = [a](int i, int j) VK_KERNEL { return a[(j - 1) * kLd + (i - 1)]; };
@@ -303,16 +320,16 @@ VK_KERNEL_INLINE void substitute(const double* a, const int* ipvt, double* const
   });
 }
 
-// One function for each order and instruction set, so that the caller
-// keeps the frame of a small function.
+// One function for each order (the factorization for each instruction
+// set), reached through a table by order.
 template <int N>
-[[gnu::noinline]] bool factor_order(double* a, int* ipvt) {
+bool factor_order(double* a, int* ipvt) {
   return simd::run([&]() VK_KERNEL { return factor<N>(a, ipvt); });
 }
 
 template <int N, int R>
-[[gnu::noinline]] void substitute_order(const double* a, const int* ipvt, double* const (&b)[R]) {
-  simd::run([&]() VK_KERNEL { substitute<N, R>(a, ipvt, b); });
+void substitute_order(const double* a, const int* ipvt, double* const (&b)[R]) {
+  substitute<N, R>(a, ipvt, b);
 }
 
 // The forms by order, 1 to kMatrixDim.
