@@ -190,9 +190,16 @@ VK_KERNEL_INLINE V rows_from(int offset) {
   }
 }
 
+// x in every lane (as it is: adding it to a zero vector would make -0 +0).
 template <class V>
 VK_KERNEL_INLINE V splat(double x) {
-  return V{} + x;
+  if constexpr (std::is_same_v<V, double>) {
+    return x;
+  } else if constexpr (sizeof(V) == sizeof(simd::d4)) {
+    return V{x, x, x, x};
+  } else {
+    return V{x, x};
+  }
 }
 
 // Calls f(V{}, Int<offset>{}) for the pieces that cover the rows below row J

@@ -244,11 +244,13 @@ struct RandomMatrices {
     std::vector<double> a(static_cast<std::size_t>(np * np), 0.0);
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
-        // Entries over many magnitudes, some zero, some repeated rows'
-        // scales (ties), as the element-potential matrices have.
+        // Entries over many magnitudes, some zero of either sign, some
+        // repeated rows' scales (ties), as the element-potential matrices
+        // have.
         const double u = next();
         double& e = a[static_cast<std::size_t>(j * np + i)];
-        e = u < 0.15 ? 0.0 : (next() - 0.5) * std::pow(10.0, std::floor(12.0 * next()) - 6.0);
+        e = u < 0.15 ? std::copysign(0.0, next() - 0.5)
+                     : (next() - 0.5) * std::pow(10.0, std::floor(12.0 * next()) - 6.0);
         if (next() < non_finite) e = next() < 0.5 ? std::numeric_limits<double>::infinity() : std::nan("");
       }
       a[static_cast<std::size_t>(j * np + j)] += 1e-3;
