@@ -20,7 +20,6 @@ typedef float f8 __attribute__((vector_size(32)));
 typedef int i8 __attribute__((vector_size(32)));        // lane masks of f8 comparisons
 typedef int i4 __attribute__((vector_size(16)));
 typedef long long l4 __attribute__((vector_size(32)));  // lane masks of d4 comparisons
-typedef long long l2 __attribute__((vector_size(16)));  // and of d2 comparisons
 
 // Whether the kernels take their AVX2 form: the processor's answer, unless a
 // test has chosen the baseline form to compare the two.
