@@ -144,9 +144,20 @@ Step equilv(System& s, Program& p, EnergyRow row) {
   }
   p.SOLVE.HSUM = static_cast<float>(hsum);
 
-  // The system is symmetric: only the upper triangle was summed.
-  for (int i = 1; i <= NEL2; ++i) {
-    for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
+  // The system is symmetric: only the upper triangle was summed. Its order
+  // as a constant where it is one a library can have, the copies unrolled.
+  if (!simd::by_elements(NEL, [&](auto nel) {
+        constexpr int M = decltype(nel)::value + 2;
+#pragma GCC unroll 16
+        for (int i = 1; i <= M; ++i) {
+#pragma GCC unroll 16
+          for (int j = i; j <= M; ++j) G(j, i) = G(i, j);
+        }
+        return true;
+      })) {
+    for (int i = 1; i <= NEL2; ++i) {
+      for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
+    }
   }
 
   if (!lufac(g, NEL2, kLd, ipvt)) return Step::SingularMatrix;
