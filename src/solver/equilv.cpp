@@ -34,10 +34,15 @@ VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, doub
                                        const double* x) {
   using simd::d4;
   using simd::load4d;
-  for (int j = 1; j <= s.ns; j += 4) {
+  // The solution and the count in locals: the stores (bytes, to the
+  // compiler) would otherwise have them read again for every vector.
+  d4 pi[N];
+  for (int k = 0; k < N; ++k) pi[k] = d4{x[k], x[k], x[k], x[k]};
+  const int ns = s.ns;
+  for (int j = 1; j <= ns; j += 4) {
     const d4 mu = load4d(&s.grt[j]) - xlnn + load4d(&s.xln[j]) + plog;
     d4 d = dlnt * load4d(&s.hrt[j]) - mu + dlnn;
-    for (int k = 1; k <= N; ++k) d += load4d(&s.atoms[k][j]) * x[k - 1];
+    for (int k = 1; k <= N; ++k) d += load4d(&s.atoms[k][j]) * pi[k - 1];
     simd::store4f(&s.dln[j], simd::mask4(&s.moves[j]) ? d : load4d(&s.dln[j]));
   }
 }
