@@ -11,11 +11,18 @@
 //                   reflected shocks)
 //   BM_SolveSHOCK   an equilibrium incident shock at Mach 6 into the air
 //                   alone (at 750 K, 5 atm), and its reflection
+//   BM_Lufac/n/g    one LU factorization of an order-n system shaped like the
+//                   correction matrix (symmetric, rows of very different
+//                   size), in the form unrolled for its order (g = 0) or the
+//                   run-time-order one (g = 1)
+//   BM_Lusub/n/g    one substitution with those factors
 //
 // Repetitions come from the command line (--benchmark_repetitions=N).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "assigned/spceqv.h"
@@ -25,6 +32,7 @@
 #include "mixture/setup.h"
 #include "records/units.h"
 #include "run/run.h"
+#include "solver/lusolve.h"
 
 namespace {
 
@@ -128,6 +136,58 @@ void wave(benchmark::State& state, bool detonation) {
   counters(state, p);
 }
 
+// An order-n symmetric matrix with rows from 1e-4 to 1e4 in size and a
+// dominant diagonal, so that pivots move as they do in the solver's systems.
+struct LuSystem {
+  double a[kMatrixDim * kMatrixDim] = {};
+  double b[kMatrixDim] = {};
+  explicit LuSystem(int n) {
+    for (int i = 1; i <= n; ++i) {
+      for (int j = i; j <= n; ++j) {
+        const double v = std::sin(1.3 * i + 0.7 * j * j) * std::pow(10.0, (i + j) % 9 - 4.0) + (i == j ? 0.5 : 0.0);
+        a[(j - 1) * kMatrixDim + (i - 1)] = v;
+        a[(i - 1) * kMatrixDim + (j - 1)] = v;
+      }
+      b[i - 1] = std::cos(i);
+    }
+  }
+};
+
+// Sets the run-time-order form for the life of a benchmark.
+struct LuForm {
+  explicit LuForm(benchmark::State& state) { vk::use_general_lu(state.range(1) != 0); }
+  ~LuForm() { vk::use_general_lu(false); }
+};
+
+void BM_Lufac(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const LuSystem sys(n);
+  const LuForm form(state);
+  double a[kMatrixDim * kMatrixDim];
+  int ipvt[kMatrixDim];
+  for (auto _ : state) {
+    std::memcpy(a, sys.a, sizeof a);
+    benchmark::DoNotOptimize(a);
+    if (!vk::lufac(a, n, kMatrixDim, ipvt)) state.SkipWithError("singular");
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_Lusub(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  LuSystem sys(n);
+  const LuForm form(state);
+  int ipvt[kMatrixDim];
+  if (!vk::lufac(sys.a, n, kMatrixDim, ipvt)) state.SkipWithError("singular");
+  double x[kMatrixDim];
+  for (auto _ : state) {
+    std::memcpy(x, sys.b, sizeof x);
+    benchmark::DoNotOptimize(x);
+    vk::lusub(sys.a, n, kMatrixDim, ipvt, x);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_SolveHP(benchmark::State& state) { solve(state, vk::kHP); }
 void BM_SolveTP(benchmark::State& state) { solve(state, vk::kTP); }
 void BM_SolveUV(benchmark::State& state) { solve(state, vk::kUV); }
@@ -151,3 +211,5 @@ BENCHMARK(BM_SolveSHOCK)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunHP)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunTP)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunCJ)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lufac)->ArgsProduct({{4, 5, 6, 7, 8}, {0, 1}})->ArgNames({"n", "general"});
+BENCHMARK(BM_Lusub)->ArgsProduct({{4, 5, 6, 7, 8}, {0, 1}})->ArgNames({"n", "general"});

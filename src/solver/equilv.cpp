@@ -34,10 +34,15 @@ VK_KERNEL_INLINE void corrections_body(System& s, double xlnn, double plog, doub
                                        const double* x) {
   using simd::d4;
   using simd::load4d;
-  for (int j = 1; j <= s.ns; j += 4) {
+  // The solution and the count in locals: the stores (bytes, to the
+  // compiler) would otherwise have them read again for every vector.
+  d4 pi[N];
+  for (int k = 0; k < N; ++k) pi[k] = d4{x[k], x[k], x[k], x[k]};
+  const int ns = s.ns;
+  for (int j = 1; j <= ns; j += 4) {
     const d4 mu = load4d(&s.grt[j]) - xlnn + load4d(&s.xln[j]) + plog;
     d4 d = dlnt * load4d(&s.hrt[j]) - mu + dlnn;
-    for (int k = 1; k <= N; ++k) d += load4d(&s.atoms[k][j]) * x[k - 1];
+    for (int k = 1; k <= N; ++k) d += load4d(&s.atoms[k][j]) * pi[k - 1];
     simd::store4f(&s.dln[j], simd::mask4(&s.moves[j]) ? d : load4d(&s.dln[j]));
   }
 }
@@ -104,22 +109,41 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     VK_KERNEL_INLINE double& aw(int m, int k) { return g[(nel + 1 + m) * kLd + (k - 1)]; }
     VK_KERNEL_INLINE double& row(int r) { return rows[r]; }
   } sums{g, NEL, {}};
-  element_sums<2, 5>(
-      s,
-      [&](int j, double& nj, double* u, double* t) VK_KERNEL {
-        nj = s.x[j];
-        const double hj = s.hrt[j];
-        const double e = TFIX ? 0.0 : hj * nj;
-        const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
-        u[0] = e;
-        u[1] = w;
-        t[0] = nj;
-        t[1] = e;
-        t[2] = w;
-        t[3] = hj * e;
-        t[4] = hj * w;
-      },
-      sums);
+  // The species' terms, for one species and for four at once (the same
+  // operations lane by lane).
+  struct Terms {
+    const System& s;
+    bool tfix;
+    double xlnn, plog;
+    VK_KERNEL_INLINE void operator()(int j, double& nj, double* u, double* t) const {
+      nj = s.x[j];
+      const double hj = s.hrt[j];
+      const double e = tfix ? 0.0 : hj * nj;
+      const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
+      u[0] = e;
+      u[1] = w;
+      t[0] = nj;
+      t[1] = e;
+      t[2] = w;
+      t[3] = hj * e;
+      t[4] = hj * w;
+    }
+    VK_KERNEL_INLINE void four(int j, simd::d4& nj, simd::d4* u, simd::d4* t) const {
+      using simd::load4d;
+      nj = load4d(&s.x[j]);
+      const simd::d4 hj = load4d(&s.hrt[j]);
+      const simd::d4 e = tfix ? simd::d4{} : hj * nj;
+      const simd::d4 w = (load4d(&s.grt[j]) - xlnn + load4d(&s.xln[j]) + plog) * nj;
+      u[0] = e;
+      u[1] = w;
+      t[0] = nj;
+      t[1] = e;
+      t[2] = w;
+      t[3] = hj * e;
+      t[4] = hj * w;
+    }
+  };
+  element_sums<2, 5>(s, Terms{s, TFIX, xlnn, plog}, sums);
   const double sn = sums.rows[0], hsum = sums.rows[1], g13 = sums.rows[2], g22 = sums.rows[3],
                g23 = sums.rows[4];
 
@@ -144,9 +168,20 @@ Step equilv(System& s, Program& p, EnergyRow row) {
   }
   p.SOLVE.HSUM = static_cast<float>(hsum);
 
-  // The system is symmetric: only the upper triangle was summed.
-  for (int i = 1; i <= NEL2; ++i) {
-    for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
+  // The system is symmetric: only the upper triangle was summed. Its order
+  // as a constant where it is one a library can have, the copies unrolled.
+  if (!simd::by_elements(NEL, [&](auto nel) {
+        constexpr int M = decltype(nel)::value + 2;
+#pragma GCC unroll 16
+        for (int i = 1; i <= M; ++i) {
+#pragma GCC unroll 16
+          for (int j = i; j <= M; ++j) G(j, i) = G(i, j);
+        }
+        return true;
+      })) {
+    for (int i = 1; i <= NEL2; ++i) {
+      for (int j = i; j <= NEL2; ++j) G(j, i) = G(i, j);
+    }
   }
 
   if (!lufac(g, NEL2, kLd, ipvt)) return Step::SingularMatrix;

@@ -19,4 +19,10 @@ void lusub(const double* a, int n, int np, const int* ipvt, double* b);
 // The same for two right-hand sides b and c at once.
 void lusub2(const double* a, int n, int np, const int* ipvt, double* b, double* c);
 
+// Whether the factorization and the substitution take their run-time-order
+// form even for the orders (leading dimension kMatrixDim) that have one
+// unrolled at compile time: a test compares the two.
+bool general_lu();
+void use_general_lu(bool general);
+
 }  // namespace vk

@@ -14,6 +14,7 @@
 namespace vk::simd {
 
 typedef double d4 __attribute__((vector_size(32)));
+typedef double d2 __attribute__((vector_size(16)));
 typedef float f4 __attribute__((vector_size(16)));
 typedef float f8 __attribute__((vector_size(32)));
 typedef int i8 __attribute__((vector_size(32)));        // lane masks of f8 comparisons
@@ -102,11 +103,13 @@ VK_KERNEL_INLINE void store8(float* v, f8 f) { std::memcpy(v, &f, sizeof f); }
 VK_KERNEL_INLINE f8 abs8(f8 v) { return reinterpret_cast<f8>(reinterpret_cast<i8>(v) & 0x7fffffff); }
 
 // Four floats from v[0..3] as doubles, and four doubles rounded to floats
-// into v[0..3].
+// into v[0..3]. The widenings are written lane by lane: GCC makes one
+// conversion of four lanes of that, but two halves and a join of
+// __builtin_convertvector.
 VK_KERNEL_INLINE d4 load4d(const float* v) {
   f4 f;
   std::memcpy(&f, v, sizeof f);
-  return __builtin_convertvector(f, d4);
+  return d4{f[0], f[1], f[2], f[3]};
 }
 
 VK_KERNEL_INLINE void store4f(float* v, d4 d) {
@@ -124,7 +127,7 @@ VK_KERNEL_INLINE i8 mask8(const int* m) {
 VK_KERNEL_INLINE l4 mask4(const int* m) {
   i4 v;
   std::memcpy(&v, m, sizeof v);
-  return __builtin_convertvector(v, l4);
+  return l4{v[0], v[1], v[2], v[3]};
 }
 
 // Four atoms of a species' row, from element 4 v + 1, as doubles.

@@ -23,6 +23,8 @@
 // (0 times an infinite or undefined weight would not be zero).
 #pragma once
 
+#include <cstring>
+
 #include "records/program.h"
 #include "solver/simd.h"
 #include "solver/system.h"
@@ -39,6 +41,15 @@ void use_general_sums(bool general);
 // The general form adds into them after setting them to zero; the dense one
 // only stores.
 
+// Terms that can also be formed for four species at once: terms.four(j, nj,
+// u, t) with vectors nj, u[0..W-1] and t[0..R-1] of species j .. j+3, each
+// lane by the same operations as terms(j + lane, ...) (the lanes past the
+// last species read the tables' spare room and are never used).
+template <class Terms>
+concept FourAtOnce = requires(const Terms& terms, int j, simd::d4& nj, simd::d4* u, simd::d4* t) {
+  terms.four(j, nj, u, t);
+};
+
 namespace sums_detail {
 
 template <int N, int W, int R, class Terms, class Sink>
@@ -54,17 +65,65 @@ VK_KERNEL_INLINE bool dense(const System& s, const Terms& terms, Sink& out) {
   d4 an_sum[V] = {};
   d4 aw_sum[W][V] = {};
   d4 rows[VR] = {};
-  for (int j = 1; j <= s.ns; ++j) {
-    double nj;
-    double u[W];
-    double t[4 * VR] = {};
-    terms(j, nj, u, t);
-    for (int v = 0; v < VR; ++v) rows[v] += d4{t[4 * v], t[4 * v + 1], t[4 * v + 2], t[4 * v + 3]};
+  // The species' contributions to the element entries, given n_j and the
+  // weights u_mj.
+  auto add_species = [&](int j, double nj, const double* u) VK_KERNEL {
     simd::add_pairs<VP>(pair, s.pairs[j], nj);
     for (int v = 0; v < V; ++v) {
       const d4 a = simd::atoms4(s.a[j], v);
       an_sum[v] += a * nj;
       for (int m = 0; m < W; ++m) aw_sum[m][v] += a * u[m];
+    }
+  };
+  if constexpr (FourAtOnce<Terms>) {
+    // The terms first, four species to a vector, into tables: n_j and the
+    // weights by quantity, to be taken one species at a time; the species
+    // terms of the first rows, four rows at a time, as records by species
+    // (vectors of four species turned into four vectors of rows), to be
+    // added as the vectors of rows are; the remaining rows' terms by row.
+    // Then the sums species by species from the tables.
+    constexpr int RV = R / 4;       // rows summed four to a vector from the records
+    constexpr int RS = R - 4 * RV;  // rows summed one by one
+    double tn[kSpeciesRoom], tu[W][kSpeciesRoom], ts[RS > 0 ? RS : 1][kSpeciesRoom];
+    d4 rec[kSpeciesRoom][RV > 0 ? RV : 1];
+    for (int j = 1; j <= s.ns; j += 4) {
+      d4 nj, u[W], t[R];
+      terms.four(j, nj, u, t);
+      std::memcpy(&tn[j], &nj, sizeof nj);
+#pragma GCC unroll 8
+      for (int m = 0; m < W; ++m) std::memcpy(&tu[m][j], &u[m], sizeof u[m]);
+#pragma GCC unroll 8
+      for (int q = 0; q < RV; ++q) {
+        using simd::l4;
+        const d4 lo02 = __builtin_shuffle(t[4 * q], t[4 * q + 1], l4{0, 4, 2, 6});
+        const d4 hi13 = __builtin_shuffle(t[4 * q], t[4 * q + 1], l4{1, 5, 3, 7});
+        const d4 lo46 = __builtin_shuffle(t[4 * q + 2], t[4 * q + 3], l4{0, 4, 2, 6});
+        const d4 hi57 = __builtin_shuffle(t[4 * q + 2], t[4 * q + 3], l4{1, 5, 3, 7});
+        rec[j][q] = __builtin_shuffle(lo02, lo46, l4{0, 1, 4, 5});
+        rec[j + 1][q] = __builtin_shuffle(hi13, hi57, l4{0, 1, 4, 5});
+        rec[j + 2][q] = __builtin_shuffle(lo02, lo46, l4{2, 3, 6, 7});
+        rec[j + 3][q] = __builtin_shuffle(hi13, hi57, l4{2, 3, 6, 7});
+      }
+#pragma GCC unroll 8
+      for (int r = 0; r < RS; ++r) std::memcpy(&ts[r][j], &t[4 * RV + r], sizeof t[r]);
+    }
+    double rest[RS > 0 ? RS : 1] = {};
+    for (int j = 1; j <= s.ns; ++j) {
+      for (int q = 0; q < RV; ++q) rows[q] += rec[j][q];
+      for (int r = 0; r < RS; ++r) rest[r] += ts[r][j];
+      double u[W];
+      for (int m = 0; m < W; ++m) u[m] = tu[m][j];
+      add_species(j, tn[j], u);
+    }
+    for (int r = 0; r < RS; ++r) rows[RV + r / 4][r % 4] = rest[r];
+  } else {
+    for (int j = 1; j <= s.ns; ++j) {
+      double nj;
+      double u[W];
+      double t[4 * VR] = {};
+      terms(j, nj, u, t);
+      for (int v = 0; v < VR; ++v) rows[v] += d4{t[4 * v], t[4 * v + 1], t[4 * v + 2], t[4 * v + 3]};
+      add_species(j, nj, u);
     }
   }
   // An amount or weight that is not finite leaves a sum that is not finite

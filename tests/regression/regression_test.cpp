@@ -21,6 +21,7 @@
 #include "format/number_fields.h"
 #include "run/report.h"
 #include "solver/exp.h"
+#include "solver/lusolve.h"
 #include "solver/simd.h"
 #include "solver/sums.h"
 #include "solver/system.h"
@@ -182,6 +183,9 @@ const PathSwitch kPathSwitches[] = {
     // The element sums and species corrections over the elements each
     // species holds, not the dense vector form.
     {"GeneralSums", [](bool on) { vk::use_general_sums(on); }},
+    // The factorization and substitution of every system in their
+    // run-time-order form, not the one unrolled for its order.
+    {"GeneralLu", [](bool on) { vk::use_general_lu(on); }},
     // Every solve on the full system, the compact one never formed.
     {"FullSystem", [](bool on) { vk::use_full_system(on); }},
     // Every species evaluation made where it is asked for, none kept.

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "solver/lusolve.h"
+#include "solver/simd.h"
 
 namespace {
 
@@ -47,6 +49,27 @@ double residual(Matrix m, int n, const std::vector<double>& b) {
   }
   return worst;
 }
+
+// The forms of the factorization and the substitution: the one unrolled for
+// each order (leading dimension 10) in the processor's wider instruction set
+// and in the baseline one, and the run-time-order one, forced.
+struct Form {
+  const char* name;
+  bool baseline;
+  bool general;
+};
+const Form kForms[] = {{"unrolled", false, false}, {"unrolled, baseline", true, false}, {"run-time order", false, true}};
+
+struct TakeForm {
+  explicit TakeForm(const Form& f) {
+    vk::simd::use_baseline(f.baseline);
+    vk::use_general_lu(f.general);
+  }
+  ~TakeForm() {
+    vk::simd::use_baseline(false);
+    vk::use_general_lu(false);
+  }
+};
 
 TEST(LuSolve, PivotChoiceFollowsScaledMagnitude) {
   struct Case {
@@ -116,27 +139,34 @@ TEST(LuSolve, OrderOne) {
 }
 
 TEST(LuSolve, ZeroPivotIsReplacedAndFactorizationCompletes) {
-  // Rank 1 with no zero row: the pivots of columns 2 and 3 vanish. In column 2
-  // both candidates are 0, so the last row is taken.
-  Matrix m(3, {1, 1, 0, 1, 1, 0, 0, 0, 1});
-  int ipvt[kLd];
-  ASSERT_TRUE(vk::lufac(m.a.data(), 3, kLd, ipvt));
-  EXPECT_EQ(std::vector<int>(ipvt, ipvt + 3), (std::vector<int>{2, 3, 3}));
-  EXPECT_EQ(m(2, 2), 1.0E-20);
-  EXPECT_EQ(m(3, 3), 1.0E-20);
-  double b[3] = {1, 2, 3};
-  vk::lusub(m.a.data(), 3, kLd, ipvt, b);
-  for (double v : b) EXPECT_TRUE(std::isfinite(v));
-  EXPECT_GT(std::fabs(b[0]) + std::fabs(b[1]), 1e15);  // huge, not an error
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const TakeForm take(form);
+    // Rank 1 with no zero row: the pivots of columns 2 and 3 vanish. In
+    // column 2 both candidates are 0, so the last row is taken.
+    Matrix m(3, {1, 1, 0, 1, 1, 0, 0, 0, 1});
+    int ipvt[kLd];
+    ASSERT_TRUE(vk::lufac(m.a.data(), 3, kLd, ipvt));
+    EXPECT_EQ(std::vector<int>(ipvt, ipvt + 3), (std::vector<int>{2, 3, 3}));
+    EXPECT_EQ(m(2, 2), 1.0E-20);
+    EXPECT_EQ(m(3, 3), 1.0E-20);
+    double b[3] = {1, 2, 3};
+    vk::lusub(m.a.data(), 3, kLd, ipvt, b);
+    for (double v : b) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(std::fabs(b[0]) + std::fabs(b[1]), 1e15);  // huge, not an error
+  }
 }
 
 TEST(LuSolve, AllZeroRowIsReportedSingular) {
-  for (int zero_row = 1; zero_row <= 3; ++zero_row) {
-    SCOPED_TRACE(zero_row);
-    Matrix m(3, {1, 2, 3, 4, 5, 6, 4, 5, 7});
-    for (int j = 1; j <= 3; ++j) m(zero_row, j) = 0.0;
-    int ipvt[kLd];
-    EXPECT_FALSE(vk::lufac(m.a.data(), 3, kLd, ipvt));
+  for (const Form& form : kForms) {
+    const TakeForm take(form);
+    for (int zero_row = 1; zero_row <= 3; ++zero_row) {
+      SCOPED_TRACE(std::string(form.name) + ", row " + std::to_string(zero_row));
+      Matrix m(3, {1, 2, 3, 4, 5, 6, 4, 5, 7});
+      for (int j = 1; j <= 3; ++j) m(zero_row, j) = 0.0;
+      int ipvt[kLd];
+      EXPECT_FALSE(vk::lufac(m.a.data(), 3, kLd, ipvt));
+    }
   }
 }
 
@@ -202,39 +232,96 @@ void crout_solve(const std::vector<double>& a, int n, int np, const std::vector<
   }
 }
 
-TEST(LuSolve, FactorsAndSolutionsAreCroutsToTheLastBit) {
+// Random matrices of entries over many magnitudes, some zero, with the
+// given share of them made infinite or undefined.
+struct RandomMatrices {
   std::uint64_t state = 2024;
-  auto next = [&state]() {
+  double next() {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(state >> 11) * 0x1p-53;
-  };
-  for (int np : {kLd, 12}) {
-    for (int n = 1; n <= 10; ++n) {
-      for (int trial = 0; trial < 20; ++trial) {
-        std::vector<double> a(static_cast<std::size_t>(np * np), 0.0);
-        for (int j = 0; j < n; ++j) {
-          for (int i = 0; i < n; ++i) {
-            // Entries over many magnitudes, some zero, some repeated rows'
-            // scales (ties), as the element-potential matrices have.
-            const double u = next();
-            a[static_cast<std::size_t>(j * np + i)] =
-                u < 0.15 ? 0.0 : (next() - 0.5) * std::pow(10.0, std::floor(12.0 * next()) - 6.0);
-          }
-          a[static_cast<std::size_t>(j * np + j)] += 1e-3;
+  }
+  std::vector<double> matrix(int n, int np, double non_finite = 0.0) {
+    std::vector<double> a(static_cast<std::size_t>(np * np), 0.0);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        // Entries over many magnitudes, some zero of either sign, some
+        // repeated rows' scales (ties), as the element-potential matrices
+        // have.
+        const double u = next();
+        double& e = a[static_cast<std::size_t>(j * np + i)];
+        e = u < 0.15 ? std::copysign(0.0, next() - 0.5)
+                     : (next() - 0.5) * std::pow(10.0, std::floor(12.0 * next()) - 6.0);
+        if (next() < non_finite) e = next() < 0.5 ? std::numeric_limits<double>::infinity() : std::nan("");
+      }
+      a[static_cast<std::size_t>(j * np + j)] += 1e-3;
+    }
+    return a;
+  }
+  // A right-hand side whose first `zeros` entries are zero.
+  std::vector<double> rhs(int n, int zeros) {
+    std::vector<double> b(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) b[static_cast<std::size_t>(i)] = i < zeros ? 0.0 : next() - 0.5;
+    return b;
+  }
+};
+
+TEST(LuSolve, FactorsAndSolutionsAreCroutsToTheLastBit) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const TakeForm take(form);
+    RandomMatrices gen;
+    for (int np : {kLd, 12}) {
+      for (int n = 1; n <= 10; ++n) {
+        for (int trial = 0; trial < 20; ++trial) {
+          const std::vector<double> a = gen.matrix(n, np);
+          // Two right-hand sides at once, the second with leading zeros
+          // (their products are skipped in the forward pass).
+          const std::vector<double> b = gen.rhs(n, 0), c = gen.rhs(n, trial % n);
+          std::vector<double> mine = a, theirs = a, x = b, y = b, x2 = b, c2 = c, y2 = c;
+          std::vector<int> ipvt(static_cast<std::size_t>(n)), pivots;
+          ASSERT_TRUE(vk::lufac(mine.data(), n, np, ipvt.data()));
+          crout(theirs, n, np, pivots);
+          vk::lusub(mine.data(), n, np, ipvt.data(), x.data());
+          vk::lusub2(mine.data(), n, np, ipvt.data(), x2.data(), c2.data());
+          crout_solve(theirs, n, np, pivots, y);
+          crout_solve(theirs, n, np, pivots, y2);
+          const std::string where = "order " + std::to_string(n) + ", leading dimension " + std::to_string(np);
+          EXPECT_EQ(ipvt, pivots) << where;
+          EXPECT_EQ(std::memcmp(mine.data(), theirs.data(), sizeof(double) * mine.size()), 0) << where;
+          EXPECT_EQ(std::memcmp(x.data(), y.data(), sizeof(double) * x.size()), 0) << where;
+          EXPECT_EQ(std::memcmp(x2.data(), y.data(), sizeof(double) * x.size()), 0) << where;
+          EXPECT_EQ(std::memcmp(c2.data(), y2.data(), sizeof(double) * x.size()), 0) << where;
         }
-        std::vector<double> b(static_cast<std::size_t>(n));
-        for (double& v : b) v = next() - 0.5;
-        std::vector<double> mine = a, theirs = a, x = b, y = b;
-        std::vector<int> ipvt(static_cast<std::size_t>(n)), pivots;
-        ASSERT_TRUE(vk::lufac(mine.data(), n, np, ipvt.data()));
-        crout(theirs, n, np, pivots);
-        vk::lusub(mine.data(), n, np, ipvt.data(), x.data());
-        crout_solve(theirs, n, np, pivots, y);
-        EXPECT_EQ(ipvt, pivots) << "order " << n << ", leading dimension " << np;
-        EXPECT_EQ(std::memcmp(mine.data(), theirs.data(), sizeof(double) * mine.size()), 0)
-            << "order " << n << ", leading dimension " << np;
-        EXPECT_EQ(std::memcmp(x.data(), y.data(), sizeof(double) * x.size()), 0)
-            << "order " << n << ", leading dimension " << np;
+      }
+    }
+  }
+}
+
+// Entries that are infinite or undefined are passed over by the pivot
+// search and the row scales alike in every form: the same pivots and the
+// same factors (an undefined value matching an undefined one).
+TEST(LuSolve, NonFiniteEntriesGiveTheSameFactorsInEveryForm) {
+  auto same = [](double u, double v) { return std::isnan(u) ? std::isnan(v) : std::memcmp(&u, &v, sizeof u) == 0; };
+  for (int n = 2; n <= 10; ++n) {
+    RandomMatrices gen;
+    gen.state += static_cast<std::uint64_t>(n);
+    for (int trial = 0; trial < 20; ++trial) {
+      const std::vector<double> a = gen.matrix(n, kLd, 0.05);
+      std::vector<double> factors[3];
+      std::vector<int> pivots[3];
+      bool ok[3];
+      for (int f = 0; f < 3; ++f) {
+        const TakeForm take(kForms[f]);
+        factors[f] = a;
+        pivots[f].resize(static_cast<std::size_t>(n));
+        ok[f] = vk::lufac(factors[f].data(), n, kLd, pivots[f].data());
+      }
+      for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(std::string(kForms[f].name) + ", order " + std::to_string(n));
+        ASSERT_EQ(ok[f], ok[2]);
+        if (!ok[f]) continue;
+        EXPECT_EQ(pivots[f], pivots[2]);
+        for (std::size_t e = 0; e < a.size(); ++e) EXPECT_TRUE(same(factors[f][e], factors[2][e])) << "entry " << e;
       }
     }
   }
