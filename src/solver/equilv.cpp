@@ -13,6 +13,7 @@
 // the results kept in the records (DLN, PIEL, HSUM) are stored as floats.
 #include "solver/equilv.h"
 
+#include <type_traits>
 
 #include "solver/lusolve.h"
 #include "solver/simd.h"
@@ -66,6 +67,38 @@ void corrections(int nel, System& s, double xlnn, double plog, double dlnn, doub
   }
 }
 
+// The correction system's species terms, for one species (V = double)
+// and for four at once (V = simd::d4): the same operations lane by lane.
+struct SpeciesTerms {
+  const System& s;
+  bool tfix;
+  double xlnn, plog;
+  template <class V>
+  VK_KERNEL_INLINE static V at(const float* v, int j) {
+    if constexpr (std::is_same_v<V, double>) {
+      return v[j];
+    } else {
+      return simd::load4d(v + j);
+    }
+  }
+  template <class V>
+  VK_KERNEL_INLINE void terms(int j, V& nj, V* u, V* t) const {
+    nj = at<V>(s.x, j);
+    const V hj = at<V>(s.hrt, j);
+    const V e = tfix ? V{} : hj * nj;
+    const V w = (at<V>(s.grt, j) - xlnn + at<V>(s.xln, j) + plog) * nj;
+    u[0] = e;
+    u[1] = w;
+    t[0] = nj;
+    t[1] = e;
+    t[2] = w;
+    t[3] = hj * e;
+    t[4] = hj * w;
+  }
+  VK_KERNEL_INLINE void operator()(int j, double& nj, double* u, double* t) const { terms(j, nj, u, t); }
+  VK_KERNEL_INLINE void four(int j, simd::d4& nj, simd::d4* u, simd::d4* t) const { terms(j, nj, u, t); }
+};
+
 }  // namespace
 
 Step equilv(System& s, Program& p, EnergyRow row) {
@@ -109,41 +142,7 @@ Step equilv(System& s, Program& p, EnergyRow row) {
     VK_KERNEL_INLINE double& aw(int m, int k) { return g[(nel + 1 + m) * kLd + (k - 1)]; }
     VK_KERNEL_INLINE double& row(int r) { return rows[r]; }
   } sums{g, NEL, {}};
-  // The species' terms, for one species and for four at once (the same
-  // operations lane by lane).
-  struct Terms {
-    const System& s;
-    bool tfix;
-    double xlnn, plog;
-    VK_KERNEL_INLINE void operator()(int j, double& nj, double* u, double* t) const {
-      nj = s.x[j];
-      const double hj = s.hrt[j];
-      const double e = tfix ? 0.0 : hj * nj;
-      const double w = (s.grt[j] - xlnn + s.xln[j] + plog) * nj;
-      u[0] = e;
-      u[1] = w;
-      t[0] = nj;
-      t[1] = e;
-      t[2] = w;
-      t[3] = hj * e;
-      t[4] = hj * w;
-    }
-    VK_KERNEL_INLINE void four(int j, simd::d4& nj, simd::d4* u, simd::d4* t) const {
-      using simd::load4d;
-      nj = load4d(&s.x[j]);
-      const simd::d4 hj = load4d(&s.hrt[j]);
-      const simd::d4 e = tfix ? simd::d4{} : hj * nj;
-      const simd::d4 w = (load4d(&s.grt[j]) - xlnn + load4d(&s.xln[j]) + plog) * nj;
-      u[0] = e;
-      u[1] = w;
-      t[0] = nj;
-      t[1] = e;
-      t[2] = w;
-      t[3] = hj * e;
-      t[4] = hj * w;
-    }
-  };
-  element_sums<2, 5>(s, Terms{s, TFIX, xlnn, plog}, sums);
+  element_sums<2, 5>(s, SpeciesTerms{s, TFIX, xlnn, plog}, sums);
   const double sn = sums.rows[0], hsum = sums.rows[1], g13 = sums.rows[2], g22 = sums.rows[3],
                g23 = sums.rows[4];
 
