@@ -94,15 +94,14 @@ VK_KERNEL_INLINE bool dense(const System& s, const Terms& terms, Sink& out) {
       for (int m = 0; m < W; ++m) std::memcpy(&tu[m][j], &u[m], sizeof u[m]);
 #pragma GCC unroll 8
       for (int q = 0; q < RV; ++q) {
-        using simd::l4;
-        const d4 lo02 = __builtin_shuffle(t[4 * q], t[4 * q + 1], l4{0, 4, 2, 6});
-        const d4 hi13 = __builtin_shuffle(t[4 * q], t[4 * q + 1], l4{1, 5, 3, 7});
-        const d4 lo46 = __builtin_shuffle(t[4 * q + 2], t[4 * q + 3], l4{0, 4, 2, 6});
-        const d4 hi57 = __builtin_shuffle(t[4 * q + 2], t[4 * q + 3], l4{1, 5, 3, 7});
-        rec[j][q] = __builtin_shuffle(lo02, lo46, l4{0, 1, 4, 5});
-        rec[j + 1][q] = __builtin_shuffle(hi13, hi57, l4{0, 1, 4, 5});
-        rec[j + 2][q] = __builtin_shuffle(lo02, lo46, l4{2, 3, 6, 7});
-        rec[j + 3][q] = __builtin_shuffle(hi13, hi57, l4{2, 3, 6, 7});
+        const d4 lo02 = __builtin_shufflevector(t[4 * q], t[4 * q + 1], 0, 4, 2, 6);
+        const d4 hi13 = __builtin_shufflevector(t[4 * q], t[4 * q + 1], 1, 5, 3, 7);
+        const d4 lo46 = __builtin_shufflevector(t[4 * q + 2], t[4 * q + 3], 0, 4, 2, 6);
+        const d4 hi57 = __builtin_shufflevector(t[4 * q + 2], t[4 * q + 3], 1, 5, 3, 7);
+        rec[j][q] = __builtin_shufflevector(lo02, lo46, 0, 1, 4, 5);
+        rec[j + 1][q] = __builtin_shufflevector(hi13, hi57, 0, 1, 4, 5);
+        rec[j + 2][q] = __builtin_shufflevector(lo02, lo46, 2, 3, 6, 7);
+        rec[j + 3][q] = __builtin_shufflevector(hi13, hi57, 2, 3, 6, 7);
       }
 #pragma GCC unroll 8
       for (int r = 0; r < RS; ++r) std::memcpy(&ts[r][j], &t[4 * RV + r], sizeof t[r]);
