@@ -243,7 +243,7 @@ void derive_report(Program& p, const ReportNeeds& needs, Report& d) {
   }
   for (int i = 0; i < NS; ++i) {
     const float n = xmol[i];
-    if (n > kTraceMoles) d.species.emplace_back(p.SPNAME.SNAM(i + 1), n, xs[i], ys[i], eis[i], i + 1);
+    if (n > kTraceMoles) d.species.push_back(SpeciesRow{p.SPNAME.SNAM(i + 1), n, xs[i], ys[i], eis[i], i + 1});
   }
   d.s = (SS - NT * p.PHYS.PLOG) * R / 1000.0f;
   d.h = R * TK * HS / 1000.0f;
