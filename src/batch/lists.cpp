@@ -50,7 +50,8 @@ std::optional<std::vector<float>> parse_range(std::string_view a, std::string_vi
     if (std::fabs(v - *stop) <= 1e-9 * std::fabs(*step)) v = *stop;
     values.push_back(static_cast<float>(v));
   }
-  if (!std::isfinite(values.back())) return std::nullopt;
+  // The values run from the first to the last: those two are the largest.
+  if (!std::isfinite(values.front()) || !std::isfinite(values.back())) return std::nullopt;
   return values;
 }
 

@@ -70,7 +70,9 @@ TEST(BatchLists, ValuesCommaListsAndRanges) {
 
 TEST(BatchLists, MalformedListsAreRefused) {
   for (const char* text : {"", "1,,2", "1,", "abc", "1.5x", "nan", "inf", "1e99", "1:2", "1:2:3:4", "1:2:0",
-                           "2:1:0.5", "1:2:0.5,3", "0:1e9:1", "1:2:x"}) {
+                           "2:1:0.5", "1:2:0.5,3", "0:1e9:1", "1:2:x",
+                           // A range that starts (or ends) beyond the largest float.
+                           "1e42:0:-2.5e41", "0:1e42:2.5e41"}) {
     EXPECT_FALSE(parse_list(text).has_value()) << '"' << text << '"';
   }
 }
