@@ -7,6 +7,7 @@
 #include "solver/lusolve.h"
 #include "solver/simd.h"
 #include "thermo/hcpgv.h"
+#include "thermo/properties.h"
 
 namespace vk {
 
@@ -305,19 +306,6 @@ VK_KERNEL_INLINE void carried_functions(const System& s, const FitTemperature& a
   }
 }
 
-// The frozen sum of cp/R over the mole numbers x, in species order, as hcpgv
-// forms it (mode 4: the cv sum).
-float frozen_sum(const float* cp, const float* x, int ns, int mode) {
-  float cpsum = 0.0f;
-  float moles = 0.0f;  // total moles, for the cv sum of mode 4
-  for (int i = 1; i <= ns; ++i) {
-    cpsum = cpsum + cp[i] * x[i];
-    if (mode == kHelmholtzEnergies) moles = moles + x[i];
-  }
-  if (mode == kHelmholtzEnergies) cpsum = cpsum - moles;
-  return cpsum;
-}
-
 }  // namespace
 
 bool evaluate(System& s, Program& p) {
@@ -326,7 +314,7 @@ bool evaluate(System& s, Program& p) {
   const int mode = p.COUNTS.MODE;
   float cp[kSpeciesRoom];
   simd::run([&]() VK_KERNEL { carried_functions(s, t, mode, s.hrt, s.sr, s.grt, cp); });
-  p.PHYS.CPSUM = frozen_sum(cp, s.x, s.ns, mode);
+  p.PHYS.CPSUM = frozen_cp_sum(cp + 1, s.x + 1, s.ns, mode);
   s.t_eval = t.T;
   ++s.evaluations;
   return true;
@@ -348,7 +336,7 @@ bool evaluate_products(const System& s, Program& p) {
     std::memcpy(&TH.GRT(1), &grt[1], sizeof(float) * static_cast<std::size_t>(NS));
     if (mode >= kGibbsEntropies) std::memcpy(&TH.SR(1), &sr[1], sizeof(float) * static_cast<std::size_t>(NS));
   }
-  p.PHYS.CPSUM = frozen_sum(cp, s.x, NS, mode);
+  p.PHYS.CPSUM = frozen_cp_sum(cp + 1, s.x + 1, NS, mode);
   return true;
 }
 

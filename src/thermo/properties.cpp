@@ -45,23 +45,25 @@ bool evaluate_species(const Program& p, SpeciesEvaluation& e) {
   return true;
 }
 
-float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
+float frozen_cp_sum(const float* cp, const float* x, int n, int mode) {
   float cpsum = 0.0f;
-  float moles = 0.0f;
-  const int NS = e.NS;
-  if (NS >= 1) check_index(NS, MAXSP);
-  const float* const x = &XMOL(1);
-  const float* const cpr = &e.CPR(1);
-  if (e.MODE == kHelmholtzEnergies) {
-    for (int i = 0; i < NS; ++i) {
-      cpsum = cpsum + cpr[i] * x[i];
+  if (mode == kHelmholtzEnergies) {
+    float moles = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      cpsum = cpsum + cp[i] * x[i];
       moles = moles + x[i];
     }
-    cpsum = cpsum - moles;
-  } else {
-    for (int i = 0; i < NS; ++i) cpsum = cpsum + cpr[i] * x[i];
+    return cpsum - moles;
   }
+  for (int i = 0; i < n; ++i) cpsum = cpsum + cp[i] * x[i];
   return cpsum;
+}
+
+float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL) {
+  const int NS = e.NS;
+  if (NS < 1) return 0.0f;
+  check_index(NS, MAXSP);
+  return frozen_cp_sum(&e.CPR(1), &XMOL(1), NS, e.MODE);
 }
 
 float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL, const int* slots, int n) {

@@ -55,8 +55,10 @@ class PropertyCache {
 // evaluable.
 bool evaluate_species(const Program& p, SpeciesEvaluation& e);
 
-// The frozen heat-capacity sum over slots 1..e.NS of the mole numbers XMOL,
-// as hcpgv forms it (mode 4: the cv sum).
+// The frozen heat-capacity sum of cp[i] x[i], i = 0..n-1 in order, as hcpgv
+// forms it (mode 4: the cv sum, less the total moles).
+float frozen_cp_sum(const float* cp, const float* x, int n, int mode);
+// That sum over slots 1..e.NS of the mole numbers XMOL.
 float frozen_sum(const SpeciesEvaluation& e, const Arr1<float, MAXSP>& XMOL);
 // The same where XMOL is +0 outside slots[0..n-1] (ascending): the terms of
 // those slots only, where the evaluation's cp are all finite (the same sum).
