@@ -215,6 +215,12 @@ Decimal shortest_decimal(std::uint32_t c, int q, int k, std::uint64_t cbl) {
   return {x.vb < mid || (x.vb == mid && (s & 1) == 0) ? s : t, k};
 }
 
+// The whole number nearest the scaled value, from four times it in 32.32
+// (its fraction in the low 34 bits), a tie to the even one.
+inline std::uint32_t nearest_whole(std::uint64_t vb) {
+  return static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
+}
+
 // The float c * 2^q with the full gap below (all but the powers of two):
 // the interval reaches more than half a unit either side of the scaled
 // value (exactly half only when it is a whole number), so the nearest
@@ -223,7 +229,7 @@ inline Decimal shortest_decimal_regular(std::uint32_t c, int q) {
   const int k = floor_log10_pow2(q);
   const Scaled x = scale(c, q, k, (std::uint64_t{c} << 2) - 2);
   if (const std::uint32_t m = multiple_of_ten_inside(x)) return {m, k};
-  return {static_cast<std::uint32_t>((x.vb + (std::uint64_t{1} << 33) - 1 + ((x.vb >> 34) & 1)) >> 34), k};
+  return {nearest_whole(x.vb), k};
 }
 
 int digit_count(std::uint32_t v) {
@@ -469,7 +475,7 @@ char* write_shortest(char* p, float v) {
   // Else the nearest whole number at 10^-k (see shortest_decimal_regular),
   // which ends in no zero.
   const std::uint64_t vb = mul_high(cb << e.shift, e.g);
-  const auto nearest = static_cast<std::uint32_t>((vb + (std::uint64_t{1} << 33) - 1 + ((vb >> 34) & 1)) >> 34);
+  const std::uint32_t nearest = nearest_whole(vb);
   if (nearest >= 100000000) return write_decimal<false>(p, from_nine(nearest, 9), e.k, magnitude);
   const bool eight = nearest >= 10000000;
   return write_eight<false>(p, eight_digits(eight ? nearest : nearest * 10), 7 + eight, e.k, magnitude);
