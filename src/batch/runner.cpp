@@ -67,7 +67,7 @@ bool run_points(const Engine& engine, const TableLayout& layout, std::int64_t co
       if (d.rows.size() <= k - first) d.rows.emplace_back();
       TableRow& row = d.rows[k - first];
       one_row(engine, layout, at(static_cast<std::int64_t>(k)), state, control.plot_y, finish, row);
-      if (writer) append_on_worker(*writer, d.text, row);
+      if (writer) writer->append_row(d.text, row);
     }
     return true;
   };

@@ -529,10 +529,6 @@ void render_on_worker(const TableWriter& writer, TableRow& row) {
   std::string().swap(row.message);
 }
 
-void append_on_worker(const TableWriter& writer, std::string& block, TableRow& row) {
-  writer.append_row(block, row);
-}
-
 std::unique_ptr<TableWriter> csv_writer(std::ostream& out) { return std::make_unique<Csv>(out); }
 std::unique_ptr<TableWriter> json_writer(std::ostream& out) { return std::make_unique<Json>(out); }
 

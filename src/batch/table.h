@@ -39,9 +39,6 @@ struct TableRow {
 // Renders the row's text into `rendered` and frees its numbers, on the
 // thread that made them (the writer then only has the text to put out).
 void render_on_worker(const class TableWriter& writer, TableRow& row);
-// Appends the row's text to a block of rows, as the writer's append() of
-// its rendered text would (the row keeps its storage for the next one).
-void append_on_worker(const class TableWriter& writer, std::string& block, TableRow& row);
 
 // The shortest text that reads back as the same float ("0.85", "1e-06", "2350.3171").
 std::string number_text(float v);
