@@ -6,9 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <istream>
-#include <type_traits>
 #include <unordered_map>
 
 #include "batch/wave_run.h"
@@ -397,15 +395,11 @@ class VoskelEngine : public Engine {
     // The report lists the species above the trace amount, the gases in
     // slot order; the others are absent from the products (0).
     const std::size_t products = cat_.products.size();
-    for (std::vector<std::optional<float>>* v : {&r.x, &r.y, &r.ei}) {
-      // Copied as bytes where the sizes agree (a row after a row of the
-      // same study): optional<float> is trivially copyable.
-      static_assert(std::is_trivially_copyable_v<std::optional<float>>);
-      if (v->size() == no_species_.size())
-        std::memcpy(v->data(), no_species_.data(), no_species_.size() * sizeof(std::optional<float>));
-      else
-        *v = no_species_;
-    }
+    // On the storage the result kept (a copy of trivially copyable entries
+    // into a vector of their number is one block copy).
+    r.x = no_species_;
+    r.y = no_species_;
+    r.ei = no_species_;
     const std::size_t rows = d.species.size();
     const std::size_t gases = rows - (condensed_ ? run.condensed_rows : 0);
     // Every entry holds its 0 (copied above): each listed species' values
