@@ -323,13 +323,6 @@ SetupFault no_library_compound(const Program& p, const Plan& plan) {
   return {Fault::NoLibraryCompound};
 }
 
-// to(1..n) = from(1..n), the slots checked once.
-void copy_slots(const Arr1<float, MAXSP>& from, Arr1<float, MAXSP>& to, int n) {
-  if (n < 1) return;
-  check_index(n, MAXSP);
-  std::copy_n(&from(1), n, &to(1));
-}
-
 // The reactant mixture as the set-up stores it.
 struct Mixture {
   float HSTRM[2] = {};
@@ -487,7 +480,7 @@ std::vector<SetupFault> compute(Program& p, const Plan& plan, Mixture& m, Proper
   float known = 0.0f;  // moles of library species
   // Without a cache the evaluation below reads them from the records.
   if (!at_air)
-    copy_slots(m.XREAC, st.XMOL, st.NS);
+    copy_first(m.XREAC, st.XMOL, st.NS);
   int q = 0;
   for (; q < nheld && held[q] <= st.NS; ++q) known += m.XREAC(held[q]);
   if (!(known > 0.0f)) return {no_library_compound(p, plan)};
@@ -522,7 +515,7 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
   Input& in = p.INPUT;
   State& st = p.STATE;
   if (m.at_air) {
-    copy_slots(m.XREAC, st.XMOL, st.NS);
+    copy_first(m.XREAC, st.XMOL, st.NS);
     store_evaluation(p, *m.at_air, m.CPSUM);
   }
   for (int s = 1; s <= 2; ++s) {
@@ -540,7 +533,7 @@ void commit(Program& p, const Plan& plan, const Mixture& m) {
 
   const int nsall = in.NSALL < MAXSP ? in.NSALL : MAXSP;
   p.ELCOMP.B0 = m.B0;
-  copy_slots(m.XREAC, st.XREAC, nsall);
+  copy_first(m.XREAC, st.XREAC, nsall);
 
   st.PA = plan.PA;
   p.PTYPE.RUTXT = p.UNITS.RUNAM(p.UCONV.IRUNIT);

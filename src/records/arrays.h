@@ -47,6 +47,15 @@ struct Arr1 {
   void fill(const T& x) { std::fill(v, v + N, x); }
 };
 
+// to(1..n) = from(1..n), the range checked once against both arrays
+// (nothing for n < 1).
+template <class T, int N, int M>
+void copy_first(const Arr1<T, N>& from, Arr1<T, M>& to, int n) {
+  if (n < 1) return;
+  check_index(n, N < M ? N : M);
+  std::copy_n(from.v, n, to.v);
+}
+
 template <class T, int N1, int N2>
 struct Arr2 {
   T v[N1 * N2]{};

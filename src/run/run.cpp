@@ -127,10 +127,7 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   out.solved_state.TMOLE = out.solved_state.WMIX = out.solved_state.TK = 0.0f;
   start_run(p);
   if (start && p.INPUT.IPROB != kCJ && start->NS == p.STATE.NS) {
-    if (p.STATE.NS >= 1) {
-      check_index(p.STATE.NS, MAXSP);
-      std::copy_n(&start->XMOL(1), p.STATE.NS, &p.STATE.XMOL(1));
-    }
+    copy_first(start->XMOL, p.STATE.XMOL, p.STATE.NS);
     p.STATE.TMOLE = start->TMOLE;
     p.PHYS.WMIX = start->WMIX;
     if (!p.PHYS.TFIX) p.STATE.TK = start->TK;
@@ -161,11 +158,8 @@ void run_problem(Program& p, const SolvedState* start, const ReportNeeds& needs,
   if (out.converged) {
     const int NS = p.STATE.NS;
     out.solved_state.NS = NS;
-    if (NS >= 1) {
-      check_index(NS, MAXSP);
-      std::copy_n(&p.STATE.XMOL(1), NS, &out.solved_state.XMOL(1));
-      std::copy_n(&p.SOLVE.XLN(1), NS, &out.solved_state.XLN(1));
-    }
+    copy_first(p.STATE.XMOL, out.solved_state.XMOL, NS);
+    copy_first(p.SOLVE.XLN, out.solved_state.XLN, NS);
     out.solved_state.TMOLE = p.STATE.TMOLE;
     out.solved_state.WMIX = p.PHYS.WMIX;
     out.solved_state.TK = p.STATE.TK;
